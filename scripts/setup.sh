@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs everything a fresh Debian 12 machine needs to build, run and test
+# Lumenforge. Idempotent: when every package is present it only checks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config git
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+  zlib1g-dev libgl-dev
+  qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
+  xvfb xauth x11-utils imagemagick
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# Node.js and npm may come from Debian or another source; only a missing command is installed.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The pinned player runtime: npm ci only when the installed version differs from the lock.
+want=$(node -p "require('./package-lock.json').packages['node_modules/@ruffle-rs/ruffle'].version")
+have=$(node -p "require('./node_modules/@ruffle-rs/ruffle/package.json').version" 2>/dev/null || true)
+if [ "$want" != "$have" ]; then
+  echo "setup: installing the player runtime $want (npm ci)"
+  npm ci --no-audit --no-fund --loglevel=error
+fi
+echo "setup: ok"

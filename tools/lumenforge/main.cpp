@@ -1,0 +1,56 @@
+// The authoring and developer tool: one table of sub-commands.
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "lumenforge/cli.h"
+#include "platform/product.h"
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  int (*run)(const std::vector<std::string>&);
+  const char* summary;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"pack", lf::cli::RunPack, "stub + movie + settings -> one executable"},
+    {"resources", lf::cli::RunResources, "list the resources of an executable"},
+    {"unpack", lf::cli::RunUnpack, "extract one or all resources of an executable"},
+    {"mkmovie", lf::cli::RunMkmovie, "build a movie from a text description or a JPEG picture"},
+    {"bridge", lf::cli::RunBridge, "run the command bridge headless: JSON lines in and out"},
+    {"play", lf::cli::RunPlay, "pack a movie to a temporary executable and run it"},
+};
+
+void PrintUsage(std::ostream& out) {
+  out << lf::ProductBanner() << ": the authoring and developer tool\n\n"
+      << "usage: lumenforge <command> [arguments] [options]\n\ncommands:\n";
+  for (const auto& s : kSubcommands) out << "  " << s.name << std::string(12 - std::strlen(s.name), ' ') << s.summary << "\n";
+  out << "\n'lumenforge <command> --help' describes a command.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    PrintUsage(std::cerr);
+    return lf::cli::kUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintUsage(std::cout);
+    return lf::cli::kOk;
+  }
+  if (args[0] == "--version") {
+    std::cout << lf::ProductBanner() << "\n";
+    return lf::cli::kOk;
+  }
+  for (const auto& s : kSubcommands) {
+    if (args[0] == s.name) return s.run({args.begin() + 1, args.end()});
+  }
+  std::cerr << "lumenforge: unknown command '" << args[0] << "'\n\n";
+  PrintUsage(std::cerr);
+  return lf::cli::kUsage;
+}
