@@ -1,0 +1,133 @@
+#include "bridge/arguments.h"
+
+#include <cstring>
+
+#include "player/player_control.h"
+
+namespace lf::bridge {
+
+namespace {
+
+int g_argumentCounter = kNoArgumentTaken;
+
+bool IsSpaceOrControl(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u <= 0x20 || u == 0x7F;
+}
+
+std::string_view TrimSpaceAndControl(std::string_view s) {
+  while (!s.empty() && IsSpaceOrControl(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpaceOrControl(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsLiteral(std::string_view part) { return !part.empty() && part.front() == '"' && part.back() == '"'; }
+
+std::string_view Unquoted(std::string_view part) {
+  return part.size() >= 2 ? part.substr(1, part.size() - 2) : std::string_view{};
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithAmpWord(std::string_view s, size_t at) {
+  static constexpr std::string_view kWord = "@amp@";
+  if (s.size() - at < kWord.size()) return false;
+  for (size_t i = 0; i < kWord.size(); ++i) {
+    if (AsciiLower(s[at + i]) != kWord[i]) return false;
+  }
+  return true;
+}
+
+// Every "@amp@", in any case, becomes "&"; one pass from the left.
+std::string ReplaceAmpWords(const std::string& s) {
+  if (s.find('@') == std::string::npos) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '@' && StartsWithAmpWord(s, i)) {
+      out += '&';
+      i += 5;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int ArgumentCounter() { return g_argumentCounter; }
+void SetArgumentCounter(int value) { g_argumentCounter = value; }
+
+std::string_view GetField(std::string_view text, char separator, int n) {
+  g_argumentCounter = n;
+  size_t start = 0;
+  for (int i = 1; i < n; ++i) {
+    size_t next = text.find(separator, start);
+    if (next == std::string_view::npos) break;
+    start = next + 1;
+  }
+  size_t end = text.find(separator, start);
+  return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+FieldSplitter::FieldSplitter(std::string_view text, char separator) : text_(text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  for (const char* p = begin; p < end;) {
+    const void* hit = std::memchr(p, separator, static_cast<size_t>(end - p));
+    if (!hit) break;
+    const char* at = static_cast<const char*>(hit);
+    separators_.push_back(static_cast<size_t>(at - begin));
+    p = at + 1;
+  }
+}
+
+std::string_view FieldSplitter::Field(int n) const {
+  g_argumentCounter = n;
+  return Peek(n);
+}
+
+std::string_view FieldSplitter::Peek(int n) const {
+  if (n > Count()) n = Count();
+  if (n < 1) n = 1;
+  size_t start = n == 1 ? 0 : separators_[static_cast<size_t>(n) - 2] + 1;
+  size_t end = n == Count() ? text_.size() : separators_[static_cast<size_t>(n) - 1];
+  return text_.substr(start, end - start);
+}
+
+std::string EvaluateExpression(std::string_view field, player::PlayerControl& player) {
+  std::string result;
+  if (field.find('&') != std::string_view::npos) {
+    FieldSplitter parts(field, '&');
+    for (int i = 1; i <= parts.Count(); ++i) {
+      std::string_view part = parts.Field(i);
+      if (IsLiteral(part)) {
+        result += Unquoted(part);
+        continue;
+      }
+      std::string_view name = TrimSpaceAndControl(part);
+      if (!name.empty()) result += player.GetVariable(std::string(name));
+    }
+  } else {
+    result = Unquoted(field);
+  }
+  return ReplaceAmpWords(result);
+}
+
+ArgumentReader::ArgumentReader(std::string_view args, player::PlayerControl& player)
+    : text_(args), fields_(args, ','), player_(player) {}
+
+std::string ArgumentReader::Value(int n) const {
+  std::string_view field = fields_.Field(n);
+  if (field.find('"') != std::string_view::npos) return EvaluateExpression(field, player_);
+  return player_.GetVariable(std::string(field));
+}
+
+std::string ArgumentReader::Name(int n) const {
+  std::string_view field = fields_.Field(n);
+  if (field.find('"') != std::string_view::npos) return EvaluateExpression(field, player_);
+  return std::string(field);
+}
+
+}  // namespace lf::bridge

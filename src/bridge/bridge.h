@@ -1,0 +1,52 @@
+#pragma once
+// The command bridge: receives every FSCommand event of the player, finds the command, runs it
+// inside the error guard and reports what failed.
+#include <string>
+#include <string_view>
+
+#include "bridge/command_context.h"
+#include "bridge/command_table.h"
+#include "bridge/host.h"
+
+namespace lf::player {
+class PlayerControl;
+}
+
+namespace lf::bridge {
+
+inline constexpr std::string_view kCommandPrefix = "lumenforge.";
+
+class Bridge {
+ public:
+  // The table, player and host must outlive the bridge. The number separators are taken from
+  // the user's locale.
+  Bridge(const CommandTable& table, player::PlayerControl& player, BridgeHost& host);
+
+  // The FSCommand event. Commands may pump events and so call this again before it returns;
+  // the nested call shares the argument counter and the switches.
+  void ShockwaveFlash1FSCommand(const std::string& command, const std::string& args);
+
+  BridgeState& State() { return state_; }
+  bool TrapErrors() const { return state_.trapErrors; }
+  const std::string& ExitHandlerLabel() const { return state_.exitHandlerLabel; }
+  void ClearExitHandler() { state_.exitHandlerLabel.clear(); }
+  void SetNumberSeparators(NumberSeparators separators) { state_.separators = std::move(separators); }
+
+ private:
+  void RunGuarded(const CommandHandler& handler, const std::string& command, const std::string& args);
+  void ReportError(const std::string& command, const std::string& args, const std::string& message, int counter);
+  int FrameNumberShown();
+
+  const CommandTable& table_;
+  player::PlayerControl& player_;
+  BridgeHost& host_;
+  BridgeState state_;
+};
+
+// The error text for message `message` when the argument counter stood at `counter`.
+std::string ErrorText(const std::string& message, int counter, std::string_view args);
+
+// The whole message of the error box; `frameShown` is the player's frame plus 1.
+std::string ErrorBoxText(std::string_view command, std::string_view args, int frameShown, std::string_view errorText);
+
+}  // namespace lf::bridge

@@ -1,0 +1,24 @@
+#pragma once
+// The index of every command word, grouped by family, and the status table built from it.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lf::bridge {
+
+class CommandTable;
+
+struct CommandFamily {
+  std::string_view name;
+  std::vector<std::string_view> words;  // as written in the index (a few carry capitals)
+};
+
+const std::vector<CommandFamily>& CommandIndex();
+
+// True when `word` (any case) is in the index.
+bool IsIndexedWord(std::string_view word);
+
+// A markdown table: per family, how many of its words `table` implements.
+std::string CommandStatusMarkdown(const CommandTable& table);
+
+}  // namespace lf::bridge
