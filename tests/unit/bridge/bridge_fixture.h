@@ -1,0 +1,78 @@
+#pragma once
+// A bridge over a MemoryPlayer with a host that records every box it was asked to show.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bridge/bridge.h"
+#include "bridge/command_context.h"
+#include "bridge/command_table.h"
+#include "bridge/host.h"
+#include "player/memory_player.h"
+
+namespace lf::bridge::testing {
+
+class RecordingHost : public BridgeHost {
+ public:
+  ErrorBoxAnswer ShowErrorBox(const std::string& text) override {
+    errorBoxes.push_back(text);
+    return errorBoxAnswer;
+  }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  DialogAnswer ShowDialog(const DialogRequest& request) override {
+    dialogs.push_back(request.text);
+    return {request.defaultButton, ""};
+  }
+  void RequestTerminate() override { terminateRequested = true; }
+  std::vector<std::string> CommandLine() const override { return commandLine; }
+  bool HasDisplay() const override { return hasDisplay; }
+  void ReportDisplayRequired(const std::string& text) override { displayReports.push_back(text); }
+
+  std::vector<std::string> errorBoxes;
+  std::vector<std::string> messages;
+  std::vector<std::string> dialogs;
+  std::vector<std::string> displayReports;
+  ErrorBoxAnswer errorBoxAnswer = ErrorBoxAnswer::kIgnore;
+  bool terminateRequested = false;
+  bool hasDisplay = true;
+  std::vector<std::string> commandLine = {"/opt/game/movie", "first", "second"};
+};
+
+// The real command table plus test commands registered by each test.
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() {
+    RegisterAllCommands(table);
+    bridge.SetNumberSeparators({",", "."});
+  }
+
+  void Define(const std::map<std::string, std::string>& variables) {
+    for (const auto& [name, value] : variables) player.Define(name, value);
+  }
+
+  void Call(const std::string& command, const std::string& args) { bridge.ShockwaveFlash1FSCommand(command, args); }
+
+  // The "LUX error: " line of the only error box shown so far.
+  std::string OnlyErrorText() {
+    if (host.errorBoxes.size() != 1) {
+      ADD_FAILURE() << "expected one error box, got " << host.errorBoxes.size();
+      return {};
+    }
+    const std::string& box = host.errorBoxes.front();
+    static const std::string kMarker = "\rLUX error: ";
+    size_t start = box.find(kMarker);
+    if (start == std::string::npos) return "<no error line>";
+    start += kMarker.size();
+    return box.substr(start, box.find('\r', start) - start);
+  }
+
+  CommandTable table;
+  player::MemoryPlayer player;
+  RecordingHost host;
+  Bridge bridge{table, player, host};
+};
+
+}  // namespace lf::bridge::testing
