@@ -1,0 +1,205 @@
+#include "swf/header_reader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace lf::swf {
+namespace {
+
+constexpr size_t kFileHeaderSize = 8;  // signature, version, file length
+// The largest header after the first 8 bytes: a RECT of 5 + 4*31 bits (17 bytes), rate and count.
+constexpr size_t kMaxHeaderTail = 17 + 4;
+
+bool Fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return false;
+}
+
+// Inflates `in` into *out, at most `limit` bytes. A stream cut short keeps what was inflated,
+// as players do; damaged data or output past the limit is an error.
+bool Inflate(std::span<const uint8_t> in, size_t limit, bool stopAtLimit, std::vector<uint8_t>* out,
+             std::string* error) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return Fail(error, "cannot start decompression");
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
+  size_t fed = zs.avail_in;
+  out->clear();
+  const size_t kChunk = 64 * 1024;
+  int rc = Z_OK;
+  while (true) {
+    size_t room = std::min(kChunk, limit + 1 - out->size());
+    size_t old = out->size();
+    out->resize(old + room);
+    zs.next_out = out->data() + old;
+    zs.avail_out = static_cast<uInt>(room);
+    uInt inBefore = zs.avail_in;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out->resize(old + room - zs.avail_out);
+    if (rc == Z_STREAM_END) break;
+    bool progressed = zs.avail_in != inBefore || out->size() != old;
+    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR) {
+      inflateEnd(&zs);
+      return Fail(error, "compressed movie data is damaged");
+    }
+    if (out->size() > limit) {
+      if (stopAtLimit) {
+        out->resize(limit);
+        break;
+      }
+      inflateEnd(&zs);
+      return Fail(error, "compressed movie inflates to more than " + std::to_string(limit >> 20) + " MiB");
+    }
+    if (zs.avail_in == 0 && fed == in.size()) break;  // input exhausted: stream cut short
+    if (!progressed && zs.avail_in != 0) {
+      inflateEnd(&zs);
+      return Fail(error, "compressed movie data is damaged");
+    }
+    if (zs.avail_in == 0) {
+      // Feed the rest of a very large input.
+      size_t used = fed;
+      zs.next_in = const_cast<Bytef*>(in.data() + used);
+      zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size() - used, UINT32_MAX));
+      fed += zs.avail_in;
+    }
+  }
+  inflateEnd(&zs);
+  return true;
+}
+
+// Reads the fields after the first 8 bytes from `tail` (the uncompressed bytes from offset 8).
+bool ParseHeaderTail(std::span<const uint8_t> tail, SwfHeader* h, std::string* error) {
+  if (tail.empty()) return Fail(error, "the movie ends inside its header");
+  int bits = tail[0] >> 3;
+  size_t rectBytes = (5 + 4 * static_cast<size_t>(bits) + 7) / 8;
+  if (tail.size() < rectBytes + 4) return Fail(error, "the movie ends inside its header");
+  uint32_t fields[4] = {};
+  size_t bitPos = 5;
+  for (uint32_t& field : fields) {
+    for (int i = 0; i < bits; ++i, ++bitPos) {
+      field = (field << 1) | ((tail[bitPos / 8] >> (7 - bitPos % 8)) & 1u);
+    }
+  }
+  h->rectBits = bits;
+  h->xmin = fields[0];
+  h->xmax = fields[1];
+  h->ymin = fields[2];
+  h->ymax = fields[3];
+  h->width = h->xmax / 20;
+  h->height = h->ymax / 20;
+  h->frameRateFixed = static_cast<uint16_t>(tail[rectBytes] | (tail[rectBytes + 1] << 8));
+  h->frameRate = h->frameRateFixed / 256.0;
+  h->frameCount = static_cast<uint16_t>(tail[rectBytes + 2] | (tail[rectBytes + 3] << 8));
+  h->headerSize = kFileHeaderSize + rectBytes + 4;
+  return true;
+}
+
+bool ParseSignature(std::span<const uint8_t> file, SwfHeader* h, std::string* error) {
+  if (file.size() < kFileHeaderSize) return Fail(error, "too short to be a movie (" + std::to_string(file.size()) + " bytes)");
+  if (file[1] != 'W' || file[2] != 'S') return Fail(error, "not a SWF movie (no FWS, CWS or ZWS signature)");
+  switch (file[0]) {
+    case 'F':
+      h->signature = Signature::kFws;
+      break;
+    case 'C':
+      h->signature = Signature::kCws;
+      break;
+    case 'Z':
+      return Fail(error, "LZMA-compressed movies (signature ZWS) are not supported");
+    default:
+      return Fail(error, "not a SWF movie (no FWS, CWS or ZWS signature)");
+  }
+  h->version = file[3];
+  h->fileLength = static_cast<uint32_t>(file[4]) | (static_cast<uint32_t>(file[5]) << 8) |
+                  (static_cast<uint32_t>(file[6]) << 16) | (static_cast<uint32_t>(file[7]) << 24);
+  return true;
+}
+
+}  // namespace
+
+bool ReadSwfHeader(std::span<const uint8_t> file, SwfHeader* header, std::string* error) {
+  SwfHeader h;
+  if (!ParseSignature(file, &h, error)) return false;
+  std::span<const uint8_t> rest = file.subspan(kFileHeaderSize);
+  if (h.signature == Signature::kFws) {
+    if (!ParseHeaderTail(rest, &h, error)) return false;
+  } else {
+    std::vector<uint8_t> inflated;
+    if (!Inflate(rest, kMaxHeaderTail, true, &inflated, error)) return false;
+    if (!ParseHeaderTail(inflated, &h, error)) return false;
+  }
+  *header = h;
+  return true;
+}
+
+std::span<const uint8_t> SwfFile::Tags() const {
+  std::span<const uint8_t> all(data);
+  return header.headerSize <= all.size() ? all.subspan(header.headerSize) : std::span<const uint8_t>();
+}
+
+bool LoadSwf(std::span<const uint8_t> file, SwfFile* out, std::string* error, size_t maxInflated) {
+  SwfFile result;
+  if (!ParseSignature(file, &result.header, error)) return false;
+  if (result.header.signature == Signature::kFws) {
+    if (file.size() > maxInflated) return Fail(error, "movie is larger than " + std::to_string(maxInflated >> 20) + " MiB");
+    result.data.assign(file.begin(), file.end());
+  } else {
+    std::vector<uint8_t> inflated;
+    if (!Inflate(file.subspan(kFileHeaderSize), std::max(maxInflated, kFileHeaderSize) - kFileHeaderSize, false, &inflated, error)) return false;
+    result.data.reserve(kFileHeaderSize + inflated.size());
+    result.data.assign(file.begin(), file.begin() + kFileHeaderSize);
+    result.data[0] = 'F';
+    result.data.insert(result.data.end(), inflated.begin(), inflated.end());
+  }
+  std::span<const uint8_t> all(result.data);
+  if (!ParseHeaderTail(all.subspan(kFileHeaderSize), &result.header, error)) return false;
+  *out = std::move(result);
+  return true;
+}
+
+bool TagIterator::Next(TagView* tag) {
+  if (done_) return false;
+  const size_t left = data_.size() - pos_;
+  if (left == 0) {
+    done_ = true;  // no End tag: the data simply ends
+    return false;
+  }
+  if (left < 2) {
+    error_ = "tag header cut short at offset " + std::to_string(pos_);
+    done_ = true;
+    return false;
+  }
+  uint16_t codeAndLength = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+  TagView t;
+  t.code = codeAndLength >> 6;
+  t.offset = pos_;
+  size_t length = codeAndLength & 0x3F;
+  t.headerSize = 2;
+  if (length == 0x3F) {
+    if (left < 6) {
+      error_ = "tag header cut short at offset " + std::to_string(pos_);
+      done_ = true;
+      return false;
+    }
+    length = static_cast<size_t>(data_[pos_ + 2]) | (static_cast<size_t>(data_[pos_ + 3]) << 8) |
+             (static_cast<size_t>(data_[pos_ + 4]) << 16) | (static_cast<size_t>(data_[pos_ + 5]) << 24);
+    t.headerSize = 6;
+  }
+  if (length > left - t.headerSize) {
+    error_ = "tag " + std::to_string(t.code) + " at offset " + std::to_string(pos_) + " runs past the end of the movie";
+    done_ = true;
+    return false;
+  }
+  t.body = data_.subspan(pos_ + t.headerSize, length);
+  pos_ += t.headerSize + length;
+  if (t.code == 0) {
+    endTag_ = t.offset;
+    done_ = true;
+    return false;
+  }
+  *tag = t;
+  return true;
+}
+
+}  // namespace lf::swf
