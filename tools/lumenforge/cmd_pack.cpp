@@ -1,7 +1,512 @@
+// lumenforge pack: player stub + movie + settings record (+ runtime, + extra resources) -> one executable.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <map>
+
 #include "lumenforge/cli.h"
+#include "shell/resources.h"
+#include "shell/runtime_bundle.h"
+#include "shell/settings_record.h"
 
 namespace lf::cli {
 
-int RunPack(const std::vector<std::string>&) { return Fail("pack", "not built yet"); }
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lf::shell;
+
+constexpr const char* kSub = "pack";
+
+constexpr const char* kHelp = R"(usage: lumenforge pack MOVIE.swf -o OUTPUT [options]
+
+Joins the player stub, the movie and a settings record into one executable.
+Settings start from the record of a new project; each option below changes one line.
+
+output and inputs:
+  -o, --output FILE         the executable to write (made executable; written atomically)
+  --stub FILE               the player stub (an ELF file); default: lumenforge-player next to
+                            this program. A stub that already carries resources is cut back
+                            to its bare stub first.
+  --settings FILE           take this settings record as is (34 lines; a short record is
+                            stored with a warning); options below then change single lines
+  --set-line N=TEXT         set line N (0 to 33) of the record to TEXT, after every other option
+  --embed-runtime[=DIR]     store the player runtime folder as the resource OCXRES; default DIR:
+                            the runtime installed next to this program, else
+                            ./node_modules/@ruffle-rs/ruffle
+  --resource NAME=FILE      add FILE as resource NAME (repeatable)
+  -q, --quiet               no progress lines
+
+window (line):
+  --transparent-background  (0) TBG: transparent window background
+  --border BT1..BT6         (1) single, sizeable, dialog, tool, sizeable-tool, none
+  --caption TEXT            (2) window caption and taskbar text
+  --on-top                  (3) SOT1: stay on top of other windows
+  --size MAX|MIN|FLA|CUS    (4) maximised, start hidden, the movie's size, custom
+  --height N, --width N     (5, 6) outer size in pixels for --size CUS (given alone they
+                            imply --size CUS)
+  --position CEN|CUS        (7) centred, or custom at --top/--left
+  --top N, --left N         (8, 9) position for --position CUS (given alone they imply it)
+  --quality HI|LO           (10) player quality
+  --full-menu               (11) SM1: the player's full right-click menu
+  --left-click LC1|LC2|ALLOFF   (12) drag moves the window | normal | movie gets no input
+  --right-click RC1|RC2|RC3     (13) drag moves the window | player menu | movie's own menu
+  --close ESC|NOKE|AF4      (14) Escape closes | Escape does not close | only the exit
+                            command closes
+  --translucent             (15) TR1: translucent window
+  --opacity N               (16) target opacity 0 to 255
+  --fade-in, --fade-in-step N     (17, 18) fade in (with --translucent), step 1 to 255
+  --fade-out, --fade-out-step N   (19, 20) fade out (with --translucent), step 1 to 255
+  --base URL                (21) base URL for the movie's relative URLs (NO: none)
+  --stretch, --keep-aspect  (22) KAR1 stretch to the window | KAR0 keep the aspect ratio
+  --no-scale                (23) SCA1: keep the movie's own pixel size
+  --panel-colour #RRGGBB|NO (24) colour behind the player (also --panel-color)
+  --bgcolor #RRGGBB         (25) the player's background colour
+  --tray-icon               (27) SIT1: show a tray icon
+  --no-taskbar              (28) SIT1: no taskbar button
+  --no-title-bar            (29) SC1: no title bar
+  --loop, --no-loop         (32) LM1 | LM0: loop the movie
+  --force-runtime-update    (33) Yes: replace the installed runtime at start-up
+
+Choices are case-insensitive and also take the readable words shown.
+)";
+
+struct Choice {
+  const char* option;
+  size_t line;
+  std::vector<std::pair<std::string, std::vector<std::string>>> values;  // stored value, aliases
+};
+
+struct Switch {
+  const char* flag;
+  size_t line;
+  const char* value;
+};
+
+struct Number {
+  const char* option;
+  size_t line;
+  int64_t min;
+  int64_t max;
+};
+
+const std::vector<Choice>& Choices() {
+  static const std::vector<Choice> table = {
+      {"border",
+       kLineBorder,
+       {{"BT1", {"single"}},
+        {"BT2", {"sizeable"}},
+        {"BT3", {"dialog"}},
+        {"BT4", {"tool"}},
+        {"BT5", {"sizeable-tool"}},
+        {"BT6", {"none"}}}},
+      {"size", kLineSize, {{"MAX", {"maximised", "maximized"}}, {"MIN", {"hidden"}}, {"FLA", {"movie"}}, {"CUS", {"custom"}}}},
+      {"position", kLinePosition, {{"CEN", {"centre", "center"}}, {"CUS", {"custom"}}}},
+      {"quality", kLineQuality, {{"HI", {"high"}}, {"LO", {"low"}}}},
+      {"left-click", kLineLeftClick, {{"LC1", {"drag"}}, {"LC2", {"normal"}}, {"ALLOFF", {"off"}}}},
+      {"right-click", kLineRightClick, {{"RC1", {"drag"}}, {"RC2", {"player-menu"}}, {"RC3", {"movie-menu"}}}},
+      {"close", kLineClose, {{"ESC", {"escape"}}, {"NOKE", {"no-escape"}}, {"AF4", {"exit-only"}}}},
+  };
+  return table;
+}
+
+const std::vector<Switch>& Switches() {
+  static const std::vector<Switch> table = {
+      {"transparent-background", kLineTransparentBackground, "TBG"},
+      {"on-top", kLineStayOnTop, "SOT1"},
+      {"full-menu", kLineFullMenu, "SM1"},
+      {"translucent", kLineTranslucent, "TR1"},
+      {"fade-in", kLineFadeIn, "FI1"},
+      {"fade-out", kLineFadeOut, "FO1"},
+      {"stretch", kLineStretch, "KAR1"},
+      {"keep-aspect", kLineStretch, "KAR0"},
+      {"no-scale", kLineNoScale, "SCA1"},
+      {"tray-icon", kLineTrayIcon, "SIT1"},
+      {"no-taskbar", kLineNoTaskbar, "SIT1"},
+      {"no-title-bar", kLineNoTitleBar, "SC1"},
+      {"loop", kLineLoop, "LM1"},
+      {"no-loop", kLineLoop, "LM0"},
+      {"force-runtime-update", kLineForceRuntimeUpdate, "Yes"},
+  };
+  return table;
+}
+
+const std::vector<Number>& Numbers() {
+  constexpr int64_t kMinInt = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
+  static const std::vector<Number> table = {
+      {"height", kLineHeight, 1, 100000},          {"width", kLineWidth, 1, 100000},
+      {"top", kLineTop, kMinInt, kMaxInt},         {"left", kLineLeft, kMinInt, kMaxInt},
+      {"opacity", kLineOpacity, 0, 255},           {"fade-in-step", kLineFadeInStep, 1, 255},
+      {"fade-out-step", kLineFadeOutStep, 1, 255},
+  };
+  return table;
+}
+
+std::vector<std::string> ValueOptions() {
+  std::vector<std::string> names = {"output", "stub", "settings", "set-line", "resource", "runtime-dir",
+                                    "caption", "base", "panel-colour", "bgcolor"};
+  for (const auto& c : Choices()) names.push_back(c.option);
+  for (const auto& n : Numbers()) names.push_back(n.option);
+  return names;
+}
+
+std::vector<std::string> FlagOptions() {
+  std::vector<std::string> names = {"help", "quiet", "embed-runtime"};
+  for (const auto& s : Switches()) names.push_back(s.flag);
+  return names;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = path + " is a folder";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+fs::path OwnFolder() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink(kSelfExecutable, ec);
+  return ec ? fs::path(".") : self.parent_path();
+}
+
+bool IsExistingFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// "--embed-runtime DIR" takes DIR only when it names a folder, so that a movie path that
+// follows the option stays positional. "--embed-runtime=DIR" always takes DIR.
+std::vector<std::string> RewriteEmbedRuntime(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--embed-runtime=", 0) == 0) {
+      out.insert(out.end(), {"--embed-runtime", "--runtime-dir", a.substr(std::string("--embed-runtime=").size())});
+    } else if (a == "--embed-runtime" && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-' &&
+               IsExistingFolder(args[i + 1])) {
+      out.insert(out.end(), {"--embed-runtime", "--runtime-dir", args[++i]});
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
+class Packer {
+ public:
+  explicit Packer(const ParsedArgs& args) : args_(args) {}
+  int Run();
+
+ private:
+  int Usage(const std::string& message) { return Fail(kSub, message, kUsage); }
+  void Progress(const std::string& line) const {
+    if (!args_.Has("quiet")) std::cerr << line << "\n";
+  }
+  static void Warn(const std::string& line) { std::cerr << "lumenforge pack: warning: " << line << "\n"; }
+
+  bool CollectEdits(std::string& error);
+  bool CollectChoice(const Choice& choice, std::string& error);
+  bool CollectNumber(const Number& number, std::string& error);
+  bool CollectColour(const char* option, size_t line, bool allowNo, std::string& error);
+  bool CollectRawLines(std::string& error);
+  void AddImpliedEdits();
+  bool BuildSettings(std::string& record, std::string& error);
+  bool LoadMovie(const std::string& path, std::string& movie, std::string& error);
+  bool LoadStub(std::string& stub, std::string& error);
+  bool LoadRuntime(std::string& bundle, std::string& error);
+  bool LoadExtraResources(std::vector<NamedResource>& resources, std::string& error);
+
+  const ParsedArgs& args_;
+  std::map<size_t, std::string> edits_;
+  std::map<size_t, std::string> rawLines_;
+};
+
+bool Packer::CollectChoice(const Choice& choice, std::string& error) {
+  auto given = args_.Value(choice.option);
+  if (!given) return true;
+  std::string wanted = Lower(*given);
+  for (const auto& [stored, aliases] : choice.values) {
+    if (wanted == Lower(stored) || std::find(aliases.begin(), aliases.end(), wanted) != aliases.end()) {
+      edits_[choice.line] = stored;
+      return true;
+    }
+  }
+  std::string known;
+  for (const auto& v : choice.values) known += (known.empty() ? "" : ", ") + v.first;
+  error = "--" + std::string(choice.option) + " \"" + *given + "\" is none of " + known;
+  return false;
+}
+
+bool Packer::CollectNumber(const Number& number, std::string& error) {
+  auto given = args_.Value(number.option);
+  if (!given) return true;
+  auto value = ParseSettingsInteger(*given);
+  if (!value || *value < number.min || *value > number.max) {
+    error = "--" + std::string(number.option) + " \"" + *given + "\" is not a whole number from " +
+            std::to_string(number.min) + " to " + std::to_string(number.max);
+    return false;
+  }
+  edits_[number.line] = std::to_string(*value);
+  return true;
+}
+
+bool IsStrictColour(const std::string& text) {
+  return text.size() == 7 && text[0] == '#' && DecodeSettingsColour(text).has_value();
+}
+
+bool Packer::CollectColour(const char* option, size_t line, bool allowNo, std::string& error) {
+  auto given = args_.Value(option);
+  if (!given) return true;
+  if (allowNo && Lower(*given) == "no") {
+    edits_[line] = "NO";
+  } else if (IsStrictColour(*given)) {
+    edits_[line] = *given;
+  } else {
+    error = "--" + std::string(option) + " \"" + *given + "\" is not a colour #RRGGBB" + (allowNo ? " or NO" : "");
+    return false;
+  }
+  return true;
+}
+
+bool Packer::CollectRawLines(std::string& error) {
+  for (const auto& spec : args_.Values("set-line")) {
+    auto eq = spec.find('=');
+    auto index = ParseSettingsInteger(spec.substr(0, eq == std::string::npos ? spec.size() : eq));
+    if (eq == std::string::npos || !index || *index < 0 || *index >= static_cast<int>(kSettingsLineCount)) {
+      error = "--set-line \"" + spec + "\" is not N=TEXT with N from 0 to " + std::to_string(kSettingsLineCount - 1);
+      return false;
+    }
+    rawLines_[static_cast<size_t>(*index)] = spec.substr(eq + 1);
+  }
+  return true;
+}
+
+bool Packer::CollectEdits(std::string& error) {
+  for (const auto& s : Switches()) {
+    if (!args_.Has(s.flag)) continue;
+    auto it = edits_.find(s.line);
+    if (it != edits_.end() && it->second != s.value) {
+      error = "--" + std::string(s.flag) + " contradicts another option for line " + std::to_string(s.line);
+      return false;
+    }
+    edits_[s.line] = s.value;
+  }
+  for (const auto& c : Choices())
+    if (!CollectChoice(c, error)) return false;
+  for (const auto& n : Numbers())
+    if (!CollectNumber(n, error)) return false;
+  if (!CollectColour("panel-colour", kLinePanelColour, true, error)) return false;
+  if (!CollectColour("bgcolor", kLineBackgroundColour, false, error)) return false;
+  if (auto caption = args_.Value("caption")) edits_[kLineCaption] = *caption;
+  if (auto base = args_.Value("base")) edits_[kLineBase] = *base;
+  for (const auto& [line, value] : edits_) {
+    if (!IsSettingsValue(value)) {
+      error = "a settings value cannot hold a line break (line " + std::to_string(line) + ")";
+      return false;
+    }
+  }
+  AddImpliedEdits();
+  return CollectRawLines(error);
+}
+
+// A custom size or position given without its mode switches the mode on.
+void Packer::AddImpliedEdits() {
+  auto imply = [&](const char* a, const char* b, const char* mode, size_t line) {
+    if (!args_.Has(a) && !args_.Has(b)) return;
+    if (!args_.Has(mode)) {
+      edits_[line] = "CUS";
+    } else if (edits_[line] != "CUS") {
+      Warn(std::string("--") + a + " and --" + b + " take effect only with --" + mode + " CUS");
+    }
+  };
+  imply("width", "height", "size", kLineSize);
+  imply("top", "left", "position", kLinePosition);
+}
+
+bool Packer::BuildSettings(std::string& record, std::string& error) {
+  std::vector<std::string> lines = DefaultSettingsRecord();
+  auto settingsFile = args_.Value("settings");
+  if (settingsFile) {
+    if (!ReadFile(*settingsFile, record, error)) return false;
+    lines = SplitSettingsRecord(record);
+  }
+  std::map<size_t, std::string> changes = edits_;
+  for (const auto& [line, value] : rawLines_) changes[line] = value;
+  if (!changes.empty()) {
+    size_t highest = changes.rbegin()->first;
+    if (highest >= lines.size()) {
+      Warn("the settings record has " + std::to_string(lines.size()) + " lines; lines " +
+           std::to_string(lines.size()) + " to " + std::to_string(highest) +
+           " are taken from the record of a new project");
+      for (size_t i = lines.size(); i <= highest; ++i) lines.push_back(DefaultSettingsRecord()[i]);
+    }
+    for (const auto& [line, value] : changes) lines[line] = value;
+  }
+  for (const auto& warning : CheckSettingsRecord(lines)) Warn("settings " + warning);
+  if (!settingsFile || !changes.empty()) {
+    auto rendered = RenderSettingsRecord(lines);
+    if (!rendered) {
+      error = "a settings value cannot hold a line break";
+      return false;
+    }
+    record = *rendered;
+  }
+  Progress("settings: " + (settingsFile ? *settingsFile + ", " : std::string()) + std::to_string(lines.size()) +
+           " lines" + (settingsFile && !changes.empty() ? ", changed by options" : ""));
+  return true;
+}
+
+bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string& error) {
+  if (!ReadFile(path, movie, error)) return false;
+  std::string_view signature = std::string_view(movie).substr(0, 3);
+  if (movie.size() < 8 || (signature != "FWS" && signature != "CWS" && signature != "ZWS")) {
+    error = path + " is not a SWF movie (no FWS, CWS or ZWS signature)";
+    return false;
+  }
+  return true;
+}
+
+bool Packer::LoadStub(std::string& stub, std::string& error) {
+  std::string path = args_.Value("stub").value_or((OwnFolder() / "lumenforge-player").string());
+  if (!ReadFile(path, stub, error)) {
+    if (!args_.Has("stub")) error += " (the default player stub; give --stub FILE)";
+    return false;
+  }
+  if (stub.compare(0, 4, "\x7F" "ELF") != 0) {
+    error = path + " is not an ELF executable";
+    return false;
+  }
+  int64_t bare = BareStubSize(stub);
+  if (bare < 0) {
+    error = path + " ends in a damaged resource block; give the bare player stub";
+    return false;
+  }
+  if (static_cast<uint64_t>(bare) < stub.size()) {
+    Warn(path + " already carries resources; packing onto its bare stub (" + std::to_string(bare) + " bytes)");
+    stub.resize(static_cast<size_t>(bare));
+  }
+  Progress("stub: " + path + " (" + std::to_string(stub.size()) + " bytes)");
+  return true;
+}
+
+fs::path DefaultRuntimeFolder() {
+  fs::path own = OwnFolder();
+  for (const fs::path& candidate :
+       {own / ".." / "runtime" / "ruffle", own / "runtime" / "ruffle", fs::path("node_modules/@ruffle-rs/ruffle")}) {
+    if (IsExistingFolder(candidate.string())) return candidate.lexically_normal();
+  }
+  return {};
+}
+
+bool Packer::LoadRuntime(std::string& bundle, std::string& error) {
+  fs::path dir = args_.Has("runtime-dir") ? fs::path(*args_.Value("runtime-dir")) : DefaultRuntimeFolder();
+  if (dir.empty()) {
+    error = "no player runtime found next to lumenforge or in ./node_modules/@ruffle-rs/ruffle; "
+            "give --embed-runtime=DIR";
+    return false;
+  }
+  BundleStats stats;
+  if (!BuildRuntimeBundle(dir, bundle, error, &stats)) return false;
+  Progress("runtime: " + dir.string() + " (" + std::to_string(stats.files) + " files, " +
+           std::to_string(stats.bytes) + " bytes, stored in " + std::to_string(stats.bundleBytes) + ")");
+  return true;
+}
+
+bool Packer::LoadExtraResources(std::vector<NamedResource>& resources, std::string& error) {
+  for (const auto& spec : args_.Values("resource")) {
+    auto eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) {
+      error = "--resource \"" + spec + "\" is not NAME=FILE";
+      return false;
+    }
+    NamedResource r{spec.substr(0, eq), ""};
+    if (!IsValidResourceName(r.name)) {
+      error = "resource name \"" + r.name + "\" is not 1 to 255 printable ASCII characters";
+      return false;
+    }
+    for (const auto& earlier : resources) {
+      if (SameResourceName(earlier.name, r.name)) {
+        error = "resource name " + r.name + " is already taken by " + earlier.name;
+        return false;
+      }
+    }
+    if (!ReadFile(spec.substr(eq + 1), r.bytes, error)) return false;
+    Progress("resource " + r.name + ": " + spec.substr(eq + 1) + " (" + std::to_string(r.bytes.size()) + " bytes)");
+    resources.push_back(std::move(r));
+  }
+  return true;
+}
+
+int Packer::Run() {
+  if (args_.positional.size() != 1) return Usage("give exactly one MOVIE (see --help)");
+  auto output = args_.Value("output");
+  if (!output || output->empty()) return Usage("give the executable to write with -o OUTPUT");
+  if (IsExistingFolder(*output)) return Fail(kSub, *output + " is a folder");
+  std::string error;
+  if (!CollectEdits(error)) return Usage(error);
+
+  const std::string& moviePath = args_.positional[0];
+  std::vector<NamedResource> resources(2);
+  resources[0].name = kMovieResource;
+  resources[1].name = kSettingsResource;
+  if (!LoadMovie(moviePath, resources[0].bytes, error)) return Fail(kSub, error);
+  Progress("packing " + fs::path(moviePath).filename().string() + " (" + std::to_string(resources[0].bytes.size()) +
+           " bytes) ...");
+  std::string executable;
+  if (!LoadStub(executable, error)) return Fail(kSub, error);
+  if (!BuildSettings(resources[1].bytes, error)) return Fail(kSub, error);
+  if (args_.Has("embed-runtime") || args_.Has("runtime-dir")) {
+    resources.push_back({std::string(kRuntimeResource), ""});
+    if (!LoadRuntime(resources.back().bytes, error)) return Fail(kSub, error);
+  }
+  if (!LoadExtraResources(resources, error)) return Fail(kSub, error);
+
+  if (!AppendResources(executable, resources, error)) return Fail(kSub, error);
+  if (!WriteFileAtomically(*output, executable, true, error)) return Fail(kSub, error);
+  Progress("wrote " + *output + " (" + std::to_string(executable.size()) + " bytes)");
+  return kOk;
+}
+
+}  // namespace
+
+int RunPack(const std::vector<std::string>& rawArgs) {
+  try {
+    ParsedArgs args = ParseArgs(RewriteEmbedRuntime(rawArgs), ValueOptions(), FlagOptions(),
+                                {"o=output", "q=quiet", "h=help", "panel-color=panel-colour"});
+    if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
+    if (args.Has("help")) {
+      std::cout << kHelp;
+      return kOk;
+    }
+    return Packer(args).Run();
+  } catch (const std::exception& e) {
+    return Fail(kSub, e.what());
+  }
+}
 
 }  // namespace lf::cli
