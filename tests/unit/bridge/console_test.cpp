@@ -1,0 +1,139 @@
+// The headless bridge console, run as the built `lumenforge bridge` with piped input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ConsoleRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;
+};
+
+ConsoleRun RunConsole(const std::string& options, const std::vector<std::string>& input) {
+  const std::string exe = std::string(LF_BINARY_DIR) + "/bin/lumenforge";
+  ConsoleRun run;
+  if (!std::filesystem::exists(exe)) {
+    ADD_FAILURE() << exe << " is missing: build the lumenforge target first";
+    return run;
+  }
+  auto inputPath = std::filesystem::temp_directory_path() / ("bridge_console_" + std::to_string(getpid()) + ".in");
+  {
+    std::ofstream in(inputPath, std::ios::binary);
+    for (const auto& line : input) in << line << '\n';
+  }
+  std::string command = "'" + exe + "' bridge " + options + " < '" + inputPath.string() + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return run;
+  }
+  std::string output;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  int status = pclose(pipe);
+  std::filesystem::remove(inputPath);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (size_t start = 0; start < output.size();) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    run.lines.push_back(output.substr(start, end - start));
+    start = end + 1;
+  }
+  return run;
+}
+
+struct ConsoleCase {
+  const char* what;
+  std::string options;
+  std::vector<std::string> input;
+  std::vector<std::string> expected;
+};
+
+const std::string kMissingB =
+    R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.other\rParameter(s): \"x\",b,\"y\",r\r)"
+    R"(Frame Number: 1\rLUX error: Variable `b` (parameter number: 2) does not exist in the movie, or is null and is )"
+    R"(required.\r\rPress IGNORE to continue, or ABORT to end program."})";
+
+TEST(BridgeConsole, AnswersRequestsWithEvents) {
+  const std::string callOther = R"({"call":"lumenforge.other","args":"\"x\",b,\"y\",r"})";
+  const std::string done = R"({"event":"done","call":"lumenforge.other"})";
+  const ConsoleCase cases[] = {
+      {"variables that exist", "", {R"({"set":{"b":"hello"}})", callOther}, {done}},
+      {"a missing variable", "", {callOther}, {kMissingB, done}},
+      {"trapping from the start", "--trap-errors", {callOther}, {done}},
+      {"trapping switched by commands", "",
+       {R"({"call":"lumenforge.traperrors"})", callOther, R"({"call":"lumenforge.showerrors"})", callOther},
+       {R"({"event":"done","call":"lumenforge.traperrors"})", done,
+        R"({"event":"done","call":"lumenforge.showerrors"})", kMissingB, done}},
+      {"abort ends the console", "",
+       {R"({"answer":["Abort"]})", callOther, R"({"get":"b"})"},
+       {kMissingB, done, R"({"event":"exit"})"}},
+      {"an ignore answer is used up", "",
+       {R"({"answer":["ignore","abort"]})", callOther, callOther},
+       {kMissingB, done, kMissingB, done, R"({"event":"exit"})"}},
+      {"malformed lines do not stop the console", "",
+       {"not json", "{\"get\":", R"(["get"])", R"({"fetch":"b"})", R"({"args":"x"})", R"({"set":{"b":[1]}})", "",
+        R"({"get":"b"})"},
+       {R"({"event":"error","text":"malformed request: unexpected character at offset 0"})",
+        R"({"event":"error","text":"malformed request: unexpected end of input at offset 7"})",
+        R"({"event":"error","text":"bad request: a request is a JSON object"})",
+        R"({"event":"error","text":"bad request: unknown request \"fetch\""})",
+        R"({"event":"error","text":"bad request: \"args\" belongs to a \"call\""})",
+        R"({"event":"error","text":"bad request: the value of \"b\" must be a string, a number, a boolean or null"})",
+        R"({"event":"value","name":"b","value":null})"}},
+      {"set, unset and get", "",
+       {R"({"set":{"n":12.5,"t":true,"s":"a\u00e9\"\u0001","gone":"x"}})", R"({"set":{"gone":null},"unset":["t"]})",
+        R"({"get":"n"})", R"({"get":"t"})", R"({"get":"_root.s"})", R"({"get":"gone"})"},
+       {R"({"event":"value","name":"n","value":"12.5"})", R"({"event":"value","name":"t","value":null})",
+        "{\"event\":\"value\",\"name\":\"_root.s\",\"value\":\"a\xC3\xA9\\\"\\u0001\"}",
+        R"({"event":"value","name":"gone","value":null})"}},
+      {"command-line parameters after --", "-- /S second",
+       {R"({"call":"LUMENFORGE.CMDPARAMETERS","args":"\"2\",p","get":"p"})"},
+       {R"({"event":"setvariable","name":"p","value":"second"})",
+        R"({"event":"done","call":"LUMENFORGE.CMDPARAMETERS"})", R"({"event":"value","name":"p","value":"second"})"}},
+      {"version shows a message box", "",
+       {R"({"call":"lumenforge.version"})"},
+       {R"({"event":"dialog","kind":"message","text":"524288"})", R"({"event":"done","call":"lumenforge.version"})"}},
+      {"unknown commands do nothing", "",
+       {R"({"call":"lumenforge.nosuchthing","args":"a,b"})", R"({"call":"other.version"})"},
+       {R"({"event":"done","call":"lumenforge.nosuchthing"})", R"({"event":"done","call":"other.version"})"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleRun run = RunConsole(c.options, c.input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, c.expected);
+  }
+}
+
+TEST(BridgeConsole, HelpStatusAndUsage) {
+  ConsoleRun help = RunConsole("--help", {});
+  EXPECT_EQ(help.exitCode, 0);
+  ASSERT_FALSE(help.lines.empty());
+  EXPECT_EQ(help.lines[0].rfind("usage: lumenforge bridge", 0), 0u);
+
+  ConsoleRun status = RunConsole("--status", {});
+  EXPECT_EQ(status.exitCode, 0);
+  EXPECT_NE(std::find(status.lines.begin(), status.lines.end(), "| Bridge | 6 | 6 |  |"), status.lines.end());
+
+  ConsoleRun usage = RunConsole("--frobnicate", {});
+  EXPECT_EQ(usage.exitCode, 2);
+}
+
+TEST(BridgeConsole, ParameterZeroIsTheExecutablesFullPath) {
+  ConsoleRun run = RunConsole("", {R"({"call":"lumenforge.cmdparameters","args":"\"0\",p"})"});
+  ASSERT_EQ(run.lines.size(), 2u);
+  std::string expected = std::filesystem::canonical(std::string(LF_BINARY_DIR) + "/bin/lumenforge").string();
+  EXPECT_EQ(run.lines[0], R"({"event":"setvariable","name":"p","value":")" + expected + "\"}");
+}
+
+}  // namespace
