@@ -1,10 +1,65 @@
-// Program entry of the player stub. The full start-up (runtime bootstrap,
-// command-line roles, single instance, the main window) is built up here.
+// Program entry of the player: runtime bootstrap, then the window that the
+// first command-line parameter asks for, then the event loop.
 #include <QApplication>
-#include <cstdio>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <unistd.h>
+
+#include "platform/trace_log.h"
+#include "shell/qt_about_box.h"
+#include "shell/qt_main_window.h"
+#include "shell/qt_single_instance.h"
+#include "shell/qt_startup.h"
+
+namespace {
+
+std::vector<std::string> Parameters(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+void PrepareWebEngine() {
+  // The browser's sandbox refuses to start as root; a projector run as root
+  // (CI, kiosks) still has to play.
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
+  const QString runtime = lf::shell::ChooseRuntimeFolder();
+  lf::shell::TForm1 window(runtime);
+  guard.SetWindow(&window);
+  if (runtime.isEmpty()) {
+    lf::platform::TraceLine("[player] no player runtime found");
+    QMessageBox::critical(nullptr, QObject::tr("Error"),
+                          "The player runtime is missing. Reinstall the program or pack it with --embed-runtime.");
+  }
+  window.FormCreate();
+  window.ShowAsConfigured();
+  return QApplication::exec();
+}
+
+int RunAboutBox() {
+  lf::shell::TForm2 about;
+  about.show();
+  return QApplication::exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (int code = lf::shell::RunRegistrationChild({argv, argv + argc}); code >= 0) return code;
+  PrepareWebEngine();
   QApplication app(argc, argv);
-  std::fprintf(stderr, "lumenforge-player: no movie player yet\n");
-  return 0;
+  // The application title is the executable's name without its extension.
+  app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+  lf::platform::TraceLine("[player] start " + app.applicationName().toStdString());
+
+  if (lf::shell::EnsurePlayerControl()) return 0;
+  const auto role = lf::shell::RoleForFirstParameter(Parameters(argc, argv));
+  if (role == lf::shell::StartRole::kNone) return 0;
+
+  lf::shell::SingleInstanceGuard guard(app.applicationName());
+  if (!guard.Claim()) {
+    lf::platform::TraceLine("[player] another instance is running: asked it to come forward");
+    return 0;
+  }
+  return role == lf::shell::StartRole::kAboutBox ? RunAboutBox() : RunMainWindow(guard);
 }

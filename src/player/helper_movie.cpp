@@ -1,0 +1,129 @@
+#include "player/helper_movie.h"
+
+#include <functional>
+
+#include "player/host_page.h"
+#include "swf/avm1.h"
+#include "swf/injector.h"
+#include "swf/tags.h"
+
+namespace lf::player {
+
+namespace {
+
+using swf::avm1::Assembler;
+using swf::avm1::Value;
+
+// Every callback works on the main timeline, whatever level the helper sits in.
+Assembler OnMainTimeline(const std::function<void(Assembler&)>& body) {
+  Assembler a;
+  a.SetTarget("_level0");
+  body(a);
+  a.SetTarget("");
+  return a;
+}
+
+// lf_get(n): the value of the variable named n as text; undefined for a
+// variable that is missing, undefined or null.
+Assembler GetBody() {
+  Assembler a;
+  auto undefinedLabel = a.NewLabel();
+  auto done = a.NewLabel();
+  a.SetTarget("_level0");
+  a.PushString("n").GetVariable().GetVariable().Push(Value::Undefined()).Action(swf::avm1::kEquals2);
+  a.If(undefinedLabel);
+  a.PushString("n").GetVariable().GetVariable().Action(swf::avm1::kToString).StoreRegister(0).Pop();
+  a.Jump(done);
+  a.Bind(undefinedLabel);
+  a.Push(Value::Undefined()).StoreRegister(0).Pop();
+  a.Bind(done);
+  a.SetTarget("");
+  a.Push(Value::Register(0)).Return();
+  return a;
+}
+
+Assembler SetBody() {
+  return OnMainTimeline([](Assembler& a) { a.PushString("n").GetVariable().PushString("v").GetVariable().SetVariable(); });
+}
+
+Assembler GotoLabelBody() {
+  Assembler a;
+  a.PushString("t").GetVariable().Action(swf::avm1::kSetTarget2);
+  a.PushString("l").GetVariable().GotoFrame2(false);
+  a.SetTarget("");
+  return a;
+}
+
+Assembler GotoFrameBody() {
+  // The player counts frames from 0, the timeline from 1.
+  return OnMainTimeline(
+      [](Assembler& a) { a.PushString("f").GetVariable().PushInt(1).Action(swf::avm1::kAdd2).GotoFrame2(false); });
+}
+
+Assembler PlayBody() {
+  return OnMainTimeline([](Assembler& a) { a.Play(); });
+}
+
+Assembler LoadMovieBody() {
+  Assembler a;  // loadMovieNum(url, level)
+  a.PushString("u").GetVariable().PushString("_level").PushString("l").GetVariable().Action(swf::avm1::kStringAdd);
+  a.GetUrl2(0);
+  return a;
+}
+
+Assembler FrameBody() {
+  Assembler a;
+  a.PushString("_level0").GetVariable().PushString("_currentframe").GetMember().PushInt(1).Action(swf::avm1::kSubtract);
+  a.Return();
+  return a;
+}
+
+// flash.external.ExternalInterface.addCallback(name, null, function (params) { body })
+void AddCallback(Assembler& out, const char* name, const std::vector<std::string>& params, const Assembler& body) {
+  out.DefineFunction("", params, body);
+  out.Push({Value::Null(), Value::String(name), Value::Integer(3), Value::String("flash")}).GetVariable();
+  out.PushString("external").GetMember().PushString("ExternalInterface").GetMember();
+  out.PushString("addCallback").CallMethod().Pop();
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildHelperMovie() {
+  Assembler script;
+  AddCallback(script, "lf_get", {"n"}, GetBody());
+  AddCallback(script, "lf_set", {"n", "v"}, SetBody());
+  AddCallback(script, "lf_gotolabel", {"t", "l"}, GotoLabelBody());
+  AddCallback(script, "lf_gotoframe", {"f"}, GotoFrameBody());
+  AddCallback(script, "lf_play", {}, PlayBody());
+  AddCallback(script, "lf_loadmovie", {"l", "u"}, LoadMovieBody());
+  AddCallback(script, "lf_frame", {}, FrameBody());
+  script.FsCommand(kHelperReadyCommand, "").Stop();
+  const swf::avm1::Assembled actions = script.Finish();
+
+  swf::MovieHeader header;
+  header.version = 8;
+  header.frame = {0, swf::kTwipsPerPixel, 0, swf::kTwipsPerPixel};
+  std::vector<swf::Tag> tags;
+  tags.push_back({swf::kTagDoAction, actions.bytes, false});
+  tags.push_back({swf::kTagShowFrame, {}, false});
+  return swf::SerializeMovie(header, tags);
+}
+
+std::optional<std::vector<uint8_t>> InjectHelperLoader(const std::vector<uint8_t>& movie, const std::string& helperUrl,
+                                                       std::string* error) {
+  Assembler loader;
+  loader.GetUrl(helperUrl, "_level" + std::to_string(kHelperLevel));
+  const swf::avm1::Assembled actions = loader.Finish();
+  swf::InjectResult result = swf::InjectDoAction(movie, actions.bytes);
+  if (!result.ok()) {
+    if (error) *error = result.error;
+    return std::nullopt;
+  }
+  if (result.actionScript3) {
+    if (error) *error = "an ActionScript 3 movie has no variables to reach";
+    return std::nullopt;
+  }
+  return std::move(result.bytes);
+}
+
+}  // namespace lf::player

@@ -1,0 +1,130 @@
+#include "player/host_page.h"
+
+#include <cstdio>
+
+namespace lf::player {
+
+namespace {
+
+// The page. `lf` is the API the C++ side calls with runJavaScript; every call
+// answers a JSON text so that values cross with their types intact.
+constexpr const char* kPage = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>Lumenforge</title>
+<style>html,body{margin:0;height:100%;overflow:hidden;background:transparent}
+#stage{width:100%;height:100%}ruffle-player{width:100%;height:100%;display:block}</style></head>
+<body><div id="stage"></div>
+<script>
+"use strict";
+(function () {
+  const MARK = "\u0001LF";
+  const post = (...m) => console.log(MARK + JSON.stringify(m));
+  // Ruffle reports trace() output and its own log through console.*: forward them.
+  for (const level of ["log", "info", "warn", "error"]) {
+    const original = console[level].bind(console);
+    console[level] = (...args) => {
+      const first = typeof args[0] === "string" ? args[0] : "";
+      if (first.startsWith(MARK)) return original(...args);
+      if (first.startsWith("%c")) {
+        const parts = first.split("%c");
+        const text = (parts[3] || "").replace(/^ /, "");
+        if (parts[2] && parts[2].includes("log_adapter.rs")) return post("trace", text);
+        return post("log", (parts[1] || level).trim() + " " + text);
+      }
+      post("log", level + " " + args.map(String).join(" "));
+    };
+  }
+  window.RufflePlayer = window.RufflePlayer || {};
+  window.RufflePlayer.config = { publicPath: "ruffle/", polyfills: false, splashScreen: false,
+    unmuteOverlay: "hidden", autoplay: "on", allowScriptAccess: true, logLevel: "info",
+    contextMenu: "on", showSwfDownload: false, letterbox: "on", openUrlMode: "allow" };
+  let player = null;
+  let helperReady = false;
+  const answer = (f) => { try { return JSON.stringify({ ok: true, v: f() }); }
+                          catch (e) { return JSON.stringify({ ok: false, e: String(e) }); } };
+  const text = (v) => (v === null || v === undefined) ? null : String(v);
+  window.lf = {
+    ready: () => helperReady,
+    load(options) {
+      if (!player) {
+        player = window.RufflePlayer.newest().createPlayer();
+        document.getElementById("stage").appendChild(player);
+        player.onFSCommand = (command, args) => {
+          // The player core is locked inside this callback: hand the command on.
+          if (command === "lumenforge-helper:ready") { helperReady = true; setTimeout(() => post("ready"), 0); }
+          else setTimeout(() => post("fscommand", String(command), String(args)), 0);
+          return true;
+        };
+      }
+      player.ruffle().load(options).then(() => post("loaded"), (e) => post("loaderror", String(e)));
+    },
+    get: (names) => answer(() => names.map((n) => text(player.lf_get(n)))),
+    set: (pairs) => answer(() => { for (const [n, v] of pairs) player.lf_set(n, v); return null; }),
+    gotoLabel: (target, label) => answer(() => player.lf_gotolabel(target, label)),
+    gotoFrame: (frame) => answer(() => player.lf_gotoframe(frame)),
+    play: () => answer(() => player.lf_play()),
+    loadMovie: (level, url) => answer(() => player.lf_loadmovie(level, url)),
+    frame: () => answer(() => Number(player.lf_frame())),
+  };
+  post("page");
+})();
+</script>
+<script src="ruffle/ruffle.js"></script>
+</body></html>
+)HTML";
+
+}  // namespace
+
+std::string JsString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else if (c == '<') {
+          out += "\\u003c";  // never closes a script element
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  // U+2028 and U+2029 end lines in older JavaScript parsers.
+  for (size_t pos = 0; (pos = out.find("\xE2\x80\xA8", pos)) != std::string::npos;) out.replace(pos, 3, "\\u2028");
+  for (size_t pos = 0; (pos = out.find("\xE2\x80\xA9", pos)) != std::string::npos;) out.replace(pos, 3, "\\u2029");
+  return out + "\"";
+}
+
+std::string BuildHostPage() { return kPage; }
+
+std::string BuildLoadScript(const RuffleConfig& config, const std::string& movieUrl,
+                            const std::map<std::string, std::string>& initialVariables) {
+  std::string parameters = "{";
+  for (const auto& [name, value] : initialVariables) {
+    if (parameters.size() > 1) parameters += ",";
+    parameters += JsString(name) + ":" + JsString(value);
+  }
+  parameters += "}";
+  std::string script = "lf.load({url:" + JsString(movieUrl) + ",parameters:" + parameters +
+                       ",scale:" + JsString(config.scale) + ",quality:" + JsString(config.quality) +
+                       ",wmode:" + JsString(config.wmode) + ",menu:" + (config.menu ? "true" : "false") +
+                       ",loop:" + (config.loop ? "true" : "false");
+  if (!config.backgroundColor.empty()) script += ",backgroundColor:" + JsString(config.backgroundColor);
+  if (!config.base.empty()) script += ",base:" + JsString(config.base);
+  return script + "})";
+}
+
+std::string RewriteRootPath(const std::string& path) {
+  if (path == "/") return "_level0";
+  if (path.rfind("_root", 0) != 0) return path;
+  if (path.size() > 5 && path[5] != '.' && path[5] != ':' && path[5] != '/') return path;  // e.g. "_rootx"
+  return "_level0" + path.substr(5);
+}
+
+}  // namespace lf::player

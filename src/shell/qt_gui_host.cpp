@@ -1,0 +1,84 @@
+#include "shell/qt_gui_host.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace lf::shell {
+
+QString DisplayText(const std::string& text) {
+  QString out = QString::fromStdString(text);
+  out.replace("\r\n", "\n");
+  out.replace('\r', '\n');
+  return out;
+}
+
+bridge::ErrorBoxAnswer GuiBridgeHost::ShowErrorBox(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QObject::tr("Error"), DisplayText(text),
+                  QMessageBox::Abort | QMessageBox::Ignore, window_);
+  box.setDefaultButton(QMessageBox::Abort);
+  return box.exec() == QMessageBox::Abort ? bridge::ErrorBoxAnswer::kAbort : bridge::ErrorBoxAnswer::kIgnore;
+}
+
+void GuiBridgeHost::ShowMessage(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), DisplayText(text), QMessageBox::Ok,
+                  window_);
+  box.exec();
+}
+
+namespace {
+
+QMessageBox::StandardButton ButtonFor(const std::string& word) {
+  if (word == "ok") return QMessageBox::Ok;
+  if (word == "cancel") return QMessageBox::Cancel;
+  if (word == "yes") return QMessageBox::Yes;
+  if (word == "no") return QMessageBox::No;
+  if (word == "abort") return QMessageBox::Abort;
+  if (word == "retry") return QMessageBox::Retry;
+  if (word == "ignore") return QMessageBox::Ignore;
+  return QMessageBox::NoButton;
+}
+
+}  // namespace
+
+bridge::DialogAnswer GuiBridgeHost::ShowDialog(const bridge::DialogRequest& request) {
+  const QString caption = QString::fromStdString(request.caption);
+  const QString text = DisplayText(request.text);
+  if (request.kind == "file" || request.kind == "folder") {
+    const QString chosen = request.kind == "folder"
+                               ? QFileDialog::getExistingDirectory(window_, caption,
+                                                                   QString::fromStdString(request.defaultText),
+                                                                   QFileDialog::DontUseNativeDialog)
+                               : QFileDialog::getOpenFileName(window_, caption,
+                                                              QString::fromStdString(request.defaultText), QString(),
+                                                              nullptr, QFileDialog::DontUseNativeDialog);
+    return chosen.isEmpty() ? bridge::DialogAnswer{"cancel", ""} : bridge::DialogAnswer{"ok", chosen.toStdString()};
+  }
+  if (request.wantsText) {
+    bool ok = false;
+    const QString entered = QInputDialog::getText(window_, caption, text, QLineEdit::Normal,
+                                                  QString::fromStdString(request.defaultText), &ok);
+    return ok ? bridge::DialogAnswer{"ok", entered.toStdString()} : bridge::DialogAnswer{"cancel", ""};
+  }
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, window_);
+  for (const auto& word : request.buttons) box.addButton(ButtonFor(word));
+  if (auto def = ButtonFor(request.defaultButton); def != QMessageBox::NoButton) box.setDefaultButton(def);
+  const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+  for (const auto& word : request.buttons)
+    if (ButtonFor(word) == clicked) return {word, ""};
+  return {request.buttons.empty() ? "ok" : request.buttons.back(), ""};
+}
+
+void GuiBridgeHost::RequestTerminate() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
+
+std::vector<std::string> GuiBridgeHost::CommandLine() const {
+  std::vector<std::string> out;
+  const QStringList args = QCoreApplication::arguments();
+  out.push_back(QCoreApplication::applicationFilePath().toStdString());
+  for (qsizetype i = 1; i < args.size(); ++i) out.push_back(args[i].toStdString());
+  return out;
+}
+
+}  // namespace lf::shell

@@ -1,0 +1,219 @@
+#include "shell/qt_main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/trace_log.h"
+#include "platform/user_folders.h"
+#include "player/qt_ruffle_player.h"
+#include "shell/predefined_variables.h"
+#include "shell/resources.h"
+#include "shell/settings_record.h"
+#include "shell/temp_movie.h"
+#include "swf/header_reader.h"
+
+namespace lf::shell {
+
+namespace {
+constexpr int kDesignWidth = 640;
+constexpr int kDesignHeight = 420;
+
+// Line n of the record was applied (it existed and decoding reached it).
+bool Applied(const WindowSettings& s, int line) { return s.linesApplied > line; }
+
+QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+}  // namespace
+
+std::string FolderUrl(const std::string& folder) {
+  std::string url = QUrl::fromLocalFile(QString::fromStdString(folder)).toString(QUrl::FullyEncoded).toStdString();
+  if (url.empty() || url.back() != '/') url += '/';
+  return url;
+}
+
+TForm1::TForm1(const QString& runtimeDir, QWidget* parent) : QMainWindow(parent), host_(this) {
+  setObjectName("Form1");
+  Panel2 = new QWidget(this);
+  Panel2->setObjectName("Panel2");
+  Panel2->setAutoFillBackground(true);
+  setCentralWidget(Panel2);
+  flash_ = new player::RufflePlayer(Panel2, runtimeDir);
+  flash_->Widget()->setObjectName("ShockwaveFlash1");
+  flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
+  flash_->SetFSCommandHandler(
+      [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
+  bridge::RegisterAllCommands(commands_);
+  bridge_ = std::make_unique<bridge::Bridge>(commands_, *flash_, host_);
+  resize(kDesignWidth, kDesignHeight);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ShockwaveFlash1FSCommand(const std::string& command, const std::string& args) {
+  bridge_->ShockwaveFlash1FSCommand(command, args);
+}
+
+void TForm1::ShowSetupError(const std::string& message) {
+  platform::TraceLine("[player] set-up stopped: " + message);
+  QMessageBox::critical(this, tr("Error"), QString::fromStdString(message));
+}
+
+void TForm1::FormCreate() {
+  setWindowIcon(QApplication::windowIcon());
+  bridge_->ClearExitHandler();
+  settings_ = WindowSettings();
+  std::string moviePath;
+  try {
+    moviePath = WriteTemporaryMovie();
+    ReadMovieSize(moviePath);
+    settings_ = DecodeWindowSettings(ReadSettingsRecord());
+    ApplySettings(settings_);
+    if (!settings_.ok()) throw std::runtime_error(settings_.error);
+  } catch (const std::exception& e) {
+    // The window opens without the movie; the copy is not left behind.
+    if (!moviePath.empty()) std::remove(moviePath.c_str());
+    ShowSetupError(e.what());
+    return;
+  }
+  std::string failure;
+  try {
+    flash_->SetMovie(moviePath);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  SetPredefinedVariables();
+  flash_->SetBase(FolderUrl(platform::CurrentFolder()));
+  std::remove(moviePath.c_str());
+  if (!failure.empty()) ShowSetupError(failure);
+}
+
+std::string TForm1::WriteTemporaryMovie() {
+  const std::string movie = LoadResource(kSelfExecutable, kMovieResource);
+  const std::string folder = platform::TempFolder();
+  tempMovieName_ = ChooseTempMovieName(folder);
+  const std::string path = folder + "/" + tempMovieName_;
+  WritePrivateFile(path, movie);
+  return path;
+}
+
+void TForm1::ReadMovieSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  swf::SwfHeader header;
+  std::string error;
+  if (swf::ReadSwfHeader(bytes, &header, &error)) {
+    movieWidth_ = static_cast<int>(header.width);
+    movieHeight_ = static_cast<int>(header.height);
+  } else {
+    movieWidth_ = movieHeight_ = 0;
+    platform::TraceLine("[player] movie size unknown: " + error);
+  }
+}
+
+void TForm1::ApplySettings(const WindowSettings& s) {
+  Qt::WindowFlags flags = Qt::Window;
+  if (Applied(s, 0) && s.transparentBackground) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    flash_->SetWMode("transparent");
+  }
+  if (s.border) {
+    switch (*s.border) {
+      case 3: flags = Qt::Dialog; break;
+      case 4: case 5: flags = Qt::Tool; break;
+      case 6: flags |= Qt::FramelessWindowHint; break;
+      default: break;
+    }
+  }
+  if (s.caption) {
+    setWindowTitle(QString::fromStdString(*s.caption));
+    QApplication::setApplicationDisplayName(QString::fromStdString(*s.caption));
+  }
+  if (s.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (s.noTitleBar) flags |= Qt::FramelessWindowHint;
+  setWindowFlags(flags);
+  if ((s.initialSize == InitialSize::kMovie || s.initialSize == InitialSize::kMinimized) && movieWidth_ > 0)
+    resize(movieWidth_, movieHeight_);
+  if (Applied(s, 10)) flash_->SetQuality2(s.lowQuality ? "Low" : "High");
+  if (Applied(s, 11)) flash_->SetMenu(s.fullMenu);
+  if (Applied(s, 15) && s.translucent) setWindowOpacity(0);
+  if (s.base) flash_->SetBase(*s.base);
+  if (Applied(s, 22)) flash_->SetScaleMode(s.stretch ? player::kScaleExactFit : player::kScaleShowAll);
+  if (s.panelColor) {
+    QPalette palette = Panel2->palette();
+    palette.setColor(QPalette::Window, ToQColor(*s.panelColor));
+    Panel2->setPalette(palette);
+  }
+  if (s.bgColorText) flash_->SetBGColor(*s.bgColorText);
+  if (s.trayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
+    trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
+    trayIcon_->setToolTip(windowTitle());
+    trayIcon_->show();
+  }
+  if (Applied(s, 32)) flash_->SetLoop(s.loop);
+}
+
+void TForm1::SetPredefinedVariables() {
+  const QString language = QLocale::languageToString(QLocale::system().language());
+  for (const auto& [name, value] : PredefinedVariables(language.toStdString())) flash_->SetVariable(name, value);
+}
+
+void TForm1::ShowAsConfigured() {
+  const WindowSettings& s = settings_;
+  if (s.initialSize == InitialSize::kMinimized) move(-3000, y());
+  if (s.placement == Placement::kCentered || s.placement == Placement::kDesign) {
+    if (QScreen* screen = QApplication::primaryScreen())
+      move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  }
+  if (s.initialSize == InitialSize::kMaximized) {
+    showMaximized();
+  } else {
+    show();
+  }
+  if (s.initialSize == InitialSize::kCustom) {
+    // Lines 5 and 6 give the outer size, frame included.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(std::max(1, s.customWidth - frame.width()), std::max(1, s.customHeight - frame.height()));
+  }
+  if (s.placement == Placement::kCustom) move(s.left, s.top);
+  if (s.translucent) setWindowOpacity(std::clamp(s.opacity, 0, 255) / 255.0);
+  if (s.leftClick == LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
+  LayoutPlayer();
+}
+
+void TForm1::LayoutPlayer() {
+  QWidget* view = flash_->Widget();
+  if (settings_.noScale && movieWidth_ > 0) {
+    view->setGeometry((Panel2->width() - movieWidth_) / 2, (Panel2->height() - movieHeight_) / 2, movieWidth_,
+                      movieHeight_);
+  } else {
+    view->setGeometry(Panel2->rect());
+  }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  LayoutPlayer();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  const std::string label = bridge_->ExitHandlerLabel();
+  if (!label.empty()) {
+    event->ignore();
+    try {
+      flash_->TGotoLabel("/", label);
+    } catch (const std::exception&) {
+    }
+    return;
+  }
+  event->accept();
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+}  // namespace lf::shell

@@ -1,0 +1,68 @@
+#pragma once
+// TForm1: the main window. It carries the player control over its panel,
+// applies the settings record at creation and hands the movie's commands to
+// the command bridge.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "bridge/bridge.h"
+#include "bridge/command_table.h"
+#include "shell/qt_gui_host.h"
+#include "shell/window_settings.h"
+
+class QSystemTrayIcon;
+
+namespace lf::player {
+class RufflePlayer;
+}
+
+namespace lf::shell {
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(const QString& runtimeDir, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The creation handler: movie, settings record, predefined variables.
+  void FormCreate();
+  // Shows the window with the size and place the record asked for.
+  void ShowAsConfigured();
+
+  player::RufflePlayer& ShockwaveFlash1() { return *flash_; }
+  bridge::Bridge& CommandBridge() { return *bridge_; }
+  const WindowSettings& Settings() const { return settings_; }
+  int MovieWidth() const { return movieWidth_; }
+  int MovieHeight() const { return movieHeight_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ShockwaveFlash1FSCommand(const std::string& command, const std::string& args);
+  std::string WriteTemporaryMovie();
+  void ReadMovieSize(const std::string& path);
+  void ApplySettings(const WindowSettings& s);
+  void SetPredefinedVariables();
+  void LayoutPlayer();
+  void ShowSetupError(const std::string& message);
+
+  QWidget* Panel2;
+  player::RufflePlayer* flash_;
+  GuiBridgeHost host_;
+  bridge::CommandTable commands_;
+  std::unique_ptr<bridge::Bridge> bridge_;
+  QSystemTrayIcon* trayIcon_ = nullptr;
+
+  WindowSettings settings_;
+  int movieWidth_ = 0;
+  int movieHeight_ = 0;
+  std::string tempMovieName_;
+};
+
+// "file:///" URL of a folder, ending in "/".
+std::string FolderUrl(const std::string& folder);
+
+}  // namespace lf::shell

@@ -1,0 +1,31 @@
+#pragma once
+// Start-up before any window: the player runtime bootstrap and the command-line roles.
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
+
+namespace lf::shell {
+
+// Installs the runtime carried as "OCXRES" into the per-user runtime folder when
+// it is absent (or always, when settings line 33 says "Yes") and has the
+// registration child verify it. Returns the start-up stop flag.
+bool EnsurePlayerControl();
+
+// Starts `program` with `arguments` without a window and waits for it to end
+// while the event loop keeps turning. Always true; a program that cannot be
+// started is reported in a message box.
+bool RunHiddenAndWait(const QString& program, const QStringList& arguments);
+
+// The registration child: "--register-runtime DIR" checks the runtime files and
+// writes their manifest; "--unregister-runtime DIR" removes the manifest.
+// Returns the process exit code, or -1 when `args` is not such a call.
+int RunRegistrationChild(const std::vector<std::string>& args);
+
+// The runtime the player uses: the installed one when registered, else the one
+// that the build put next to the binaries. Empty when there is none.
+QString ChooseRuntimeFolder();
+
+}  // namespace lf::shell
