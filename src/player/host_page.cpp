@@ -65,7 +65,8 @@ constexpr const char* kPage = R"HTML(<!doctype html>
     loadMovie: (level, url) => answer(() => player.lf_loadmovie(level, url)),
     frame: () => answer(() => Number(player.lf_frame())),
   };
-  post("page");
+  // Ruffle's script runs after this one: the page is ready once everything has loaded.
+  window.addEventListener("load", () => post("page"));
 })();
 </script>
 <script src="ruffle/ruffle.js"></script>

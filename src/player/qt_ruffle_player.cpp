@@ -35,7 +35,11 @@ class RufflePage : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                 const QString&) override {
     static const QString marker = QString::fromLatin1(kPageMessageMarker);
-    if (message.startsWith(marker)) owner_->OnPageMessage(message.mid(marker.size()));
+    if (message.startsWith(marker)) {
+      owner_->OnPageMessage(message.mid(marker.size()));
+    } else {
+      owner_->Log("page: " + message.toStdString());  // script errors of the page itself
+    }
   }
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     // Only the player page itself is shown in this view; links open elsewhere.
@@ -82,20 +86,8 @@ void RufflePlayer::OnPageMessage(const QString& json) {
   } else if (kind == "fscommand") {
     QueueCommand(message.at(1).toString().toStdString(), message.at(2).toString().toStdString());
   } else if (kind == "ready") {
-    helperReady_ = true;
-    Log("helper movie ready");
-    if (!pendingWrites_.empty()) {
-      QJsonArray pairs;
-      for (const auto& [name, value] : pendingWrites_)
-        pairs.append(QJsonArray{QString::fromStdString(RewriteRootPath(name)), QString::fromStdString(value)});
-      pendingWrites_.clear();
-      try {
-        Call("lf.set(" + QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)) + ")");
-      } catch (const std::exception&) {
-        Log("early variables could not be set");
-      }
-    }
-    FlushCommands();
+    // Calls into the page cannot wait inside its own message: continue on the next turn.
+    QTimer::singleShot(0, this, [this] { OnHelperReady(); });
   } else if (kind == "trace") {
     if (trace_) trace_(message.at(1).toString().toStdString());
   } else if (kind == "log" || kind == "loaderror") {
@@ -103,6 +95,23 @@ void RufflePlayer::OnPageMessage(const QString& json) {
   } else if (kind == "loaded") {
     Log("movie loaded");
   }
+}
+
+void RufflePlayer::OnHelperReady() {
+  helperReady_ = true;
+  Log("helper movie ready");
+  if (!pendingWrites_.empty()) {
+    QJsonArray pairs;
+    for (const auto& [name, value] : pendingWrites_)
+      pairs.append(QJsonArray{QString::fromStdString(RewriteRootPath(name)), QString::fromStdString(value)});
+    pendingWrites_.clear();
+    try {
+      Call("lf.set(" + QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)) + ")");
+    } catch (const std::exception&) {
+      Log("early variables could not be set");
+    }
+  }
+  FlushCommands();
 }
 
 void RufflePlayer::SetMovie(const std::string& path) {

@@ -70,6 +70,7 @@ class RufflePlayer : public QObject, public PlayerControl {
  private:
   friend class RufflePage;
   void OnPageMessage(const QString& json);
+  void OnHelperReady();
   void StartLoad();
   QString MapBase(const std::string& base);
   // One synchronous call into the page; throws VariableError when the helper
