@@ -16,6 +16,10 @@ bool Fail(std::string* error, const std::string& message) {
   return false;
 }
 
+std::string SizeText(size_t bytes) {
+  return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
 // Inflates `in` into *out, at most `limit` bytes. A stream cut short keeps what was inflated,
 // as players do; damaged data or output past the limit is an error.
 bool Inflate(std::span<const uint8_t> in, size_t limit, bool stopAtLimit, std::vector<uint8_t>* out,
@@ -49,7 +53,7 @@ bool Inflate(std::span<const uint8_t> in, size_t limit, bool stopAtLimit, std::v
         break;
       }
       inflateEnd(&zs);
-      return Fail(error, "compressed movie inflates to more than " + std::to_string(limit >> 20) + " MiB");
+      return Fail(error, "compressed movie inflates to more than " + SizeText(limit + kFileHeaderSize));
     }
     if (zs.avail_in == 0 && fed == in.size()) break;  // input exhausted: stream cut short
     if (!progressed && zs.avail_in != 0) {
@@ -142,7 +146,7 @@ bool LoadSwf(std::span<const uint8_t> file, SwfFile* out, std::string* error, si
   SwfFile result;
   if (!ParseSignature(file, &result.header, error)) return false;
   if (result.header.signature == Signature::kFws) {
-    if (file.size() > maxInflated) return Fail(error, "movie is larger than " + std::to_string(maxInflated >> 20) + " MiB");
+    if (file.size() > maxInflated) return Fail(error, "movie is larger than " + SizeText(maxInflated));
     result.data.assign(file.begin(), file.end());
   } else {
     std::vector<uint8_t> inflated;
