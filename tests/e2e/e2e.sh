@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real player under Xvfb. Usage: e2e.sh BUILD_DIR CASE
+# Each case builds its movie with `lumenforge mkmovie`, packs it and runs it,
+# observing what the movie reports through the trace log (LUMENFORGE_TRACE).
+set -uo pipefail
+BUILD=$1
+CASE=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+TOOL="$BUILD/bin/lumenforge"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/lf-e2e-$CASE.XXXXXX")
+export LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle"
+export LUMENFORGE_TRACE="$WORK/trace.log"
+export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK/tmp"
+mkdir -p "$TMPDIR"
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL [$CASE]: $*"
+  echo "--- trace log"; cat "$LUMENFORGE_TRACE" 2>/dev/null | grep -v '^\[player\] \(INFO\|ERROR\)' | tail -40
+  exit 1
+}
+
+# pack NAME MOVIE [pack options...]: builds the movie and packs it as $WORK/NAME.
+pack() {
+  local name=$1 movie=$2; shift 2
+  "$TOOL" mkmovie "$HERE/movies/$movie.movie" -o "$WORK/$movie.swf" || fail "mkmovie $movie"
+  "$TOOL" pack "$WORK/$movie.swf" -o "$WORK/$name" -q "$@" || fail "pack $name"
+}
+
+# wait_for PATTERN [SECONDS]: until the trace log holds a line matching PATTERN.
+wait_for() {
+  local pattern=$1 limit=${2:-30}
+  for ((i = 0; i < limit * 10; i++)); do
+    grep -q -- "$pattern" "$LUMENFORGE_TRACE" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no trace line matching '$pattern' within ${limit}s"
+}
+
+# One X server for the whole case.
+start_display() {
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    PIDS+=($!)
+    export DISPLAY=":$n"
+    for ((i = 0; i < 50; i++)); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  done
+  fail "no X display"
+}
+
+# window_geometry TITLE: "WIDTHxHEIGHT" of the top-level window named TITLE.
+# Qt also names small helper windows after the title: the largest one is the window.
+window_geometry() {
+  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | grep -oE '[0-9]+x[0-9]+\+' | tr -d + |
+    awk -Fx '{ if ($1 * $2 > best) { best = $1 * $2; geometry = $0 } } END { print geometry }'
+}
+
+start_display
+cd "$WORK"
+case "$CASE" in
+  bridge_roundtrip)
+    pack show bridge_roundtrip
+    ./show hello-from-e2e >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^done$'
+    grep -q '^param=hello-from-e2e$' trace.log || fail "the movie did not read back the command's result"
+    grep -qx "lux_temp=$TMPDIR" trace.log || fail "lux_temp not set"
+    grep -qx 'lux_winverstring_det=MS OS unknown' trace.log || fail "lux_winverstring_det not set"
+    grep -q 'Error Handler' trace.log && fail "a command failed"
+    ;;
+  single_instance)
+    pack solo still
+    ./solo >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$'
+    timeout 20 ./solo >/dev/null 2>&1 || fail "the second start did not end by itself"
+    grep -q 'another instance is running' trace.log || fail "the second start did not defer to the first"
+    kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the first instance ended"
+    ;;
+  preview_switch)
+    pack preview still
+    timeout 20 ./preview /p 1234 >/dev/null 2>&1 || fail "/p did not end at once"
+    grep -q '^started$' trace.log && fail "/p played the movie"
+    ;;
+  about_box)
+    pack about still
+    ./about /c >/dev/null 2>&1 & PIDS+=($!)
+    for ((i = 0; i < 100; i++)); do [ -n "$(window_geometry About)" ] && break; sleep 0.1; done
+    [ "$(window_geometry About)" = "189x131" ] || fail "no 189x131 About box (got '$(window_geometry About)')"
+    ;;
+  custom_size)
+    pack custom still --size CUS --height 300 --width 500 --caption "Custom Size Window"
+    ./custom >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$'
+    [ "$(window_geometry "Custom Size Window")" = "500x300" ] ||
+      fail "window is '$(window_geometry "Custom Size Window")', not 500x300"
+    ;;
+  *) fail "unknown case" ;;
+esac
+echo "ok [$CASE]"
