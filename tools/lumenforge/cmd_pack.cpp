@@ -301,7 +301,12 @@ bool Packer::CollectRawLines(std::string& error) {
       error = "--set-line \"" + spec + "\" is not N=TEXT with N from 0 to " + std::to_string(kSettingsLineCount - 1);
       return false;
     }
-    rawLines_[static_cast<size_t>(*index)] = spec.substr(eq + 1);
+    std::string value = spec.substr(eq + 1);
+    if (!IsSettingsValue(value)) {
+      error = "a settings value cannot hold a line break (line " + std::to_string(*index) + ")";
+      return false;
+    }
+    rawLines_[static_cast<size_t>(*index)] = value;
   }
   return true;
 }

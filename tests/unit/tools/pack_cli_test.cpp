@@ -1,0 +1,307 @@
+// Runs the built `lumenforge` for pack, resources and unpack, with a copy of /bin/true as the
+// player stub and a hand-made one-frame movie.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "shell/resources.h"
+#include "shell/runtime_bundle.h"
+#include "shell/settings_record.h"
+#include "unit/shell/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lf::test::ReadBytes;
+using lf::test::TempDir;
+using lf::test::WriteBytes;
+using Lines = std::vector<std::string>;
+
+// FWS header (version 6, 15 bytes, empty frame rectangle, 12 fps, one frame) and an End tag.
+const std::string kMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class PackCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file("/bin/true", stub_);
+    WriteBytes(movie_, kMovie);
+  }
+
+  Result Run(const std::vector<std::string>& args) const {
+    std::string command = ShellQuote(LF_BINARY_DIR "/bin/lumenforge");
+    for (const auto& a : args) command += " " + ShellQuote(a);
+    command += " >" + ShellQuote(tmp_ / "stdout") + " 2>" + ShellQuote(tmp_ / "stderr");
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(tmp_ / "stdout"), ReadBytes(tmp_ / "stderr")};
+  }
+
+  // Packs the movie into `output` with the stub and extra options; expects success.
+  void Pack(const std::string& output, std::vector<std::string> options = {}) const {
+    std::vector<std::string> args = {"pack", movie_, "-o", output, "--stub", stub_};
+    args.insert(args.end(), options.begin(), options.end());
+    Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+
+  Lines PackedSettings(const std::string& exe) const {
+    return lf::shell::SplitSettingsRecord(lf::shell::LoadResource(exe, "INIRES"));
+  }
+
+  TempDir tmp_;
+  std::string stub_ = tmp_ / "stub";
+  std::string movie_ = tmp_ / "movie.swf";
+};
+
+TEST_F(PackCli, PacksARunnableExecutableThatListsAndUnpacks) {
+  std::string exe = tmp_ / "show";
+  Result packed = Run({"pack", movie_, "-o", exe, "--stub", stub_});
+  ASSERT_EQ(packed.code, 0) << packed.err;
+  EXPECT_NE(packed.err.find("packing movie.swf (15 bytes) ..."), std::string::npos) << packed.err;
+  EXPECT_FALSE(fs::exists(exe + ".tmp"));
+  struct stat st {};
+  ASSERT_EQ(::stat(exe.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0100, 0100u);
+  EXPECT_EQ(std::system(ShellQuote(exe).c_str()), 0) << "the stub still runs with resources appended";
+
+  std::string record = *lf::shell::RenderSettingsRecord(lf::shell::DefaultSettingsRecord());
+  Result listed = Run({"resources", exe});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(listed.out, "FLASHRES  15\nINIRES    " + std::to_string(record.size()) + "\n");
+
+  Result unpacked = Run({"unpack", exe, "-d", tmp_ / "all"});
+  ASSERT_EQ(unpacked.code, 0) << unpacked.err;
+  EXPECT_EQ(ReadBytes(tmp_ / "all/FLASHRES"), kMovie);
+  EXPECT_EQ(ReadBytes(tmp_ / "all/INIRES"), record);
+
+  Result one = Run({"unpack", exe, "flashres", "-o", tmp_ / "copy.swf"});
+  ASSERT_EQ(one.code, 0) << one.err;
+  EXPECT_EQ(ReadBytes(tmp_ / "copy.swf"), kMovie);
+  Result toStdout = Run({"unpack", exe, "INIRES", "-o", "-"});
+  EXPECT_EQ(toStdout.out, record);
+  Result missing = Run({"unpack", exe, "NOPE"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("no resource NOPE"), std::string::npos);
+}
+
+TEST_F(PackCli, SettingsOptionsSetTheirLines) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::pair<size_t, std::string>> expected;
+  };
+  using namespace lf::shell;
+  std::vector<Case> cases = {
+      {{"--caption", "Show time", "--border", "none", "--on-top"},
+       {{kLineCaption, "Show time"}, {kLineBorder, "BT6"}, {kLineStayOnTop, "SOT1"}}},
+      {{"--width", "800", "--height", "600"}, {{kLineSize, "CUS"}, {kLineWidth, "800"}, {kLineHeight, "600"}}},
+      {{"--top", "-5"}, {{kLinePosition, "CUS"}, {kLineTop, "-5"}, {kLineLeft, "0"}}},
+      {{"--size", "max", "--position", "centre", "--quality", "low", "--border", "bt3"},
+       {{kLineSize, "MAX"}, {kLinePosition, "CEN"}, {kLineQuality, "LO"}, {kLineBorder, "BT3"}}},
+      {{"--left-click", "ALLOFF", "--right-click", "rc3", "--close", "AF4", "--full-menu"},
+       {{kLineLeftClick, "ALLOFF"}, {kLineRightClick, "RC3"}, {kLineClose, "AF4"}, {kLineFullMenu, "SM1"}}},
+      {{"--translucent", "--opacity", "200", "--fade-in", "--fade-in-step", "5", "--fade-out", "--fade-out-step", "7"},
+       {{kLineTranslucent, "TR1"},
+        {kLineOpacity, "200"},
+        {kLineFadeIn, "FI1"},
+        {kLineFadeInStep, "5"},
+        {kLineFadeOut, "FO1"},
+        {kLineFadeOutStep, "7"}}},
+      {{"--transparent-background", "--bgcolor", "#112233", "--panel-color", "no"},
+       {{kLineTransparentBackground, "TBG"}, {kLineBackgroundColour, "#112233"}, {kLinePanelColour, "NO"}}},
+      {{"--panel-colour", "#FF0000", "--stretch", "--no-scale", "--base", "http://127.0.0.1/"},
+       {{kLinePanelColour, "#FF0000"}, {kLineStretch, "KAR1"}, {kLineNoScale, "SCA1"}, {kLineBase, "http://127.0.0.1/"}}},
+      {{"--tray-icon", "--no-taskbar", "--no-title-bar", "--no-loop", "--force-runtime-update"},
+       {{kLineTrayIcon, "SIT1"}, {kLineNoTaskbar, "SIT1"}, {kLineNoTitleBar, "SC1"}, {kLineLoop, "LM0"},
+        {kLineForceRuntimeUpdate, "Yes"}}},
+      {{"--set-line", "30=raw text", "--set-line", "4=XYZ", "--size", "MAX"}, {{30, "raw text"}, {kLineSize, "XYZ"}}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string exe = tmp_ / ("exe" + std::to_string(i));
+    ASSERT_NO_FATAL_FAILURE(Pack(exe, cases[i].options)) << testing::PrintToString(cases[i].options);
+    Lines lines = PackedSettings(exe);
+    ASSERT_EQ(lines.size(), kSettingsLineCount);
+    Lines expected = DefaultSettingsRecord();
+    for (const auto& [line, value] : cases[i].expected) expected[line] = value;
+    EXPECT_EQ(lines, expected) << testing::PrintToString(cases[i].options);
+  }
+}
+
+TEST_F(PackCli, BadInputIsRefusedAndNothingIsWritten) {
+  WriteBytes(tmp_ / "text.swf", "GIF89a not a movie");
+  WriteBytes(tmp_ / "script", "#!/bin/sh\n");
+  WriteBytes(tmp_ / "data", "data");
+  std::string damagedStub = tmp_ / "damaged-stub";
+  Pack(damagedStub);
+  std::string bytes = ReadBytes(damagedStub);
+  bytes[bytes.size() - lf::shell::kResourceTrailerSize - 1] ^= 1;
+  WriteBytes(damagedStub, bytes);
+
+  struct Case {
+    std::vector<std::string> args;  // after "pack MOVIE -o OUT --stub STUB"
+    int code;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {{"--width", "abc"}, 2, "--width \"abc\" is not a whole number"},
+      {{"--width", "0"}, 2, "--width"},
+      {{"--opacity", "256"}, 2, "--opacity"},
+      {{"--fade-in-step", "0"}, 2, "--fade-in-step"},
+      {{"--top", "99999999999"}, 2, "--top"},
+      {{"--bgcolor", "red"}, 2, "not a colour"},
+      {{"--bgcolor", "NO"}, 2, "not a colour"},
+      {{"--panel-colour", "#12345"}, 2, "not a colour"},
+      {{"--size", "huge"}, 2, "is none of MAX, MIN, FLA, CUS"},
+      {{"--set-line", "34=x"}, 2, "--set-line"},
+      {{"--set-line", "x"}, 2, "--set-line"},
+      {{"--caption", "two\nlines"}, 2, "line break"},
+      {{"--set-line", "2=two\rlines"}, 2, "line break"},
+      {{"--stretch", "--keep-aspect"}, 2, "contradicts"},
+      {{"--frobnicate"}, 2, "unknown option --frobnicate"},
+      {{"--settings", tmp_ / "absent"}, 1, "cannot read"},
+      {{"--resource", "flashres=" + tmp_ / "data"}, 1, "already taken by FLASHRES"},
+      {{"--resource", "Bad\x01Name=" + tmp_ / "data"}, 1, "not 1 to 255 printable ASCII"},
+      {{"--resource", "NoFile"}, 1, "not NAME=FILE"},
+      {{"--embed-runtime=" + tmp_ / "no-runtime"}, 1, "does not exist"},
+      {{"--stub", tmp_ / "script"}, 1, "not an ELF executable"},
+      {{"--stub", damagedStub}, 1, "damaged resource block"},
+  };
+  std::string out = tmp_ / "out";
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"pack", movie_, "-o", out, "--stub", stub_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Run(args);
+    EXPECT_EQ(r.code, c.code) << testing::PrintToString(c.args) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << testing::PrintToString(c.args) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << testing::PrintToString(c.args);
+    EXPECT_FALSE(fs::exists(out + ".tmp")) << testing::PrintToString(c.args);
+  }
+
+  struct Call {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
+  std::vector<Call> calls = {
+      {{"pack", tmp_ / "text.swf", "-o", out, "--stub", stub_}, 1, "not a SWF movie"},
+      {{"pack", tmp_ / "absent.swf", "-o", out, "--stub", stub_}, 1, "cannot read"},
+      {{"pack", movie_, "--stub", stub_}, 2, "-o OUTPUT"},
+      {{"pack", movie_, movie_, "-o", out, "--stub", stub_}, 2, "exactly one MOVIE"},
+      {{"pack", movie_, "-o", tmp_.path().string(), "--stub", stub_}, 1, "is a folder"},
+  };
+  for (const auto& c : calls) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code) << testing::PrintToString(c.args) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << testing::PrintToString(c.args) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << testing::PrintToString(c.args);
+  }
+}
+
+TEST_F(PackCli, APackedStubIsCutBackToItsBareStub) {
+  Pack(tmp_ / "first", {"--caption", "first"});
+  Pack(tmp_ / "direct", {"--caption", "second"});
+  Result r = Run({"pack", movie_, "-o", tmp_ / "repacked", "--stub", tmp_ / "first", "--caption", "second"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("already carries resources"), std::string::npos);
+  EXPECT_EQ(ReadBytes(tmp_ / "repacked"), ReadBytes(tmp_ / "direct"));
+}
+
+TEST_F(PackCli, ASettingsFileIsTakenAsIs) {
+  WriteBytes(tmp_ / "short.ini", "NO\nBT2\nMy caption");
+  Result r = Run({"pack", movie_, "-o", tmp_ / "exe", "--stub", stub_, "--settings", tmp_ / "short.ini"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: settings the record has 3 lines"), std::string::npos) << r.err;
+  EXPECT_EQ(lf::shell::LoadResource(tmp_ / "exe", "INIRES"), "NO\nBT2\nMy caption");
+
+  // Options on top of a settings file change single lines; lines past its end come from
+  // the record of a new project.
+  Pack(tmp_ / "changed", {"--settings", tmp_ / "short.ini", "--caption", "New", "--on-top"});
+  EXPECT_EQ(PackedSettings(tmp_ / "changed"), (Lines{"NO", "BT2", "New", "SOT1"}));
+}
+
+TEST_F(PackCli, ExtraResourcesAndTheRuntimeAreEmbedded) {
+  fs::create_directories(tmp_.path() / "runtime/sub");
+  WriteBytes(tmp_ / "runtime/ruffle.js", "js");
+  WriteBytes(tmp_ / "runtime/sub/core.wasm", std::string(5000, 'w'));
+  WriteBytes(tmp_ / "data.bin", std::string("\0\1\2", 3));
+  Pack(tmp_ / "exe", {"--embed-runtime=" + tmp_ / "runtime", "--resource", "Data=" + tmp_ / "data.bin"});
+
+  Result listed = Run({"resources", tmp_ / "exe"});
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\nOCXRES "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\nData      3\n"), std::string::npos) << listed.out;
+
+  std::string bundle = lf::shell::LoadResource(tmp_ / "exe", "OCXRES");
+  std::string error;
+  ASSERT_TRUE(lf::shell::UnpackRuntimeBundle(bundle, tmp_.path() / "installed", error)) << error;
+  EXPECT_EQ(ReadBytes(tmp_ / "installed/ruffle.js"), "js");
+  EXPECT_EQ(ReadBytes(tmp_ / "installed/sub/core.wasm"), std::string(5000, 'w'));
+
+  // "--embed-runtime DIR" takes DIR only when it is a folder; the movie may follow.
+  Result r = Run({"pack", "--embed-runtime", tmp_ / "runtime", movie_, "-o", tmp_ / "exe2", "--stub", stub_});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(lf::shell::LoadResource(tmp_ / "exe2", "ocxres"), bundle);
+}
+
+TEST_F(PackCli, ResourcesSaysNoResourcesForBareAndDamagedFiles) {
+  Result bare = Run({"resources", stub_});
+  EXPECT_EQ(bare.code, 0);
+  EXPECT_EQ(bare.out, "no resources\n");
+
+  Pack(tmp_ / "exe");
+  std::string bytes = ReadBytes(tmp_ / "exe");
+  size_t movieAt = bytes.find(kMovie, fs::file_size(stub_));
+  ASSERT_NE(movieAt, std::string::npos);
+  for (size_t pos : {movieAt + 3, bytes.size() - 20, bytes.size() - 1}) {  // data, trailer, magic
+    std::string damaged = bytes;
+    damaged[pos] ^= 0x08;
+    WriteBytes(tmp_ / "damaged", damaged);
+    Result r = Run({"resources", tmp_ / "damaged"});
+    EXPECT_EQ(r.out, "no resources\n") << pos;
+    Result u = Run({"unpack", tmp_ / "damaged", "-d", tmp_ / "damaged-out"});
+    EXPECT_EQ(u.code, 1) << pos;
+    EXPECT_FALSE(fs::exists(tmp_ / "damaged-out/FLASHRES")) << pos;
+  }
+  WriteBytes(tmp_ / "truncated", bytes.substr(0, bytes.size() - 3));
+  EXPECT_EQ(Run({"resources", tmp_ / "truncated"}).out, "no resources\n");
+
+  Result folder = Run({"resources", tmp_.path().string()});
+  EXPECT_EQ(folder.code, 1);
+  EXPECT_NE(folder.err.find("not a readable file"), std::string::npos);
+}
+
+TEST_F(PackCli, UnpackMakesSafeFileNames) {
+  WriteBytes(tmp_ / "data", "evil");
+  Pack(tmp_ / "exe", {"--resource", "../evil=" + tmp_ / "data", "--resource", ".._evil=" + tmp_ / "data"});
+  fs::create_directories(tmp_.path() / "box");
+  Result r = Run({"unpack", tmp_ / "exe", "-d", tmp_ / "box/out"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadBytes(tmp_ / "box/out/_._evil"), "evil");
+  EXPECT_EQ(ReadBytes(tmp_ / "box/out/_._evil~2"), "evil");
+  EXPECT_FALSE(fs::exists(tmp_ / "box/evil"));
+
+  Result usage = Run({"unpack", tmp_ / "exe", "-o", tmp_ / "x"});
+  EXPECT_EQ(usage.code, 2);
+}
+
+TEST_F(PackCli, EverySubcommandAnswersHelp) {
+  for (const char* sub : {"pack", "resources", "unpack"}) {
+    Result r = Run({sub, "--help"});
+    EXPECT_EQ(r.code, 0) << sub;
+    EXPECT_EQ(r.out.rfind(std::string("usage: lumenforge ") + sub, 0), 0u) << r.out;
+  }
+}
+
+}  // namespace
