@@ -18,7 +18,7 @@ const std::vector<CommandFamily>& CommandIndex();
 // True when `word` (any case) is in the index.
 bool IsIndexedWord(std::string_view word);
 
-// A markdown table: per family, how many of its words `table` implements.
+// A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);
 
 }  // namespace lf::bridge

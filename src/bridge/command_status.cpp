@@ -18,7 +18,7 @@ bool IsIndexedWord(std::string_view word) {
 
 std::string CommandStatusMarkdown(const CommandTable& table) {
   std::ostringstream out;
-  out << "| family | implemented | specified | missing |\n|---|---:|---:|---|\n";
+  out << "| family | built | listed | not built yet |\n|---|---:|---:|---|\n";
   size_t implementedTotal = 0;
   size_t specifiedTotal = 0;
   for (const CommandFamily& family : CommandIndex()) {
