@@ -390,6 +390,7 @@ std::optional<std::string> LiteralText(const Expr& e) {
 // ---------------------------------------------------------------- the movie
 
 struct TextField {
+  int line = 0;
   std::string name;
   int x = 0, y = 0, width = 200, height = 0;
   std::string variable;
@@ -460,6 +461,7 @@ class Compiler {
         start = end + 1;
       }
       line_ = 0;
+      CheckTextNames();
       CheckGotos();
       result.bytes = Build();
     } catch (const ScriptError& e) {
@@ -531,10 +533,13 @@ class Compiler {
   void Text(Tokens& t) {
     TextField f;
     Token name = t.Take();
-    if (name.kind != Token::kName || name.text.find_first_of(".:/") != std::string::npos)
+    const Token* next = t.Peek();
+    bool looksLikeProperty = next && next->kind == Token::kOp && next->text == "=";
+    if (name.kind != Token::kName || looksLikeProperty || name.text.find_first_of(".:/") != std::string::npos)
       Throw("'text' is followed by the field's instance name (a plain word)");
     if (!names_.insert(name.text).second) Throw("a text named '" + name.text + "' exists already");
     f.name = name.text;
+    f.line = line_;
     while (!t.AtEnd()) TextProperty(t, f);
     if (f.height == 0) f.height = f.size + 8;
     // Texts before the first frame line belong to frame 1.
@@ -676,6 +681,22 @@ class Compiler {
     out.If(skip);
     Action(head, t, out);
     out.Bind(skip);
+  }
+
+  // A text field named like a bound variable hides the variable from the movie's code.
+  void CheckTextNames() {
+    std::map<std::string, int> variables;
+    auto all = preamble_;
+    for (const Frame& frame : frames_) all.insert(all.end(), frame.texts.begin(), frame.texts.end());
+    for (const TextField& f : all)
+      if (!f.variable.empty()) variables.emplace(f.variable, f.line);
+    for (const TextField& f : all) {
+      if (variables.count(f.name)) {
+        line_ = f.line;
+        Throw("text '" + f.name + "' has the name of a variable shown in a text (line " +
+              std::to_string(variables[f.name]) + "); the movie would read the text field instead of the variable");
+      }
+    }
   }
 
   void CheckGotos() {
