@@ -409,6 +409,7 @@ struct Frame {
   std::vector<TextField> texts;
   avm1::Assembler actions;
   bool hasActions = false;
+  std::optional<avm1::Assembler::Label> end;  // where a goto leaves the frame's commands
 };
 
 struct GotoRef {
@@ -489,7 +490,7 @@ class Compiler {
     } else {
       if (frames_.empty()) Throw("'" + head.text + "' must stand inside a frame: start one with 'frame'");
       Frame& f = frames_.back();
-      Action(head, t, f.actions);
+      Action(head, t, f);
       f.hasActions = true;
     }
     t.ExpectEnd();
@@ -603,7 +604,8 @@ class Compiler {
 
   // ------------------------------------------------------------ actions
 
-  void Action(const Token& head, Tokens& t, avm1::Assembler& out) {
+  void Action(const Token& head, Tokens& t, Frame& frame) {
+    avm1::Assembler& out = frame.actions;
     std::string word = Lower(head.text);
     if (word == "set") {
       Token name = t.Take();
@@ -619,7 +621,7 @@ class Compiler {
       Emit(*ParseExpr(t), out);
       out.Trace();
     } else if (word == "gotoandplay" || word == "gotoandstop") {
-      Goto(t, out, word == "gotoandplay");
+      Goto(t, frame, word == "gotoandplay");
     } else if (word == "play") {
       out.Play();
     } else if (word == "stop") {
@@ -629,7 +631,7 @@ class Compiler {
     } else if (word == "prevframe") {
       out.Action(avm1::kPrevFrame);
     } else if (word == "if") {
-      If(t, out);
+      If(t, frame);
     } else {
       Throw("unknown command '" + head.text + "'");
     }
@@ -654,7 +656,10 @@ class Compiler {
     out.GetUrl2(avm1::kSendNone);
   }
 
-  void Goto(Tokens& t, avm1::Assembler& out, bool play) {
+  // A goto does not stop the actions that follow it; the script's meaning is that it does,
+  // so it jumps to the end of the frame's actions.
+  void Goto(Tokens& t, Frame& frame, bool play) {
+    avm1::Assembler& out = frame.actions;
     Token target = t.Take();
     if (target.kind == Token::kNumber) {
       int frame = ToInt(target, "the frame number", 1, 16000);
@@ -668,9 +673,12 @@ class Compiler {
       Throw("go to a frame number or a frame label");
     }
     if (play) out.Play();
+    if (!frame.end) frame.end = out.NewLabel();
+    out.Jump(*frame.end);
   }
 
-  void If(Tokens& t, avm1::Assembler& out) {
+  void If(Tokens& t, Frame& frame) {
+    avm1::Assembler& out = frame.actions;
     ExprPtr condition = ParseExpr(t);
     if (!t.TakeWord("then")) Throw("'if' needs 'then' and a command");
     Token head = t.Take();
@@ -679,7 +687,7 @@ class Compiler {
     Emit(*condition, out);
     out.Not();
     out.If(skip);
-    Action(head, t, out);
+    Action(head, t, frame);
     out.Bind(skip);
   }
 
@@ -800,6 +808,7 @@ class Compiler {
         body.push_back(Tag{kTagPlaceObject2, PlaceBody(f, id, ++depth)});
       }
       if (frame.hasActions) {
+        if (frame.end) frame.actions.Bind(*frame.end);
         avm1::Assembled code = frame.actions.Finish(true);
         if (!code.ok()) Throw("frame " + std::to_string(&frame - frames_.data() + 1) + ": " + code.error);
         body.push_back(Tag{kTagDoAction, std::move(code.bytes)});

@@ -111,8 +111,11 @@ TEST(MovieScript, StatementsAssembleToKnownBytes) {
       {"fscommand \"q\", \"a\" & b",
        "96 0C 00 00 46 53 43 6F 6D 6D 61 6E 64 3A 00 96 03 00 00 71 00 21 "
        "96 03 00 00 61 00 96 03 00 00 62 00 1C 21 9A 01 00 00 00"},
-      {"gotoAndPlay 1", "81 02 00 00 00 06 00"},
-      {"gotoAndStop 1", "81 02 00 00 00 00"},
+      // A goto ends the frame's commands: it jumps past the rest.
+      {"gotoAndPlay 1", "81 02 00 00 00 06 99 02 00 00 00 00"},
+      {"gotoAndStop 1", "81 02 00 00 00 99 02 00 00 00 00"},
+      {"if a then gotoAndPlay 1\nstop",
+       "96 03 00 00 61 00 1C 12 9D 02 00 0B 00 81 02 00 00 00 06 99 02 00 01 00 07 00"},
       {"play\nstop\nnextFrame\nprevFrame", "06 07 04 05 00"},
       {"if a then stop", "96 03 00 00 61 00 1C 12 9D 02 00 01 00 07 00"},
       {"set /:x = 1", "96 05 00 00 2F 3A 78 00 96 05 00 07 01 00 00 00 1D 00"},
