@@ -87,8 +87,6 @@ std::string ExecutablePath() {
   return ec ? std::string("lumenforge") : path.string();
 }
 
-std::string AsciiLower(std::string text) { return bridge::AsciiLowerCase(text); }
-
 // Answers the bridge's boxes from the queue of answers and reports each one as an event.
 class ConsoleHost : public bridge::BridgeHost {
  public:
@@ -99,7 +97,8 @@ class ConsoleHost : public bridge::BridgeHost {
 
   bridge::ErrorBoxAnswer ShowErrorBox(const std::string& text) override {
     Emit(Event("error").Add("text", text));
-    return AsciiLower(NextAnswer()) == "abort" ? bridge::ErrorBoxAnswer::kAbort : bridge::ErrorBoxAnswer::kIgnore;
+    bool abort = bridge::AsciiLowerCase(NextAnswer()) == "abort";
+    return abort ? bridge::ErrorBoxAnswer::kAbort : bridge::ErrorBoxAnswer::kIgnore;
   }
 
   void ShowMessage(const std::string& text) override {
@@ -110,13 +109,13 @@ class ConsoleHost : public bridge::BridgeHost {
   bridge::DialogAnswer ShowDialog(const bridge::DialogRequest& request) override {
     Emit(Event("dialog").Add("kind", request.kind).Add("text", request.text));
     std::string answer = NextAnswer();
-    std::string lower = AsciiLower(answer);
+    std::string lower = bridge::AsciiLowerCase(answer);
     if (request.wantsText) {
       if (lower == "cancel") return {"cancel", ""};
       return {request.defaultButton, answer};
     }
     for (const std::string& button : request.buttons) {
-      if (AsciiLower(button) == lower) return {button, ""};
+      if (bridge::AsciiLowerCase(button) == lower) return {button, ""};
     }
     return {request.defaultButton, ""};
   }
