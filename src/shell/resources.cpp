@@ -373,13 +373,9 @@ std::string LoadResource(const std::string& executablePath, std::string_view nam
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable, std::string& error) {
   const std::string tmp = path + ".tmp";
-  mode_t mode = 0666;
-  if (executable) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0777 & ~mask;
-  }
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  // A fresh file takes its mode from the umask; a stale PATH.tmp would keep its own.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, executable ? 0777 : 0666);
   if (fd < 0) {
     error = "cannot create " + tmp + ": " + std::strerror(errno);
     return false;
@@ -397,8 +393,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool e
     if (n <= 0) return fail("cannot write " + tmp);
     done += static_cast<size_t>(n);
   }
-  // A stale PATH.tmp keeps its old mode through O_TRUNC: set the mode explicitly.
-  if (executable && ::fchmod(fd, mode) != 0) return fail("cannot make " + tmp + " executable");
   if (::fsync(fd) != 0) return fail("cannot write " + tmp);
   if (::close(fd) != 0) {
     error = "cannot write " + tmp + ": " + std::strerror(errno);
