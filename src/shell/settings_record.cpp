@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/user_folders.h"
+#include "shell/temp_movie.h"
 
 namespace lf::shell {
 
@@ -179,7 +185,15 @@ std::vector<std::string> CheckSettingsRecord(const std::vector<std::string>& lin
 }
 
 std::vector<std::string> ReadSettingsRecord(const std::string& executablePath) {
-  return SplitSettingsRecord(LoadResource(executablePath, kSettingsResource));
+  // The record passes through "dav2ire.ini" in the temporary folder, which exists
+  // only for the moment of the read; every call reads the resource afresh.
+  const std::string path = platform::TempFolder() + "/" + kSettingsFileName;
+  WritePrivateFile(path, LoadResource(executablePath, kSettingsResource));
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(path.c_str());
+  return SplitSettingsRecord(text);
 }
 
 }  // namespace lf::shell

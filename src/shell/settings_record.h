@@ -81,7 +81,10 @@ std::optional<uint32_t> DecodeSettingsColour(std::string_view text);
 // decimal integers, colours that do not decode, fewer or more than 34 lines.
 std::vector<std::string> CheckSettingsRecord(const std::vector<std::string>& lines);
 
-// Reads "INIRES" from an executable and splits it. Throws ResourceError when the resource
+// Name of the file in the temporary folder that the record passes through.
+inline constexpr const char* kSettingsFileName = "dav2ire.ini";
+
+// Reads "INIRES" from an executable (through kSettingsFileName) and splits it. Throws ResourceError when the resource
 // is missing ("Resource INIRES not found") or damaged.
 std::vector<std::string> ReadSettingsRecord(const std::string& executablePath = kSelfExecutable);
 
