@@ -240,6 +240,8 @@ ExprPtr MakeExpr(Expr::Kind kind, std::string text = {}) {
 }
 
 constexpr int kMaxNesting = 64;
+// Bounds the tree depth of a long chain such as 1+1+...+1, which code generation walks recursively.
+constexpr int kMaxOperators = 1000;
 
 class ExprParser {
  public:
@@ -264,6 +266,7 @@ class ExprParser {
         }
       }
       if (!matched) return left;
+      CountOperator();
       auto node = MakeExpr(Expr::kBinary, matched);
       node->left = std::move(left);
       node->right = (this->*next)();
@@ -286,6 +289,7 @@ class ExprParser {
     else if (t_.TakeOp("-")) op = "-";
     if (op.empty()) return Primary();
     if (++depth_ > kMaxNesting) Throw("the expression is nested too deeply");
+    CountOperator();
     auto node = MakeExpr(Expr::kUnary, op);
     node->left = Unary();
     --depth_;
@@ -333,8 +337,13 @@ class ExprParser {
     return MakeExpr(Expr::kVariable, name);
   }
 
+  void CountOperator() {
+    if (++operators_ > kMaxOperators) Throw("the expression is too long");
+  }
+
   Tokens& t_;
   int depth_ = 0;
+  int operators_ = 0;
 };
 
 void PushNumber(avm1::Assembler& out, double n) {
@@ -683,11 +692,13 @@ class Compiler {
     if (!t.TakeWord("then")) Throw("'if' needs 'then' and a command");
     Token head = t.Take();
     if (head.kind != Token::kName) Throw("a command was expected after 'then'");
+    if (++ifDepth_ > kMaxNesting) Throw("too many 'if's in one line");
     auto skip = out.NewLabel();
     Emit(*condition, out);
     out.Not();
     out.If(skip);
     Action(head, t, frame);
+    --ifDepth_;
     out.Bind(skip);
   }
 
@@ -827,6 +838,7 @@ class Compiler {
 
   std::string source_;
   int line_ = 0;
+  int ifDepth_ = 0;
   Settings settings_;
   std::set<std::string> seen_;
   std::set<std::string> labels_;

@@ -222,6 +222,12 @@ TEST(MovieScript, HostileInputGivesErrorsNotCrashes) {
   EXPECT_NE(CompileMovieScript(deep, "t").error.find("nested too deeply"), std::string::npos);
   std::string negations = "frame\nset a = " + std::string(500, '!') + "1";
   EXPECT_NE(CompileMovieScript(negations, "t").error.find("nested too deeply"), std::string::npos);
+  std::string chain = "frame\nset a = 1";
+  for (int i = 0; i < 100000; ++i) chain += "+1";
+  EXPECT_NE(CompileMovieScript(chain, "t").error.find("too long"), std::string::npos);
+  std::string ifs = "frame\n";
+  for (int i = 0; i < 100000; ++i) ifs += "if a then ";
+  EXPECT_NE(CompileMovieScript(ifs + "stop", "t").error.find("too many 'if'"), std::string::npos);
   EXPECT_NE(CompileMovieScript(std::string("frame\ntrace \"a\0b\"", 17), "t").error, "");
   EXPECT_EQ(CompileMovieScript("frame\r\nstop\r\n", "t").error, "") << "CR LF line ends";
 }
