@@ -1,5 +1,6 @@
 #include "bridge/arguments.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "player/player_control.h"
@@ -113,6 +114,29 @@ std::string EvaluateExpression(std::string_view field, player::PlayerControl& pl
     result = Unquoted(field);
   }
   return ReplaceAmpWords(result);
+}
+
+std::vector<std::string> VariablesNamedIn(std::string_view args) {
+  std::vector<std::string> names;
+  auto add = [&names](std::string_view name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+  };
+  const FieldSplitter fields(args, ',');
+  for (int n = 1; n <= fields.Count(); ++n) {
+    const std::string_view field = fields.Peek(n);
+    if (field.find('"') == std::string_view::npos) {
+      if (!field.empty()) add(field);
+      continue;
+    }
+    if (field.find('&') == std::string_view::npos) continue;
+    const FieldSplitter parts(field, '&');
+    for (int i = 1; i <= parts.Count(); ++i) {
+      const std::string_view part = parts.Peek(i);
+      if (IsLiteral(part)) continue;
+      if (const std::string_view name = TrimSpaceAndControl(part); !name.empty()) add(name);
+    }
+  }
+  return names;
 }
 
 ArgumentReader::ArgumentReader(std::string_view args, player::PlayerControl& player)

@@ -69,6 +69,11 @@ class ArgumentReader {
   player::PlayerControl& player_;
 };
 
+// The variables that resolving the arguments of `args` may read: fields without a double
+// quote, and the non-literal parts of "&" expressions, trimmed, each once, in order. Used to
+// read them all in one go before a command runs; leaves the argument counter alone.
+std::vector<std::string> VariablesNamedIn(std::string_view args);
+
 // --- values -----------------------------------------------------------------------------
 inline constexpr const char* kTrueWord = "true";
 inline constexpr const char* kFalseWord = "false";

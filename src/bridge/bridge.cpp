@@ -30,7 +30,28 @@ void Bridge::ShockwaveFlash1FSCommand(const std::string& command, const std::str
   if (handler) RunGuarded(*handler, command, args);
 }
 
+namespace {
+// Reads the variables a command names in one go, and forgets them when it ends.
+class PrefetchScope {
+ public:
+  PrefetchScope(player::PlayerControl& player, std::string_view args) : player_(player) {
+    try {
+      player_.PrefetchVariables(VariablesNamedIn(args));
+    } catch (const std::exception&) {
+      // The command's own reads will report it.
+    }
+  }
+  ~PrefetchScope() { player_.ForgetPrefetched(); }
+  PrefetchScope(const PrefetchScope&) = delete;
+  PrefetchScope& operator=(const PrefetchScope&) = delete;
+
+ private:
+  player::PlayerControl& player_;
+};
+}  // namespace
+
 void Bridge::RunGuarded(const CommandHandler& handler, const std::string& command, const std::string& args) {
+  PrefetchScope prefetch(player_, args);
   try {
     CommandContext context(command, args, player_, host_, state_);
     handler(context);

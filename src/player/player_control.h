@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace lf::player {
 
@@ -45,6 +46,11 @@ class PlayerControl {
   virtual void SetVariable(const std::string& name, const std::string& value) = 0;
   // Throws VariableError when the variable does not exist or is undefined.
   virtual std::string GetVariable(const std::string& name) = 0;
+
+  // A command is about to read some of these variables: a player that pays per read may
+  // read them all at once and answer GetVariable from that until ForgetPrefetched.
+  virtual void PrefetchVariables(const std::vector<std::string>& /*names*/) {}
+  virtual void ForgetPrefetched() {}
 
   // Properties.
   virtual void SetMovie(const std::string& path) = 0;

@@ -39,6 +39,9 @@ class RufflePlayer : public QObject, public PlayerControl {
   // Reads several variables in one round trip; nullopt for missing or undefined ones.
   std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names);
 
+  void PrefetchVariables(const std::vector<std::string>& names) override;
+  void ForgetPrefetched() override { prefetched_.clear(); }
+
   void Play() override;
   void GotoFrame(int frame) override;
   int FlashVersion() override;
@@ -102,6 +105,7 @@ class RufflePlayer : public QObject, public PlayerControl {
   std::map<std::string, std::string> initialVariables_;             // set before the movie loads
   std::vector<std::pair<std::string, std::string>> pendingWrites_;  // set before the helper is ready
   std::deque<std::pair<std::string, std::string>> pendingCommands_;
+  std::map<std::string, std::optional<std::string>> prefetched_;  // read for the running command
 };
 
 }  // namespace lf::player
