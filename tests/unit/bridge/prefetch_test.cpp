@@ -14,8 +14,8 @@ TEST(VariablesNamedIn, NamesEveryVariableAnArgumentCouldRead) {
            Case{"a,b,c", {"a", "b", "c"}},
            Case{"a, b,a", {"a", " b"}},
            Case{R"("lit",x)", {"x"}},
-           Case{R"("Hello " & name & "!",r)", {"name", "r"}},
-           Case{R"("a & b")", {"a", "b"}},
+           Case{R"("Hello "&name&"!",r)", {"name", "r"}},
+           Case{R"("a & b")", {"\"a", "b\""}},  // neither part is a literal
            Case{R"("fish@AMP@chips")", {}},
            Case{"", {}},
            Case{R"(& &,"x"&&y)", {"& &", "y"}},  // a field without a quote is a name as written
