@@ -19,7 +19,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 else
   echo "demo: no display; playing under Xvfb"
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    cd "$1" && ./lumenforge-demo first-parameter & player=$!
+    cd "$1" && ./lumenforge-demo first-parameter 2>"$1/demo-stderr.log" & player=$!
     for i in $(seq 1 150); do grep -q "^demo: ready" "$LUMENFORGE_TRACE" 2>/dev/null && break; sleep 0.1; done
     sleep 1
     import -window root "$1/demo.png"

@@ -20,6 +20,8 @@ void PrepareWebEngine() {
   // (CI, kiosks) still has to play.
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The browser engine reports its whole set-up on every start; keep that out of the way.
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
 }
 
 int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/trace_log.h"
+
 namespace lf::shell {
 
 QString DisplayText(const std::string& text) {
@@ -16,6 +18,7 @@ QString DisplayText(const std::string& text) {
 }
 
 bridge::ErrorBoxAnswer GuiBridgeHost::ShowErrorBox(const std::string& text) {
+  platform::TraceLine("[player] error: " + DisplayText(text).replace(QChar('\n'), QStringLiteral(" | ")).toStdString());
   QMessageBox box(QMessageBox::Critical, QObject::tr("Error"), DisplayText(text),
                   QMessageBox::Abort | QMessageBox::Ignore, window_);
   box.setDefaultButton(QMessageBox::Abort);
