@@ -100,6 +100,23 @@ case "$CASE" in
     [ "$(window_geometry "Custom Size Window")" = "500x300" ] ||
       fail "window is '$(window_geometry "Custom Size Window")', not 500x300"
     ;;
+  bad_settings)
+    # A number line that does not convert stops the set-up with an error box; the
+    # window opens without the movie and the movie copy is not left behind.
+    "$TOOL" mkmovie "$HERE/movies/still.movie" -o still.swf || fail "mkmovie"
+    "$TOOL" pack still.swf -o bad -q --set-line 16=abc 2>/dev/null || fail "pack with a bad record"
+    ./bad >/dev/null 2>&1 & PIDS+=($!)
+    wait_for "set-up stopped: 'abc' is not a valid integer value"
+    sleep 1
+    grep -q '^started$' trace.log && fail "the movie played after a bad record"
+    ls "$TMPDIR"/rf*.swf >/dev/null 2>&1 && fail "the movie copy was left behind"
+    ;;
+  no_resources)
+    cp "$BUILD/bin/lumenforge-player" bare
+    ./bare >/dev/null 2>&1 & PIDS+=($!)
+    wait_for "set-up stopped: Resource FLASHRES not found"
+    kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the player ended instead of opening its window"
+    ;;
   *) fail "unknown case" ;;
 esac
 echo "ok [$CASE]"
