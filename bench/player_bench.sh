@@ -16,6 +16,11 @@ for m in startup roundtrip; do
   "$BUILD/bin/lumenforge" pack "$m.swf" -o "$m" -q --size FLA
 done
 
+tree_of() {  # a process and all its descendants
+  echo "$1"
+  for child in $(pgrep -P "$1"); do tree_of "$child"; done
+}
+
 run_until() {  # run_until EXE PATTERN: runs the player until the trace shows PATTERN
   local exe=$1 pattern=$2
   export LUMENFORGE_TRACE="$WORK/$exe.log"
@@ -25,20 +30,26 @@ run_until() {  # run_until EXE PATTERN: runs the player until the trace shows PA
   for _ in $(seq 1 3000); do grep -q "$pattern" "$LUMENFORGE_TRACE" 2>/dev/null && break; sleep 0.01; done
   local t1; t1=$(date +%s%N)
   ELAPSED_MS=$(((t1 - t0) / 1000000))
-  RSS_KB=0
-  for p in $pid $(pgrep -P $pid) $(pgrep -f QtWebEngineProcess | xargs -r -n1 sh -c 'ps -o ppid= -p $0 | grep -qw '"$pid"' && echo $0' 2>/dev/null); do
-    RSS_KB=$((RSS_KB + $(awk '/VmRSS/ {print $2}' /proc/$p/status 2>/dev/null || echo 0)))
+  sleep 1
+  # Proportional set size counts pages shared between the processes once.
+  RSS_KB=0 PSS_KB=0
+  for p in $(tree_of $pid); do
+    RSS_KB=$((RSS_KB + $(awk '/^Rss:/ {print $2}' /proc/$p/smaps_rollup 2>/dev/null || echo 0)))
+    PSS_KB=$((PSS_KB + $(awk '/^Pss:/ {print $2}' /proc/$p/smaps_rollup 2>/dev/null || echo 0)))
   done
   kill $pid; wait $pid 2>/dev/null || true
 }
 
 main() {
-  run_until startup "bench: answered"; echo "start to first command answered (cold): ${ELAPSED_MS} ms"
-  for i in 1 2 3; do run_until startup "bench: answered"; echo "start to first command answered (warm $i): ${ELAPSED_MS} ms"; done
-  echo "resident memory of the player's processes: $((RSS_KB / 1024)) MB"
+  rm -rf "$HOME/.cache/startup" "$HOME/.local/share/startup"
+  for run in cold warm warm warm; do
+    run_until startup "answered lumenforge.cmdparameters"
+    echo "start to first command answered ($run): $(grep -m1 'answered lumenforge' "$WORK/startup.log" | cut -d' ' -f1) ms"
+  done
+  echo "memory of the player's processes together: $((PSS_KB / 1024)) MB proportional (PSS), $((RSS_KB / 1024)) MB summed RSS"
   run_until roundtrip "bench: last"
-  awk '/\[player\] command lumenforge.other/ { if (!first) first = $1; last = $1; n++ }
-       END { if (n > 1) printf "command with three value arguments: %.3f ms each (%d commands)\n", (last - first) / (n - 1), n }' "$WORK/roundtrip.log"
+  grep 'answered lumenforge.other in' "$WORK/roundtrip.log" | awk '{print $(NF - 1)}' | sort -n |
+    awk '{ v[NR] = $1; sum += $1 } END { if (NR) printf "command with three value arguments: median %.3f ms, mean %.3f ms, min %.3f, max %.3f (%d commands)\n", v[int((NR + 1) / 2)], sum / NR, v[1], v[NR], NR }'
 }
 
 main

@@ -18,6 +18,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
 (function () {
   const MARK = "\u0001LF";
   const post = (...m) => console.log(MARK + JSON.stringify(m));
+  post("log", "page script running");
   // Ruffle reports trace() output and its own log through console.*: forward them.
   for (const level of ["log", "info", "warn", "error"]) {
     const original = console[level].bind(console);
@@ -34,7 +35,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
     };
   }
   window.RufflePlayer = window.RufflePlayer || {};
-  window.RufflePlayer.config = { publicPath: "ruffle/", polyfills: false, splashScreen: false,
+  window.RufflePlayer.config = { publicPath: "@RUNTIME@", polyfills: false, splashScreen: false,
     unmuteOverlay: "hidden", autoplay: "on", allowScriptAccess: true, logLevel: "info",
     contextMenu: "on", showSwfDownload: false, letterbox: "on", openUrlMode: "allow" };
   let player = null;
@@ -69,7 +70,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
   window.addEventListener("load", () => post("page"));
 })();
 </script>
-<script src="ruffle/ruffle.js"></script>
+<script src="@RUNTIME@ruffle.js"></script>
 </body></html>
 )HTML";
 
@@ -102,7 +103,13 @@ std::string JsString(const std::string& text) {
   return out + "\"";
 }
 
-std::string BuildHostPage() { return kPage; }
+std::string BuildHostPage(const std::string& runtimePath) {
+  std::string page = kPage;
+  const std::string marker = "@RUNTIME@";
+  for (size_t pos = 0; (pos = page.find(marker, pos)) != std::string::npos; pos += runtimePath.size())
+    page.replace(pos, marker.size(), runtimePath);
+  return page;
+}
 
 std::string BuildLoadScript(const RuffleConfig& config, const std::string& movieUrl,
                             const std::map<std::string, std::string>& initialVariables) {

@@ -25,7 +25,8 @@ inline constexpr const char* kPageMessageMarker = "\x01LF";
 // Name of the fscommand the helper movie sends once its callbacks exist.
 inline constexpr const char* kHelperReadyCommand = "lumenforge-helper:ready";
 
-std::string BuildHostPage();
+// `runtimePath` is the absolute path under which ruffle.js and its files are served.
+std::string BuildHostPage(const std::string& runtimePath);
 
 // JavaScript expression that loads `movieUrl` with the settings and initial
 // movie variables (set on the root timeline before frame 1 runs).

@@ -34,7 +34,10 @@ LocalServer::LocalServer(QObject* parent) : QObject(parent), server_(new QTcpSer
   connect(server_, &QTcpServer::newConnection, this, &LocalServer::OnConnection);
 }
 
-bool LocalServer::Start() { return server_->listen(QHostAddress::LocalHost, 0); }
+bool LocalServer::Start(quint16 preferredPort) {
+  return (preferredPort != 0 && server_->listen(QHostAddress::LocalHost, preferredPort)) ||
+         server_->listen(QHostAddress::LocalHost, 0);
+}
 
 QString LocalServer::BaseUrl() const {
   return QStringLiteral("http://127.0.0.1:%1/%2/").arg(server_->serverPort()).arg(token_);

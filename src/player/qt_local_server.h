@@ -17,7 +17,8 @@ class LocalServer : public QObject {
   Q_OBJECT
  public:
   explicit LocalServer(QObject* parent = nullptr);
-  bool Start();
+  // Listens on `preferredPort` when it is free, else on any free port.
+  bool Start(quint16 preferredPort = 0);
   QString BaseUrl() const;  // "http://127.0.0.1:PORT/TOKEN/"
 
   // Serves fixed bytes at TOKEN/path.

@@ -1,5 +1,6 @@
 #include "player/qt_ruffle_player.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +10,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
+#include <unistd.h>
 
 #include "player/helper_movie.h"
 #include "player/qt_local_server.h"
@@ -24,12 +27,19 @@ constexpr int kCallTimeoutMs = 5000;  // a page that stops answering fails the c
 const QString kHelperPath = QStringLiteral("lumenforge-helper.swf");
 
 QString Js(const std::string& text) { return QString::fromStdString(JsString(text)); }
+
+// A port of the loopback range that stays the same for this program and user.
+quint16 PreferredPort() {
+  const QByteArray key = QCoreApplication::applicationName().toUtf8() + '/' + QByteArray::number(::getuid());
+  return static_cast<quint16>(20000 + qHash(key, 0x4c46) % 20000);
+}
 }  // namespace
 
 // Console lines of the page are the page's messages to us.
 class RufflePage : public QWebEnginePage {
  public:
-  RufflePage(RufflePlayer* owner, QObject* parent) : QWebEnginePage(parent), owner_(owner) {}
+  RufflePage(RufflePlayer* owner, QWebEngineProfile* profile, QObject* parent)
+      : QWebEnginePage(profile, parent), owner_(owner) {}
 
  protected:
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
@@ -52,24 +62,34 @@ class RufflePage : public QWebEnginePage {
 
 RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
     : QObject(parent), server_(new LocalServer(this)), runtimeDir_(runtimeDir) {
-  server_->Start();
-  server_->AddBytes("index.html", QByteArray::fromStdString(BuildHostPage()), "text/html; charset=utf-8");
+  // The movie's shared objects live in the page's storage, which belongs to its
+  // origin: a stable port keeps them from one run to the next.
+  server_->Start(PreferredPort());
+  server_->AddBytes("index.html", QByteArray::fromStdString(BuildHostPage("ruffle/")), "text/html; charset=utf-8");
   server_->AddFolder("ruffle", runtimeDir);
   const std::vector<uint8_t> helper = BuildHelperMovie();
   server_->AddBytes(kHelperPath, QByteArray(reinterpret_cast<const char*>(helper.data()), qsizetype(helper.size())),
                     "application/x-shockwave-flash");
 
   view_ = new QWebEngineView(parent);
-  page_ = new RufflePage(this, view_);
+  // A profile of our own keeps the movie's shared objects and the browser cache
+  // between runs (the default profile forgets everything).
+  auto* profile = new QWebEngineProfile(QStringLiteral("player"), this);
+  page_ = new RufflePage(this, profile, this);
   page_->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   page_->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
   page_->setBackgroundColor(Qt::black);
   view_->setPage(page_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);  // the movie's own menu comes from Ruffle
   view_->load(QUrl(server_->BaseUrl() + "index.html"));
+  Log("page requested");
 }
 
-RufflePlayer::~RufflePlayer() = default;
+RufflePlayer::~RufflePlayer() {
+  // The view goes first, then its page, then the profile the page lives in.
+  delete view_.data();
+  delete page_;
+}
 
 QWidget* RufflePlayer::Widget() const { return view_; }
 
@@ -81,6 +101,7 @@ void RufflePlayer::OnPageMessage(const QString& json) {
   const QJsonArray message = QJsonDocument::fromJson(json.toUtf8()).array();
   const QString kind = message.at(0).toString();
   if (kind == "page") {
+    Log("page ready");
     pageReady_ = true;
     if (loadScheduled_) StartLoad();
   } else if (kind == "fscommand") {

@@ -86,7 +86,7 @@ class RufflePlayer : public QObject, public PlayerControl {
 
   LocalServer* server_;
   RufflePage* page_;
-  QWebEngineView* view_;
+  QPointer<QWebEngineView> view_;
   QString runtimeDir_;
   std::function<void(const std::string&)> trace_;
 

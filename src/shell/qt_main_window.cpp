@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
@@ -57,7 +58,12 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent) : QMainWindow(parent)
 TForm1::~TForm1() = default;
 
 void TForm1::ShockwaveFlash1FSCommand(const std::string& command, const std::string& args) {
+  QElapsedTimer timer;
+  timer.start();
   bridge_->ShockwaveFlash1FSCommand(command, args);
+  char took[32];
+  std::snprintf(took, sizeof took, "%.3f", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  platform::TraceLine("[player] answered " + command + " in " + took + " ms");
 }
 
 void TForm1::ShowSetupError(const std::string& message) {
