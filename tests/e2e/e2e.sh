@@ -117,6 +117,25 @@ case "$CASE" in
     wait_for "set-up stopped: Resource FLASHRES not found"
     kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the player ended instead of opening its window"
     ;;
+  embedded_runtime)
+    # The runtime carried in the executable is installed for the user, checked by
+    # the registration child, and used; "Yes" on line 33 replaces it every start.
+    unset LUMENFORGE_RUNTIME
+    installed="$XDG_DATA_HOME/lumenforge/runtime"
+    pack carrier still --embed-runtime="$BUILD/runtime/ruffle"
+    ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$' 60
+    [ -f "$installed/ruffle.js" ] || fail "the runtime was not installed"
+    [ -f "$installed/lumenforge-runtime.manifest" ] || fail "the runtime was not registered"
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    touch "$installed/stale-marker"
+    pack replacer still --embed-runtime="$BUILD/runtime/ruffle" --force-runtime-update
+    : >"$LUMENFORGE_TRACE"
+    ./replacer >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$' 60
+    [ -e "$installed/stale-marker" ] && fail "line 33 Yes did not replace the installed runtime"
+    [ -f "$installed/lumenforge-runtime.manifest" ] || fail "the replaced runtime was not registered"
+    ;;
   *) fail "unknown case" ;;
 esac
 echo "ok [$CASE]"
