@@ -2,6 +2,7 @@
 // first command-line parameter asks for, then the event loop.
 #include <QApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <unistd.h>
 
@@ -20,8 +21,6 @@ void PrepareWebEngine() {
   // (CI, kiosks) still has to play.
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // The browser engine reports its whole set-up on every start; keep that out of the way.
-  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qputenv("QT_LOGGING_RULES", "qt.webenginecontext.info=false");
 }
 
 int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
@@ -50,6 +49,8 @@ int main(int argc, char** argv) {
   if (int code = lf::shell::RunRegistrationChild({argv, argv + argc}); code >= 0) return code;
   PrepareWebEngine();
   QApplication app(argc, argv);
+  // The browser engine reports its whole set-up on every start; keep that out of the way.
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   // The application title is the executable's name without its extension.
   app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
   lf::platform::TraceLine("[player] start " + app.applicationName().toStdString());
