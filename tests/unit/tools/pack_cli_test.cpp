@@ -305,3 +305,18 @@ TEST_F(PackCli, EverySubcommandAnswersHelp) {
 }
 
 }  // namespace
+
+TEST_F(PackCli, PlayRunsThePackedMovieAndRemovesIt) {
+  const fs::path scratch = tmp_ / "play";
+  fs::create_directories(scratch);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  setenv("TMPDIR", scratch.c_str(), 1);
+  // /bin/true as the stub: the "player" ends at once with success.
+  Result played = Run({"play", movie_, "--stub", stub_, "--", "/s"});
+  Result noMovie = Run({"play", "--stub", stub_});
+  saved ? setenv("TMPDIR", savedValue.c_str(), 1) : unsetenv("TMPDIR");
+  EXPECT_EQ(played.code, 0) << played.err;
+  EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary executable was left behind";
+  EXPECT_EQ(noMovie.code, 2);
+}
