@@ -106,7 +106,7 @@ class Parser {
       SkipSpace();
       Value member;
       if (!ParseValue(member, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(member));
+      out.members.push_back({std::move(key), std::move(member)});
       SkipSpace();
       if (Consume('}')) return true;
       if (!Consume(',')) return Fail("expected ',' or '}'");

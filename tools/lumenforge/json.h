@@ -7,17 +7,25 @@
 
 namespace lf::cli::json {
 
+struct Member;
+
 struct Value {
   enum class Type { kNull, kBool, kNumber, kString, kArray, kObject };
   Type type = Type::kNull;
   bool boolean = false;
   std::string text;  // a string's content (UTF-8), or a number as written
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;  // in the order written
+  std::vector<Member> members;  // in the order written
 
   bool Is(Type t) const { return type == t; }
   // The last member named `key`, or null.
   const Value* Find(std::string_view key) const;
+};
+
+// An object member; a struct of its own because std::pair may not hold the incomplete Value.
+struct Member {
+  std::string first;  // the key
+  Value second;
 };
 
 // Parses one JSON value with nothing but white space around it. On failure returns false and
