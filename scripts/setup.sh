@@ -10,7 +10,7 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev
   zlib1g-dev libgl-dev
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick fonts-dejavu-core libgl1-mesa-dri
 )
 
 missing=()
@@ -25,7 +25,7 @@ if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
 # The pinned player runtime: npm ci only when the installed version differs from the lock.

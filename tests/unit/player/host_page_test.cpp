@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "player/helper_movie.h"
+#include "player/host_page.h"
+#include "swf/header_reader.h"
+
+using namespace lf::player;
+
+TEST(JsString, MovieTextCannotLeaveTheLiteral) {
+  struct Case {
+    std::string text;
+    std::string literal;
+  };
+  for (const Case& c : {
+           Case{"plain", R"("plain")"},
+           Case{R"(a"b\c)", R"("a\"b\\c")"},
+           Case{"line\nbreak\r\t", R"("line\nbreak\r\t")"},
+           Case{std::string("nul\0x", 5), R"("nul\u0000x")"},
+           Case{"</script><b>", R"("\u003c/script>\u003cb>")"},
+           Case{"sep\xE2\x80\xA8par\xE2\x80\xA9", R"("sep\u2028par\u2029")"},
+           Case{"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+       }) {
+    EXPECT_EQ(JsString(c.text), c.literal);
+  }
+}
+
+TEST(RewriteRootPath, RootMeansTheMainTimeline) {
+  struct Case {
+    std::string path;
+    std::string rewritten;
+  };
+  for (const Case& c : {Case{"_root.score", "_level0.score"}, Case{"_root", "_level0"}, Case{"/", "_level0"},
+                        Case{"_root:x", "_level0:x"}, Case{"_rooted", "_rooted"}, Case{"score", "score"},
+                        Case{"/:score", "/:score"}, Case{"mc._root", "mc._root"}}) {
+    EXPECT_EQ(RewriteRootPath(c.path), c.rewritten) << c.path;
+  }
+}
+
+TEST(HostPage, LoadScriptCarriesSettingsAndEscapedVariables) {
+  RuffleConfig config;
+  config.scale = "exactFit";
+  config.backgroundColor = "#FF8000";
+  config.loop = false;
+  const std::string script = BuildLoadScript(config, "http://127.0.0.1:1/t/movie/rf.swf", {{"lux_temp", "/tmp\"x"}});
+  EXPECT_NE(script.find(R"(parameters:{"lux_temp":"/tmp\"x"})"), std::string::npos) << script;
+  EXPECT_NE(script.find(R"(scale:"exactFit")"), std::string::npos);
+  EXPECT_NE(script.find(R"(backgroundColor:"#FF8000")"), std::string::npos);
+  EXPECT_NE(script.find("loop:false"), std::string::npos);
+  EXPECT_EQ(script.find("base:"), std::string::npos) << "no base unless one is set";
+}
+
+TEST(HostPage, RuntimePathIsUsedForScriptAndFiles) {
+  const std::string page = BuildHostPage("ruffle/");
+  EXPECT_NE(page.find(R"(<script src="ruffle/ruffle.js">)"), std::string::npos);
+  EXPECT_NE(page.find(R"(publicPath: "ruffle/")"), std::string::npos);
+  EXPECT_EQ(page.find("@RUNTIME@"), std::string::npos);
+}
+
+TEST(HelperMovie, IsAVersion8MovieAndInjectsIntoMovies) {
+  const std::vector<uint8_t> helper = BuildHelperMovie();
+  lf::swf::SwfHeader header;
+  std::string error;
+  ASSERT_TRUE(lf::swf::ReadSwfHeader(helper, &header, &error)) << error;
+  EXPECT_EQ(header.version, 8);
+  EXPECT_EQ(header.fileLength, helper.size());
+
+  // The helper itself is a movie the loader can be injected into.
+  auto injected = InjectHelperLoader(helper, "http://127.0.0.1:1/t/helper.swf", &error);
+  ASSERT_TRUE(injected) << error;
+  EXPECT_GT(injected->size(), helper.size());
+  EXPECT_FALSE(InjectHelperLoader({'F', 'W', 'S'}, "x", &error));
+  EXPECT_FALSE(error.empty());
+}
