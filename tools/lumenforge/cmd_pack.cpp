@@ -294,14 +294,14 @@ bool Packer::CollectColour(const char* option, size_t line, bool allowNo, std::s
 }
 
 bool Packer::CollectRawLines(std::string& error) {
-  for (const auto& spec : args_.Values("set-line")) {
-    auto eq = spec.find('=');
-    auto index = ParseSettingsInteger(spec.substr(0, eq == std::string::npos ? spec.size() : eq));
+  for (const auto& entry : args_.Values("set-line")) {
+    auto eq = entry.find('=');
+    auto index = ParseSettingsInteger(entry.substr(0, eq == std::string::npos ? entry.size() : eq));
     if (eq == std::string::npos || !index || *index < 0 || *index >= static_cast<int>(kSettingsLineCount)) {
-      error = "--set-line \"" + spec + "\" is not N=TEXT with N from 0 to " + std::to_string(kSettingsLineCount - 1);
+      error = "--set-line \"" + entry + "\" is not N=TEXT with N from 0 to " + std::to_string(kSettingsLineCount - 1);
       return false;
     }
-    std::string value = spec.substr(eq + 1);
+    std::string value = entry.substr(eq + 1);
     if (!IsSettingsValue(value)) {
       error = "a settings value cannot hold a line break (line " + std::to_string(*index) + ")";
       return false;
@@ -443,13 +443,13 @@ bool Packer::LoadRuntime(std::string& bundle, std::string& error) {
 }
 
 bool Packer::LoadExtraResources(std::vector<NamedResource>& resources, std::string& error) {
-  for (const auto& spec : args_.Values("resource")) {
-    auto eq = spec.find('=');
-    if (eq == std::string::npos || eq == 0 || eq + 1 == spec.size()) {
-      error = "--resource \"" + spec + "\" is not NAME=FILE";
+  for (const auto& entry : args_.Values("resource")) {
+    auto eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == entry.size()) {
+      error = "--resource \"" + entry + "\" is not NAME=FILE";
       return false;
     }
-    NamedResource r{spec.substr(0, eq), ""};
+    NamedResource r{entry.substr(0, eq), ""};
     if (!IsValidResourceName(r.name)) {
       error = "resource name \"" + r.name + "\" is not 1 to 255 printable ASCII characters";
       return false;
@@ -460,8 +460,8 @@ bool Packer::LoadExtraResources(std::vector<NamedResource>& resources, std::stri
         return false;
       }
     }
-    if (!ReadFile(spec.substr(eq + 1), r.bytes, error)) return false;
-    Progress("resource " + r.name + ": " + spec.substr(eq + 1) + " (" + std::to_string(r.bytes.size()) + " bytes)");
+    if (!ReadFile(entry.substr(eq + 1), r.bytes, error)) return false;
+    Progress("resource " + r.name + ": " + entry.substr(eq + 1) + " (" + std::to_string(r.bytes.size()) + " bytes)");
     resources.push_back(std::move(r));
   }
   return true;
