@@ -10,7 +10,7 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev
   zlib1g-dev libgl-dev
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
-  xvfb xauth x11-utils imagemagick fonts-dejavu-core libgl1-mesa-dri
+  xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
 )
 
 missing=()

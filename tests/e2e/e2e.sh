@@ -136,6 +136,19 @@ case "$CASE" in
     [ -e "$installed/stale-marker" ] && fail "line 33 Yes did not replace the installed runtime"
     [ -f "$installed/lumenforge-runtime.manifest" ] || fail "the replaced runtime was not registered"
     ;;
+  abort_ends_program)
+    # Abort in the error box ends the program normally, window and player torn down.
+    pack abortme abort
+    ./abortme >/dev/null 2>"$WORK/stderr.log" & PIDS+=($!)
+    player=${PIDS[-1]}
+    wait_for '^\[player\] error: Lumenforge Error Handler'
+    sleep 0.5
+    xdotool key Return  # Abort is the default button
+    for ((i = 0; i < 100; i++)); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$player" 2>/dev/null && fail "Abort did not end the program"
+    wait "$player"; code=$?
+    [ "$code" -eq 0 ] || fail "the program ended with code $code"
+    ;;
   *) fail "unknown case" ;;
 esac
 echo "ok [$CASE]"
