@@ -4,6 +4,7 @@
 
 #include "player/host_page.h"
 #include "swf/avm1.h"
+#include "swf/header_reader.h"
 #include "swf/injector.h"
 #include "swf/tags.h"
 
@@ -86,9 +87,9 @@ void AddCallback(Assembler& out, const char* name, const std::vector<std::string
   out.PushString("addCallback").CallMethod().Pop();
 }
 
-}  // namespace
-
-std::vector<uint8_t> BuildHelperMovie() {
+// The callbacks, then the ready message. The helper movie stops after it; inside
+// the user's own movie the script must leave the timeline alone.
+Assembler HelperScript(bool stopAfterwards) {
   Assembler script;
   AddCallback(script, "lf_get", {"n"}, GetBody());
   AddCallback(script, "lf_set", {"n", "v"}, SetBody());
@@ -97,9 +98,15 @@ std::vector<uint8_t> BuildHelperMovie() {
   AddCallback(script, "lf_play", {}, PlayBody());
   AddCallback(script, "lf_loadmovie", {"l", "u"}, LoadMovieBody());
   AddCallback(script, "lf_frame", {}, FrameBody());
-  script.FsCommand(kHelperReadyCommand, "").Stop();
-  const swf::avm1::Assembled actions = script.Finish();
+  script.FsCommand(kHelperReadyCommand, "");
+  if (stopAfterwards) script.Stop();
+  return script;
+}
 
+}  // namespace
+
+std::vector<uint8_t> BuildHelperMovie() {
+  const swf::avm1::Assembled actions = HelperScript(true).Finish();
   swf::MovieHeader header;
   header.version = 8;
   header.frame = {0, swf::kTwipsPerPixel, 0, swf::kTwipsPerPixel};
@@ -109,11 +116,20 @@ std::vector<uint8_t> BuildHelperMovie() {
   return swf::SerializeMovie(header, tags);
 }
 
-std::optional<std::vector<uint8_t>> InjectHelperLoader(const std::vector<uint8_t>& movie, const std::string& helperUrl,
-                                                       std::string* error) {
-  Assembler loader;
-  loader.GetUrl(helperUrl, "_level" + std::to_string(kHelperLevel));
-  const swf::avm1::Assembled actions = loader.Finish();
+std::optional<std::vector<uint8_t>> InjectHelper(const std::vector<uint8_t>& movie, const std::string& helperUrl,
+                                                 std::string* error) {
+  // Movies of version 8 and later have ExternalInterface themselves: the callbacks go
+  // straight into their frame 1, which saves loading the helper movie.
+  swf::SwfHeader header;
+  std::string headerError;
+  const bool ownCallbacks = swf::ReadSwfHeader(movie, &header, &headerError) && header.version >= 8;
+  Assembler script;
+  if (ownCallbacks) {
+    script = HelperScript(false);
+  } else {
+    script.GetUrl(helperUrl, "_level" + std::to_string(kHelperLevel));
+  }
+  const swf::avm1::Assembled actions = script.Finish();
   swf::InjectResult result = swf::InjectDoAction(movie, actions.bytes);
   if (!result.ok()) {
     if (error) *error = result.error;

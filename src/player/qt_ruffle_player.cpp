@@ -143,7 +143,7 @@ void RufflePlayer::SetMovie(const std::string& path) {
   std::vector<uint8_t> bytes(raw.begin(), raw.end());
   std::string error;
   const QString helperUrl = server_->BaseUrl() + kHelperPath;
-  if (auto injected = InjectHelperLoader(bytes, helperUrl.toStdString(), &error)) {
+  if (auto injected = InjectHelper(bytes, helperUrl.toStdString(), &error)) {
     bytes = std::move(*injected);
     helperUnavailable_ = false;
   } else {

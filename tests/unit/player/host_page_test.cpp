@@ -3,6 +3,9 @@
 #include "player/helper_movie.h"
 #include "player/host_page.h"
 #include "swf/header_reader.h"
+#include "swf/tags.h"
+
+#include <algorithm>
 
 using namespace lf::player;
 
@@ -64,10 +67,23 @@ TEST(HelperMovie, IsAVersion8MovieAndInjectsIntoMovies) {
   EXPECT_EQ(header.version, 8);
   EXPECT_EQ(header.fileLength, helper.size());
 
-  // The helper itself is a movie the loader can be injected into.
-  auto injected = InjectHelperLoader(helper, "http://127.0.0.1:1/t/helper.swf", &error);
-  ASSERT_TRUE(injected) << error;
-  EXPECT_GT(injected->size(), helper.size());
-  EXPECT_FALSE(InjectHelperLoader({'F', 'W', 'S'}, "x", &error));
+  EXPECT_FALSE(InjectHelper({'F', 'W', 'S'}, "x", &error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(HelperMovie, Version8MoviesGetTheCallbacksOlderOnesLoadTheHelper) {
+  auto contains = [](const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+  };
+  for (uint8_t version : {6, 8, 10}) {
+    lf::swf::MovieHeader header;
+    header.version = version;
+    header.frame = {0, 2000, 0, 2000};
+    const std::vector<uint8_t> movie = lf::swf::SerializeMovie(header, {{lf::swf::kTagShowFrame, {}, false}});
+    std::string error;
+    auto injected = InjectHelper(movie, "http://127.0.0.1:1/t/helper.swf", &error);
+    ASSERT_TRUE(injected) << error;
+    EXPECT_EQ(contains(*injected, "lf_get"), version >= 8) << int(version);
+    EXPECT_EQ(contains(*injected, "_level31999"), version < 8) << int(version);
+  }
 }
