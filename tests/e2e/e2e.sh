@@ -69,10 +69,19 @@ case "$CASE" in
     pack show bridge_roundtrip
     ./show hello-from-e2e >/dev/null 2>&1 & PIDS+=($!)
     wait_for '^done$'
+    wait_for 'answered lumenforge.other'
     grep -q '^param=hello-from-e2e$' trace.log || fail "the movie did not read back the command's result"
     grep -qx "lux_temp=$TMPDIR" trace.log || fail "lux_temp not set"
     grep -qx 'lux_winverstring_det=MS OS unknown' trace.log || fail "lux_winverstring_det not set"
-    grep -q 'Error Handler' trace.log && fail "a command failed"
+    grep -q 'error: ' trace.log && fail "a command failed"
+    ;;
+  old_version)
+    pack old old_version
+    ./old from-v6 >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^done$'
+    wait_for 'answered lumenforge.other'
+    grep -q '^param=from-v6$' trace.log || fail "the version 6 movie did not read back the result"
+    grep -q 'error: ' trace.log && fail "a command failed"
     ;;
   single_instance)
     pack solo still
