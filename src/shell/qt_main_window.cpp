@@ -143,6 +143,8 @@ void TForm1::ApplySettings(const WindowSettings& s) {
   }
   if (s.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
   if (s.noTitleBar) flags |= Qt::FramelessWindowHint;
+  // A tool window gets no taskbar entry from the window manager.
+  if (s.noTaskbarButton) flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
   setWindowFlags(flags);
   if ((s.initialSize == InitialSize::kMovie || s.initialSize == InitialSize::kMinimized) && movieWidth_ > 0)
     resize(movieWidth_, movieHeight_);
@@ -188,6 +190,8 @@ void TForm1::ShowAsConfigured() {
     resize(std::max(1, s.customWidth - frame.width()), std::max(1, s.customHeight - frame.height()));
   }
   if (s.placement == Placement::kCustom) move(s.left, s.top);
+  // Single, dialog and tool borders cannot be resized by the user.
+  if (s.border && (*s.border == 1 || *s.border == 3 || *s.border == 4)) setFixedSize(size());
   if (s.translucent) setWindowOpacity(std::clamp(s.opacity, 0, 255) / 255.0);
   if (s.leftClick == LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
   LayoutPlayer();
