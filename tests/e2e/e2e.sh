@@ -120,6 +120,22 @@ case "$CASE" in
     grep -q '^started$' trace.log && fail "the movie played after a bad record"
     ls "$TMPDIR"/rf*.swf >/dev/null 2>&1 && fail "the movie copy was left behind"
     ;;
+  damaged_movies)
+    # A truncated movie and a compressed movie whose data is damaged play as far as
+    # they go, without variable access; the player stays up.
+    "$TOOL" mkmovie "$HERE/movies/still.movie" -o still.swf || fail "mkmovie"
+    head -c 40 still.swf >truncated.swf
+    printf 'CWS\x08\x00\x10\x00\x00damaged-deflate-data' >damaged.swf
+    for movie in truncated damaged; do
+      "$TOOL" pack "$movie.swf" -o "$movie" -q || fail "pack $movie"
+      : >"$LUMENFORGE_TRACE"
+      "./$movie" >/dev/null 2>&1 & PIDS+=($!)
+      wait_for 'movie played without variable access'
+      sleep 2
+      kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the player ended on the $movie movie"
+      kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    done
+    ;;
   no_resources)
     cp "$BUILD/bin/lumenforge-player" bare
     ./bare >/dev/null 2>&1 & PIDS+=($!)
