@@ -136,6 +136,14 @@ case "$CASE" in
       kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
     done
     ;;
+  missing_runtime)
+    unset LUMENFORGE_RUNTIME
+    pack lonely still
+    ./lonely >/dev/null 2>&1 & PIDS+=($!)
+    wait_for 'no player runtime found'
+    sleep 1
+    kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the player ended instead of saying what is missing"
+    ;;
   no_resources)
     cp "$BUILD/bin/lumenforge-player" bare
     ./bare >/dev/null 2>&1 & PIDS+=($!)
