@@ -37,7 +37,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
   window.RufflePlayer = window.RufflePlayer || {};
   window.RufflePlayer.config = { publicPath: "@RUNTIME@", polyfills: false, splashScreen: false,
     unmuteOverlay: "hidden", autoplay: "on", allowScriptAccess: true, logLevel: "info",
-    contextMenu: "on", showSwfDownload: false, letterbox: "on", openUrlMode: "allow" };
+    contextMenu: "on", showSwfDownload: false, letterbox: "off", openUrlMode: "allow" };
   let player = null;
   let helperReady = false;
   const answer = (f) => { try { return JSON.stringify({ ok: true, v: f() }); }
