@@ -61,7 +61,7 @@ class RufflePage : public QWebEnginePage {
 };
 
 RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
-    : QObject(parent), server_(new LocalServer(this)), runtimeDir_(runtimeDir) {
+    : QObject(parent), server_(new LocalServer(this)) {
   // The movie's shared objects live in the page's storage, which belongs to its
   // origin: a stable port keeps them from one run to the next.
   server_->Start(PreferredPort());
@@ -82,7 +82,6 @@ RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
   view_->setPage(page_);
   view_->setContextMenuPolicy(Qt::NoContextMenu);  // the movie's own menu comes from Ruffle
   view_->load(QUrl(server_->BaseUrl() + "index.html"));
-  Log("page requested");
 }
 
 RufflePlayer::~RufflePlayer() {
@@ -120,7 +119,7 @@ void RufflePlayer::OnPageMessage(const QString& json) {
 
 void RufflePlayer::OnHelperReady() {
   helperReady_ = true;
-  Log("helper movie ready");
+  Log("helper ready: the movie's variables can be reached");
   if (!pendingWrites_.empty()) {
     QJsonArray pairs;
     for (const auto& [name, value] : pendingWrites_)

@@ -87,7 +87,6 @@ class RufflePlayer : public QObject, public PlayerControl {
   LocalServer* server_;
   RufflePage* page_;
   QPointer<QWebEngineView> view_;
-  QString runtimeDir_;
   std::function<void(const std::string&)> trace_;
 
   RuffleConfig config_;
