@@ -142,10 +142,9 @@ void TForm1::ApplySettings(const WindowSettings& s) {
     QApplication::setApplicationDisplayName(QString::fromStdString(*s.caption));
   }
   if (s.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
-  if (s.noTitleBar) flags |= Qt::FramelessWindowHint;
   // A tool window gets no taskbar entry from the window manager.
   if (s.noTaskbarButton) flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
-  setWindowFlags(flags);
+  setWindowFlags(CreateParams(flags));
   if ((s.initialSize == InitialSize::kMovie || s.initialSize == InitialSize::kMinimized) && movieWidth_ > 0)
     resize(movieWidth_, movieHeight_);
   if (Applied(s, 10)) flash_->SetQuality2(s.lowQuality ? "Low" : "High");
@@ -165,6 +164,17 @@ void TForm1::ApplySettings(const WindowSettings& s) {
     trayIcon_->show();
   }
   if (Applied(s, 32)) flash_->SetLoop(s.loop);
+}
+
+Qt::WindowFlags TForm1::CreateParams(Qt::WindowFlags flags) {
+  // Line 29 is read afresh every time the window's flags are made.
+  try {
+    const std::vector<std::string> lines = ReadSettingsRecord();
+    if (lines.size() > kLineNoTitleBar) noTitleBar_ = lines[kLineNoTitleBar] == "SC1";
+  } catch (const std::exception&) {
+    // No record: the switch keeps its value.
+  }
+  return noTitleBar_ ? flags | Qt::FramelessWindowHint : flags;
 }
 
 void TForm1::SetPredefinedVariables() {

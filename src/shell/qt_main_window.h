@@ -45,6 +45,8 @@ class TForm1 : public QMainWindow {
   std::string WriteTemporaryMovie();
   void ReadMovieSize(const std::string& path);
   void ApplySettings(const WindowSettings& s);
+  // The window-creation hook: `flags` with the no-title-bar switch of line 29 applied.
+  Qt::WindowFlags CreateParams(Qt::WindowFlags flags);
   void SetPredefinedVariables();
   void LayoutPlayer();
   void ShowSetupError(const std::string& message);
@@ -57,6 +59,7 @@ class TForm1 : public QMainWindow {
   QSystemTrayIcon* trayIcon_ = nullptr;
 
   WindowSettings settings_;
+  bool noTitleBar_ = false;
   int movieWidth_ = 0;
   int movieHeight_ = 0;
   std::string tempMovieName_;
