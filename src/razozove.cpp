@@ -8,6 +8,7 @@
 
 #include "platform/trace_log.h"
 #include "shell/qt_about_box.h"
+#include "shell/qt_app_icon.h"
 #include "shell/qt_main_window.h"
 #include "shell/qt_single_instance.h"
 #include "shell/qt_startup.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   // The application title is the executable's name without its extension.
   app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+  app.setWindowIcon(lf::shell::ApplicationIcon());
   lf::platform::TraceLine("[player] start " + app.applicationName().toStdString());
 
   if (lf::shell::EnsurePlayerControl()) return 0;

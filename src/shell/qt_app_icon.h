@@ -1,0 +1,10 @@
+#pragma once
+// The projector's icon: the picture an author packed as the resource "ICON"
+// (PNG, JPEG, BMP, ...), else the Lumenforge emblem drawn at every size.
+#include <QIcon>
+
+namespace lf::shell {
+
+QIcon ApplicationIcon();
+
+}  // namespace lf::shell
