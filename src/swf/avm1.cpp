@@ -184,15 +184,28 @@ Assembler& Assembler::If(Label label) {
   return *this;
 }
 
-Assembler& Assembler::DefineFunction(std::string_view name, const std::vector<std::string>& params,
-                                     const Assembler& body) {
+std::optional<Assembled> Assembler::FunctionBody(std::string_view name, size_t paramCount, const Assembler& body) {
   Assembled code = body.Finish(false);
   if (!code.ok()) SetError("in function body: " + code.error);
-  if (params.size() > 0xFFFF || code.bytes.size() > 0xFFFF) {
+  if (paramCount > 0xFFFF || code.bytes.size() > 0xFFFF) {
     SetError("function " + std::string(name) + " is too large");
-    return *this;
+    return std::nullopt;
   }
   CheckString(name);
+  return code;
+}
+
+void Assembler::AppendFunction(uint8_t action, const std::vector<uint8_t>& header, const Assembled& code) {
+  std::vector<uint8_t> p = header;
+  AppendU16(p, static_cast<uint16_t>(code.bytes.size()));
+  Record(action, p);
+  code_.insert(code_.end(), code.bytes.begin(), code.bytes.end());
+}
+
+Assembler& Assembler::DefineFunction(std::string_view name, const std::vector<std::string>& params,
+                                     const Assembler& body) {
+  const std::optional<Assembled> code = FunctionBody(name, params.size(), body);
+  if (!code) return *this;
   std::vector<uint8_t> p;
   AppendString(p, name);
   AppendU16(p, static_cast<uint16_t>(params.size()));
@@ -200,21 +213,14 @@ Assembler& Assembler::DefineFunction(std::string_view name, const std::vector<st
     CheckString(param);
     AppendString(p, param);
   }
-  AppendU16(p, static_cast<uint16_t>(code.bytes.size()));
-  Record(kDefineFunction, p);
-  code_.insert(code_.end(), code.bytes.begin(), code.bytes.end());
+  AppendFunction(kDefineFunction, p, *code);
   return *this;
 }
 
 Assembler& Assembler::DefineFunction2(std::string_view name, uint8_t registerCount, uint16_t flags,
                                       const std::vector<RegisterParam>& params, const Assembler& body) {
-  Assembled code = body.Finish(false);
-  if (!code.ok()) SetError("in function body: " + code.error);
-  if (params.size() > 0xFFFF || code.bytes.size() > 0xFFFF) {
-    SetError("function " + std::string(name) + " is too large");
-    return *this;
-  }
-  CheckString(name);
+  const std::optional<Assembled> code = FunctionBody(name, params.size(), body);
+  if (!code) return *this;
   std::vector<uint8_t> p;
   AppendString(p, name);
   AppendU16(p, static_cast<uint16_t>(params.size()));
@@ -225,9 +231,7 @@ Assembler& Assembler::DefineFunction2(std::string_view name, uint8_t registerCou
     p.push_back(param.reg);
     AppendString(p, param.name);
   }
-  AppendU16(p, static_cast<uint16_t>(code.bytes.size()));
-  Record(kDefineFunction2, p);
-  code_.insert(code_.end(), code.bytes.begin(), code.bytes.end());
+  AppendFunction(kDefineFunction2, p, *code);
   return *this;
 }
 

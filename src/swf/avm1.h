@@ -1,6 +1,7 @@
 #pragma once
 // AVM1 action assembler: builds the action records of a DoAction tag or a function body.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,6 +204,10 @@ class Assembler {
     Label label;
   };
   Assembler& Record(uint8_t code, const std::vector<uint8_t>& payload);
+  // A function's body assembled and checked for size; nothing (and an error set) when it cannot be.
+  std::optional<Assembled> FunctionBody(std::string_view name, size_t paramCount, const Assembler& body);
+  // The function record: `header` and the body's length, then the body itself.
+  void AppendFunction(uint8_t action, const std::vector<uint8_t>& header, const Assembled& code);
   void SetError(const std::string& message);
   bool CheckString(std::string_view s);
 
