@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/trace_log.h"
@@ -16,6 +19,33 @@
 namespace {
 
 std::vector<std::string> Parameters(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+// SIGTERM and SIGINT ask the program to end the way closing it does, so that the
+// movie's stored data is written out; the handler only wakes the event loop.
+int quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(quitPipe[1], &byte, 1);
+}
+
+void EndOnQuitSignals(QApplication& app) {
+  if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    char byte;
+    while (::read(quitPipe[0], &byte, 1) > 0) {
+    }
+    lf::platform::TraceLine("[player] asked to end");
+    app.quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
 
 void PrepareWebEngine() {
   // The browser's sandbox refuses to start as root; a projector run as root
@@ -56,6 +86,7 @@ int main(int argc, char** argv) {
   app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
   app.setWindowIcon(lf::shell::ApplicationIcon());
   lf::platform::TraceLine("[player] start " + app.applicationName().toStdString());
+  EndOnQuitSignals(app);
 
   if (lf::shell::EnsurePlayerControl()) return 0;
   const auto role = lf::shell::RoleForFirstParameter(Parameters(argc, argv));

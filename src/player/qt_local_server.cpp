@@ -14,12 +14,13 @@ namespace lf::player {
 namespace {
 constexpr qsizetype kMaxRequestHeader = 16 * 1024;
 
+}  // namespace
+
 QString RandomToken() {
   QByteArray raw(16, '\0');
   for (auto& c : raw) c = static_cast<char>(QRandomGenerator::system()->bounded(256));
   return QString::fromLatin1(raw.toHex());
 }
-}  // namespace
 
 QByteArray MimeTypeForPath(const QString& path) {
   static const QHash<QString, QByteArray> kTypes = {
@@ -30,7 +31,8 @@ QByteArray MimeTypeForPath(const QString& path) {
   return kTypes.value(QFileInfo(path).suffix().toLower(), "application/octet-stream");
 }
 
-LocalServer::LocalServer(QObject* parent) : QObject(parent), server_(new QTcpServer(this)), token_(RandomToken()) {
+LocalServer::LocalServer(const QString& token, QObject* parent)
+    : QObject(parent), server_(new QTcpServer(this)), token_(token.isEmpty() ? RandomToken() : token) {
   connect(server_, &QTcpServer::newConnection, this, &LocalServer::OnConnection);
 }
 

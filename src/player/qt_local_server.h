@@ -16,7 +16,8 @@ namespace lf::player {
 class LocalServer : public QObject {
   Q_OBJECT
  public:
-  explicit LocalServer(QObject* parent = nullptr);
+  // `token` is the secret first path segment; empty: a random one for this run.
+  explicit LocalServer(const QString& token = QString(), QObject* parent = nullptr);
   // Listens on `preferredPort` when it is free, else on any free port.
   bool Start(quint16 preferredPort = 0);
   QString BaseUrl() const;  // "http://127.0.0.1:PORT/TOKEN/"
@@ -40,5 +41,8 @@ class LocalServer : public QObject {
 };
 
 QByteArray MimeTypeForPath(const QString& path);
+
+// 32 random hexadecimal digits from the system's random source.
+QString RandomToken();
 
 }  // namespace lf::player

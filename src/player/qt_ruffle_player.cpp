@@ -4,6 +4,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,11 +32,36 @@ const QString kHelperPath = QStringLiteral("lumenforge-helper.swf");
 
 QString Js(const std::string& text) { return QString::fromStdString(JsString(text)); }
 
-// A port of the loopback range that stays the same for this program and user.
+// A port that stays the same for this program and user, below the range the
+// system hands out for outgoing connections (FNV-1a: the same in every run).
 quint16 PreferredPort() {
   const QByteArray key = QCoreApplication::applicationName().toUtf8() + '/' + QByteArray::number(::getuid());
-  return static_cast<quint16>(20000 + qHash(key, 0x4c46) % 20000);
+  uint32_t hash = 2166136261u;
+  for (const char c : key) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return static_cast<quint16>(20000 + hash % 12000);
 }
+// The secret path segment of this projector's server, kept private in its data
+// folder so that the movie's address stays the same; a fresh one when it cannot be kept.
+QString ProjectorToken() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  QFile file(folder + "/server-token");
+  if (file.open(QIODevice::ReadOnly)) {
+    const QString token = QString::fromLatin1(file.readAll()).trimmed();
+    static const QRegularExpression hex("^[0-9a-f]{32}$");
+    if (hex.match(token).hasMatch() && file.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser))
+      return token;
+    file.close();
+  }
+  const QString token = RandomToken();
+  QDir().mkpath(folder);
+  QSaveFile out(file.fileName());
+  if (out.open(QIODevice::WriteOnly) && out.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+    out.write(token.toLatin1());
+    out.commit();
+  }
+  return token;
+}
+
 }  // namespace
 
 // Console lines of the page are the page's messages to us.
@@ -61,9 +90,9 @@ class RufflePage : public QWebEnginePage {
 };
 
 RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
-    : QObject(parent), server_(new LocalServer(this)) {
-  // The movie's shared objects live in the page's storage, which belongs to its
-  // origin: a stable port keeps them from one run to the next.
+    : QObject(parent), server_(new LocalServer(ProjectorToken(), this)) {
+  // The movie's shared objects live in the page's storage under the movie's
+  // address: a stable port, token and movie path keep them from run to run.
   server_->Start(PreferredPort());
   server_->AddBytes("index.html", QByteArray::fromStdString(BuildHostPage("ruffle/")), "text/html; charset=utf-8");
   server_->AddFolder("ruffle", runtimeDir);
@@ -149,7 +178,7 @@ void RufflePlayer::SetMovie(const std::string& path) {
     Log("movie played without variable access: " + error);
     helperUnavailable_ = true;
   }
-  const QString name = "movie/" + QFileInfo(file).fileName();
+  const QString name = "movie/" + QCoreApplication::applicationName() + ".swf";
   server_->AddBytes(name, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())),
                     "application/x-shockwave-flash");
   movieUrl_ = server_->BaseUrl() + name;

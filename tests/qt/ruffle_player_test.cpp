@@ -134,11 +134,3 @@ TEST_F(RufflePlayerTest, LoadsMoviesIntoLevelsAndReportsItsVersion) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
