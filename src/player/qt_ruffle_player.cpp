@@ -150,12 +150,10 @@ void RufflePlayer::OnHelperReady() {
   helperReady_ = true;
   Log("helper ready: the movie's variables can be reached");
   if (!pendingWrites_.empty()) {
-    QJsonArray pairs;
-    for (const auto& [name, value] : pendingWrites_)
-      pairs.append(QJsonArray{QString::fromStdString(RewriteRootPath(name)), QString::fromStdString(value)});
+    const auto writes = std::move(pendingWrites_);
     pendingWrites_.clear();
     try {
-      Call("lf.set(" + QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)) + ")");
+      WriteVariables(writes);
     } catch (const std::exception&) {
       Log("early variables could not be set");
     }
@@ -307,7 +305,14 @@ void RufflePlayer::SetVariable(const std::string& name, const std::string& value
     pendingWrites_.emplace_back(name, value);
     return;
   }
-  Call("lf.set([[" + Js(RewriteRootPath(name)) + "," + Js(value) + "]])");
+  WriteVariables({{name, value}});
+}
+
+void RufflePlayer::WriteVariables(const std::vector<std::pair<std::string, std::string>>& writes) {
+  QJsonArray pairs;
+  for (const auto& [name, value] : writes)
+    pairs.append(QJsonArray{QString::fromStdString(RewriteRootPath(name)), QString::fromStdString(value)});
+  Call("lf.set(" + QString::fromUtf8(QJsonDocument(pairs).toJson(QJsonDocument::Compact)) + ")");
 }
 
 void RufflePlayer::Play() {

@@ -79,6 +79,8 @@ class RufflePlayer : public QObject, public PlayerControl {
   // One synchronous call into the page; throws VariableError when the helper
   // is missing or the call fails.
   QJsonValue Call(const QString& script);
+  // Sets variables in one call into the page.
+  void WriteVariables(const std::vector<std::pair<std::string, std::string>>& writes);
   bool WaitForHelper();
   void QueueCommand(std::string command, std::string args);
   void FlushCommands();

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "bridge/arguments.h"
+#include "shell/settings_record.h"
 
 namespace lf::shell {
 
@@ -96,8 +97,9 @@ const std::vector<LineDecoder>& Decoders() {
 }  // namespace
 
 ColorRef DecodeColor(const std::string& text) {
-  const std::string hex = "$00" + Substring(text, 6, 2) + Substring(text, 4, 2) + Substring(text, 2, 2);
-  return static_cast<ColorRef>(bridge::StrictToInt(hex));
+  if (const auto colour = DecodeSettingsColour(text)) return *colour;
+  // The conversion error names the text the toolkit would have converted.
+  throw bridge::ConversionError("$00" + Substring(text, 6, 2) + Substring(text, 4, 2) + Substring(text, 2, 2));
 }
 
 WindowSettings DecodeWindowSettings(const std::vector<std::string>& lines) {

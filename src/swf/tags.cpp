@@ -25,26 +25,23 @@ Matrix Matrix::Translation(int32_t x, int32_t y) {
   return m;
 }
 
+namespace {
+// A MATRIX field pair: their shared bit count in 5 bits, then both values.
+void WriteSignedPair(BitWriter& out, int32_t a, int32_t b) {
+  const int bits = SignedBitCount({a, b});
+  out.WriteUnsigned(static_cast<uint32_t>(bits), 5);
+  out.WriteSigned(a, bits);
+  out.WriteSigned(b, bits);
+}
+}  // namespace
+
 void WriteMatrix(BitWriter& out, const Matrix& m) {
   out.Align();
   out.WriteBit(m.hasScale);
-  if (m.hasScale) {
-    int bits = SignedBitCount({m.scaleX, m.scaleY});
-    out.WriteUnsigned(static_cast<uint32_t>(bits), 5);
-    out.WriteSigned(m.scaleX, bits);
-    out.WriteSigned(m.scaleY, bits);
-  }
+  if (m.hasScale) WriteSignedPair(out, m.scaleX, m.scaleY);
   out.WriteBit(m.hasRotate);
-  if (m.hasRotate) {
-    int bits = SignedBitCount({m.rotateSkew0, m.rotateSkew1});
-    out.WriteUnsigned(static_cast<uint32_t>(bits), 5);
-    out.WriteSigned(m.rotateSkew0, bits);
-    out.WriteSigned(m.rotateSkew1, bits);
-  }
-  int bits = SignedBitCount({m.translateX, m.translateY});
-  out.WriteUnsigned(static_cast<uint32_t>(bits), 5);
-  out.WriteSigned(m.translateX, bits);
-  out.WriteSigned(m.translateY, bits);
+  if (m.hasRotate) WriteSignedPair(out, m.rotateSkew0, m.rotateSkew1);
+  WriteSignedPair(out, m.translateX, m.translateY);
   out.Align();
 }
 

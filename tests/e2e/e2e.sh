@@ -112,8 +112,7 @@ case "$CASE" in
   bad_settings)
     # A number line that does not convert stops the set-up with an error box; the
     # window opens without the movie and the movie copy is not left behind.
-    "$TOOL" mkmovie "$HERE/movies/still.movie" -o still.swf || fail "mkmovie"
-    "$TOOL" pack still.swf -o bad -q --set-line 16=abc 2>/dev/null || fail "pack with a bad record"
+    pack bad still --set-line 16=abc 2>/dev/null
     ./bad >/dev/null 2>&1 & PIDS+=($!)
     wait_for "set-up stopped: 'abc' is not a valid integer value"
     sleep 1
