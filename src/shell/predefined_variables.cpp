@@ -1,10 +1,9 @@
 #include "shell/predefined_variables.h"
 
+#include "platform/paths.h"
 #include "platform/user_folders.h"
 
 namespace lf::shell {
-
-std::string DriveCFolder() { return platform::LumenforgeDataFolder() + "/drive_c"; }
 
 VariableList PredefinedVariables(const std::string& languageName) {
   using namespace platform;

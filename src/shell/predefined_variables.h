@@ -12,7 +12,4 @@ using VariableList = std::vector<std::pair<std::string, std::string>>;
 // the locale database); it is cut to 50 characters.
 VariableList PredefinedVariables(const std::string& languageName);
 
-// The folder that stands for drive C: of movies written for Windows.
-std::string DriveCFolder();
-
 }  // namespace lf::shell
