@@ -75,7 +75,7 @@ bool MatchLastComponent(const std::string& folder, std::string_view name, std::s
 
 // `base` followed by the '/'-separated components of `tail`, each one as it is
 // spelled on disk. Components below one that does not exist stay as written;
-// "." and ".." are kept; repeated separators collapse to one.
+// "." and ".." are kept as written; repeated separators collapse to one.
 std::string WithComponentsOnDisk(std::string base, std::string_view tail) {
   bool lookingUp = true;
   size_t start = 0;
@@ -84,7 +84,7 @@ std::string WithComponentsOnDisk(std::string base, std::string_view tail) {
     const std::string_view name = tail.substr(start, end - start);
     const std::string folder = base;
     AppendComponent(base, name);
-    if (lookingUp && !name.empty() && name != "." && name != "..") lookingUp = MatchLastComponent(folder, name, base);
+    if (lookingUp && !name.empty()) lookingUp = MatchLastComponent(folder, name, base);
     start = end + 1;
   }
   return base;
