@@ -8,36 +8,26 @@
 #include "bridge/bridge.h"
 #include "bridge/command_context.h"
 #include "bridge/command_table.h"
+#include "families/headless_bridge.h"
 #include "player/memory_player.h"
 
 namespace {
 
-class QuietHost : public lf::bridge::BridgeHost {
- public:
-  lf::bridge::ErrorBoxAnswer ShowErrorBox(const std::string&) override { return lf::bridge::ErrorBoxAnswer::kIgnore; }
-  void ShowMessage(const std::string&) override {}
-  lf::bridge::DialogAnswer ShowDialog(const lf::bridge::DialogRequest& r) override { return {r.defaultButton, ""}; }
-  void RequestTerminate() override {}
-  std::vector<std::string> CommandLine() const override { return {"/usr/bin/movie"}; }
-  bool HasDisplay() const override { return false; }
-  void ReportDisplayRequired(const std::string&) override {}
-};
-
 // Four value arguments (variables and an expression) and a result: the shape of most commands.
 void BM_DispatchFiveArguments(benchmark::State& state) {
-  lf::bridge::CommandTable table;
-  lf::bridge::RegisterAllCommands(table);
+  lf::families::QuietHost host;
+  lf::families::HeadlessBridge headless(host, host);
+  lf::bridge::CommandTable& table = headless.wiring.Table();
   table.Register("benchjoin", [](lf::bridge::CommandContext& ctx) {
     std::string joined = ctx.Value(1) + ctx.Value(2) + ctx.Value(3) + ctx.Value(4);
     ctx.SetResult(5, joined);
   });
-  lf::player::MemoryPlayer player;
+  lf::player::MemoryPlayer& player = headless.player;
   player.Define("host", "example.org");
   player.Define("port", "21");
   player.Define("user", "anonymous");
   player.Define("folder", "pub");
-  QuietHost host;
-  lf::bridge::Bridge bridge(table, player, host);
+  lf::bridge::Bridge& bridge = headless.wiring.Bridge();
   const std::string command = "lumenforge.BenchJoin";
   const std::string args = "host,port,\"ftp://\"&user&\"@\"&host,folder,_root.result";
   for (auto _ : state) {

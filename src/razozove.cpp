@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <fcntl.h>
+#include <functional>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ std::vector<std::string> Parameters(int argc, char** argv) { return {argv + 1, a
 // SIGTERM and SIGINT ask the program to end the way closing it does, so that the
 // movie's stored data is written out; the handler only wakes the event loop.
 int quitPipe[2] = {-1, -1};
+// What a quit signal does once the main window exists: end it without asking the movie.
+std::function<void()> endOnSignal;
 
 void OnQuitSignal(int) {
   const char byte = 1;
@@ -37,7 +40,11 @@ void EndOnQuitSignals(QApplication& app) {
     while (::read(quitPipe[0], &byte, 1) > 0) {
     }
     lf::platform::TraceLine("[player] asked to end");
-    app.quit();
+    if (endOnSignal) {
+      endOnSignal();
+    } else {
+      app.quit();
+    }
   });
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
@@ -58,6 +65,7 @@ int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
   const QString runtime = lf::shell::ChooseRuntimeFolder();
   lf::shell::TForm1 window(runtime);
   guard.SetWindow(&window);
+  endOnSignal = [&window] { window.EndNow(); };
   if (runtime.isEmpty()) {
     lf::platform::TraceLine("[player] no player runtime found");
     QMessageBox::critical(nullptr, QObject::tr("Error"),
@@ -65,7 +73,9 @@ int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
   }
   window.FormCreate();
   window.ShowAsConfigured();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  endOnSignal = nullptr;
+  return code;
 }
 
 int RunAboutBox() {

@@ -1,5 +1,6 @@
 #include "bridge/bridge.h"
 
+#include "bridge/variable_snapshot.h"
 #include "player/player_control.h"
 
 namespace lf::bridge {
@@ -17,8 +18,9 @@ class CounterReset {
 
 }  // namespace
 
-Bridge::Bridge(const CommandTable& table, player::PlayerControl& player, BridgeHost& host)
-    : table_(table), player_(player), host_(host) {
+Bridge::Bridge(const CommandTable& table, player::PlayerControl& player, BridgeHost& host,
+               services::Services& services)
+    : table_(table), player_(player), host_(host), services_(services) {
   state_.separators = UserNumberSeparators();
 }
 
@@ -30,30 +32,11 @@ void Bridge::ShockwaveFlash1FSCommand(const std::string& command, const std::str
   if (handler) RunGuarded(*handler, command, args);
 }
 
-namespace {
-// Reads the variables a command names in one go, and forgets them when it ends.
-class PrefetchScope {
- public:
-  PrefetchScope(player::PlayerControl& player, std::string_view args) : player_(player) {
-    try {
-      player_.PrefetchVariables(VariablesNamedIn(args));
-    } catch (const std::exception&) {
-      // The command's own reads will report it.
-    }
-  }
-  ~PrefetchScope() { player_.ForgetPrefetched(); }
-  PrefetchScope(const PrefetchScope&) = delete;
-  PrefetchScope& operator=(const PrefetchScope&) = delete;
-
- private:
-  player::PlayerControl& player_;
-};
-}  // namespace
-
 void Bridge::RunGuarded(const CommandHandler& handler, const std::string& command, const std::string& args) {
-  PrefetchScope prefetch(player_, args);
+  SnapshotPlayer player(player_);
+  player.Take(VariablesNamedIn(args));
   try {
-    CommandContext context(command, args, player_, host_, state_);
+    CommandContext context(command, args, player, host_, services_, state_);
     handler(context);
   } catch (const DisplayRequiredError& e) {
     host_.ReportDisplayRequired(e.what());
@@ -69,7 +52,7 @@ void Bridge::ReportError(const std::string& command, const std::string& args, co
   std::string text = ErrorText(message, counter, args);
   if (state_.trapErrors) return;
   std::string box = ErrorBoxText(command, args, FrameNumberShown(), text);
-  if (host_.ShowErrorBox(box) == ErrorBoxAnswer::kAbort) host_.RequestTerminate();
+  if (services_.dialogs.ShowErrorBox(box) == services::ErrorBoxAnswer::kAbort) host_.RequestTerminate();
 }
 
 // The player's frame counted from 1; a player that cannot tell shows 0.

@@ -7,6 +7,7 @@
 #include "bridge/command_context.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
+#include "services/services.h"
 
 namespace lf::player {
 class PlayerControl;
@@ -18,9 +19,9 @@ inline constexpr std::string_view kCommandPrefix = "lumenforge.";
 
 class Bridge {
  public:
-  // The table, player and host must outlive the bridge. The number separators are taken from
-  // the user's locale.
-  Bridge(const CommandTable& table, player::PlayerControl& player, BridgeHost& host);
+  // The table, player, host and services must outlive the bridge. The number separators are
+  // taken from the user's locale.
+  Bridge(const CommandTable& table, player::PlayerControl& player, BridgeHost& host, services::Services& services);
 
   // The FSCommand event. Commands may pump events and so call this again before it returns;
   // the nested call shares the argument counter and the switches.
@@ -40,6 +41,7 @@ class Bridge {
   const CommandTable& table_;
   player::PlayerControl& player_;
   BridgeHost& host_;
+  services::Services& services_;
   BridgeState state_;
 };
 

@@ -2,6 +2,7 @@
 #include "bridge/bridge_commands.h"
 
 #include "bridge/command_context.h"
+#include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "player/player_control.h"
 
@@ -15,7 +16,10 @@ void ShowErrors(CommandContext& ctx) { ctx.State().trapErrors = false; }
 
 void SetExitHandler(CommandContext& ctx) { ctx.State().exitHandlerLabel = ctx.Value(1); }
 
-void Version(CommandContext& ctx) { ctx.Host().ShowMessage(std::to_string(ctx.Player().FlashVersion())); }
+void Version(CommandContext& ctx) {
+  const std::string version = std::to_string(ctx.Player().FlashVersion());
+  ctx.Dialogs().ShowMessage(version);
+}
 
 void CmdParameters(CommandContext& ctx) {
   int index = ctx.LenientInt(1);
@@ -35,12 +39,11 @@ void Other(CommandContext& ctx) {
 }  // namespace
 
 void RegisterBridgeCommands(CommandTable& table) {
-  table.Register("traperrors", TrapErrors);
-  table.Register("showerrors", ShowErrors);
-  table.Register("setexithandler", SetExitHandler);
-  table.Register("version", Version);
-  table.Register("cmdparameters", CmdParameters);
-  table.Register("other", Other);
+  static constexpr std::pair<const char*, void (*)(CommandContext&)> kCommands[] = {
+      {"traperrors", TrapErrors},  {"showerrors", ShowErrors},       {"setexithandler", SetExitHandler},
+      {"version", Version},        {"cmdparameters", CmdParameters}, {"other", Other},
+  };
+  for (const auto& [word, handler] : kCommands) table.Register(kBridgeFamily, word, handler);
 }
 
 }  // namespace lf::bridge

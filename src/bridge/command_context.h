@@ -1,29 +1,28 @@
 #pragma once
-// What a command handler works with: its arguments, the player, the host and the bridge's
-// switches. Results go out through SetResult so that every command writes them the same way.
+// What a command handler works with: its arguments, the player, the services (dialogs, the
+// window, the desktop, the event loop), the host and the bridge's switches. Results go out
+// through SetResult so that every command writes them the same way.
 #include <string>
 #include <string_view>
 
 #include "bridge/arguments.h"
 #include "bridge/host.h"
-
-namespace lf::player {
-class PlayerControl;
-}
+#include "bridge/variable_snapshot.h"
+#include "services/services.h"
 
 namespace lf::bridge {
 
 // The bridge's state between commands.
 struct BridgeState {
-  bool trapErrors = false;           // errors inside commands are swallowed silently
-  std::string exitHandlerLabel;      // non-empty: a close request jumps to this label instead
-  NumberSeparators separators;       // the locale's, for lenient conversion
+  bool trapErrors = false;       // errors inside commands are swallowed silently
+  std::string exitHandlerLabel;  // non-empty: a close request jumps to this label instead
+  NumberSeparators separators;   // the locale's, for lenient conversion
 };
 
 class CommandContext {
  public:
-  CommandContext(const std::string& command, const std::string& args, player::PlayerControl& player,
-                 BridgeHost& host, BridgeState& state);
+  CommandContext(const std::string& command, const std::string& args, SnapshotPlayer& player, BridgeHost& host,
+                 services::Services& services, BridgeState& state);
 
   // The command name as received and the whole argument string.
   const std::string& Command() const { return command_; }
@@ -41,18 +40,30 @@ class CommandContext {
   void SetResult(int nameArg, const std::string& value);
   void SetBoolResult(int nameArg, bool value) { SetResult(nameArg, BooleanWord(value)); }
 
-  // Throws DisplayRequiredError when the host has no display.
+  // Throws DisplayRequiredError when there is no display.
   void RequireDisplay() const;
 
   player::PlayerControl& Player() { return player_; }
   BridgeHost& Host() { return host_; }
   BridgeState& State() { return state_; }
+  services::WindowHost& Window() { return services_.window; }
+  services::Desktop& Desktop() { return services_.desktop; }
+  // Dialogs and the event loop let other events run: what was read ahead is forgotten.
+  services::Dialogs& Dialogs() {
+    player_.Drop();
+    return services_.dialogs;
+  }
+  services::EventLoop& Loop() {
+    player_.Drop();
+    return services_.loop;
+  }
 
  private:
   const std::string& command_;
   const std::string& args_;
-  player::PlayerControl& player_;
+  SnapshotPlayer& player_;
   BridgeHost& host_;
+  services::Services& services_;
   BridgeState& state_;
   ArgumentReader reader_;
 };

@@ -17,6 +17,13 @@ const std::vector<CommandFamily>& CommandIndex();
 
 // True when `word` (any case) is in the index.
 bool IsIndexedWord(std::string_view word);
+// True when the index lists `word` (any case) under the family named `family`.
+bool IsIndexedWordOf(std::string_view family, std::string_view word);
+
+// Family names, as the index spells them.
+inline constexpr std::string_view kWindowLifecycleFamily = "Window lifecycle";
+inline constexpr std::string_view kInputAndMenusFamily = "Input filter and menus";
+inline constexpr std::string_view kBridgeFamily = "Bridge";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

@@ -16,6 +16,17 @@ bool IsIndexedWord(std::string_view word) {
   return false;
 }
 
+bool IsIndexedWordOf(std::string_view family, std::string_view word) {
+  std::string lower = AsciiLowerCase(word);
+  for (const CommandFamily& f : CommandIndex()) {
+    if (f.name != family) continue;
+    for (std::string_view w : f.words) {
+      if (AsciiLowerCase(w) == lower) return true;
+    }
+  }
+  return false;
+}
+
 std::string CommandStatusMarkdown(const CommandTable& table) {
   std::ostringstream out;
   out << "| family | built | listed | not built yet |\n|---|---:|---:|---|\n";

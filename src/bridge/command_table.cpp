@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "bridge/command_index.h"
+
 namespace lf::bridge {
 
 std::string AsciiLowerCase(std::string_view text) {
@@ -19,6 +21,13 @@ void CommandTable::Register(std::string_view word, CommandHandler handler) {
   if (!handlers_.emplace(key, std::move(handler)).second) {
     throw std::logic_error("command '" + key + "' registered twice");
   }
+}
+
+void CommandTable::Register(std::string_view family, std::string_view word, CommandHandler handler) {
+  if (!IsIndexedWordOf(family, word)) {
+    throw std::logic_error("command '" + std::string(word) + "' is not listed under '" + std::string(family) + "'");
+  }
+  Register(word, std::move(handler));
 }
 
 const CommandHandler* CommandTable::Find(std::string_view lowerWord) const {

@@ -14,8 +14,11 @@ using CommandHandler = std::function<void(CommandContext&)>;
 
 class CommandTable {
  public:
-  // `word` is the part after "lumenforge.", matched without regard to ASCII case.
-  // Registering a word twice is a programming error and throws std::logic_error.
+  // Registers a command of a family of the command index. A word that the index does not list
+  // under `family`, or a word registered twice, is a programming error: std::logic_error.
+  void Register(std::string_view family, std::string_view word, CommandHandler handler);
+  // `word` is the part after "lumenforge.", matched without regard to ASCII case. For test
+  // commands; every real command is registered with its family.
   void Register(std::string_view word, CommandHandler handler);
   // `lowerWord` must already be lower-case. Null when the word has no command.
   const CommandHandler* Find(std::string_view lowerWord) const;
@@ -33,7 +36,5 @@ class CommandTable {
 
 std::string AsciiLowerCase(std::string_view text);
 
-// Registers every command family's words.
-void RegisterAllCommands(CommandTable& table);
 
 }  // namespace lf::bridge

@@ -4,6 +4,7 @@
 // MemoryPlayer stands in for it in tests and in the headless bridge console.
 // Every string is UTF-8; every call is made on the main thread.
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -47,10 +48,20 @@ class PlayerControl {
   // Throws VariableError when the variable does not exist or is undefined.
   virtual std::string GetVariable(const std::string& name) = 0;
 
-  // A command is about to read some of these variables: a player that pays per read may
-  // read them all at once and answer GetVariable from that until ForgetPrefetched.
-  virtual void PrefetchVariables(const std::vector<std::string>& /*names*/) {}
-  virtual void ForgetPrefetched() {}
+  // Reads several variables at once (a player that pays per read answers in one round
+  // trip); nullopt for a variable that does not exist or is undefined.
+  virtual std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names) {
+    std::vector<std::optional<std::string>> values;
+    values.reserve(names.size());
+    for (const std::string& name : names) {
+      try {
+        values.emplace_back(GetVariable(name));
+      } catch (const VariableError&) {
+        values.emplace_back(std::nullopt);
+      }
+    }
+    return values;
+  }
 
   // Properties.
   virtual void SetMovie(const std::string& path) = 0;

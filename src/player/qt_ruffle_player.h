@@ -37,10 +37,10 @@ class RufflePlayer : public QObject, public PlayerControl {
   bool HelperReady() const { return helperReady_; }
 
   // Reads several variables in one round trip; nullopt for missing or undefined ones.
-  std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names);
+  std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names) override;
 
-  void PrefetchVariables(const std::vector<std::string>& names) override;
-  void ForgetPrefetched() override { prefetched_.clear(); }
+  void PrefetchVariables(const std::vector<std::string>& names);
+  void ForgetPrefetched() { prefetched_.clear(); }
 
   void Play() override;
   void GotoFrame(int frame) override;

@@ -17,15 +17,15 @@ QString DisplayText(const std::string& text) {
   return out;
 }
 
-bridge::ErrorBoxAnswer GuiBridgeHost::ShowErrorBox(const std::string& text) {
+services::ErrorBoxAnswer QtDialogs::ShowErrorBox(const std::string& text) {
   platform::TraceLine("[player] error: " + DisplayText(text).replace(QChar('\n'), QStringLiteral(" | ")).toStdString());
   QMessageBox box(QMessageBox::Critical, QObject::tr("Error"), DisplayText(text),
                   QMessageBox::Abort | QMessageBox::Ignore, window_);
   box.setDefaultButton(QMessageBox::Abort);
-  return box.exec() == QMessageBox::Abort ? bridge::ErrorBoxAnswer::kAbort : bridge::ErrorBoxAnswer::kIgnore;
+  return box.exec() == QMessageBox::Abort ? services::ErrorBoxAnswer::kAbort : services::ErrorBoxAnswer::kIgnore;
 }
 
-void GuiBridgeHost::ShowMessage(const std::string& text) {
+void QtDialogs::ShowMessage(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), DisplayText(text), QMessageBox::Ok,
                   window_);
   box.exec();
@@ -46,7 +46,7 @@ QMessageBox::StandardButton ButtonFor(const std::string& word) {
 
 }  // namespace
 
-bridge::DialogAnswer GuiBridgeHost::ShowDialog(const bridge::DialogRequest& request) {
+services::DialogAnswer QtDialogs::ShowDialog(const services::DialogRequest& request) {
   const QString caption = QString::fromStdString(request.caption);
   const QString text = DisplayText(request.text);
   if (request.kind == "file" || request.kind == "folder") {
@@ -57,13 +57,13 @@ bridge::DialogAnswer GuiBridgeHost::ShowDialog(const bridge::DialogRequest& requ
                                : QFileDialog::getOpenFileName(window_, caption,
                                                               QString::fromStdString(request.defaultText), QString(),
                                                               nullptr, QFileDialog::DontUseNativeDialog);
-    return chosen.isEmpty() ? bridge::DialogAnswer{"cancel", ""} : bridge::DialogAnswer{"ok", chosen.toStdString()};
+    return chosen.isEmpty() ? services::DialogAnswer{"cancel", ""} : services::DialogAnswer{"ok", chosen.toStdString()};
   }
   if (request.wantsText) {
     bool ok = false;
     const QString entered = QInputDialog::getText(window_, caption, text, QLineEdit::Normal,
                                                   QString::fromStdString(request.defaultText), &ok);
-    return ok ? bridge::DialogAnswer{"ok", entered.toStdString()} : bridge::DialogAnswer{"cancel", ""};
+    return ok ? services::DialogAnswer{"ok", entered.toStdString()} : services::DialogAnswer{"cancel", ""};
   }
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, window_);
   for (const auto& word : request.buttons) box.addButton(ButtonFor(word));

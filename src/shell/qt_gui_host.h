@@ -1,26 +1,31 @@
 #pragma once
-// The bridge's host in the player: real message boxes and dialogs over the main window.
+// The bridge's host and the dialogs service in the player: real message boxes and dialogs
+// over the main window, the program's command line and its end.
 #include <QPointer>
 #include <QWidget>
 
 #include "bridge/host.h"
+#include "services/dialogs.h"
 
 namespace lf::shell {
 
-class GuiBridgeHost : public bridge::BridgeHost {
+class QtDialogs : public services::Dialogs {
  public:
-  explicit GuiBridgeHost(QWidget* window) : window_(window) {}
+  explicit QtDialogs(QWidget* window) : window_(window) {}
 
-  bridge::ErrorBoxAnswer ShowErrorBox(const std::string& text) override;
+  services::ErrorBoxAnswer ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
-  bridge::DialogAnswer ShowDialog(const bridge::DialogRequest& request) override;
-  void RequestTerminate() override;
-  std::vector<std::string> CommandLine() const override;
-  bool HasDisplay() const override { return true; }
-  void ReportDisplayRequired(const std::string&) override {}
+  services::DialogAnswer ShowDialog(const services::DialogRequest& request) override;
 
  private:
   QPointer<QWidget> window_;
+};
+
+class GuiBridgeHost : public bridge::BridgeHost {
+ public:
+  void RequestTerminate() override;
+  std::vector<std::string> CommandLine() const override;
+  void ReportDisplayRequired(const std::string&) override {}
 };
 
 // Message text with CR line breaks, as commands build it, shown with real line breaks.

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QUrl>
 #include <cstdio>
 #include <fstream>
@@ -39,7 +38,8 @@ std::string FolderUrl(const std::string& folder) {
   return url;
 }
 
-TForm1::TForm1(const QString& runtimeDir, QWidget* parent) : QMainWindow(parent), host_(this) {
+TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
+    : QMainWindow(parent), dialogs_(this), windowHost_(this) {
   setObjectName("Form1");
   Panel2 = new QWidget(this);
   Panel2->setObjectName("Panel2");
@@ -48,10 +48,10 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent) : QMainWindow(parent)
   flash_ = new player::RufflePlayer(Panel2, runtimeDir);
   flash_->Widget()->setObjectName("ShockwaveFlash1");
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
+  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
+  // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
-  bridge::RegisterAllCommands(commands_);
-  bridge_ = std::make_unique<bridge::Bridge>(commands_, *flash_, host_);
   resize(kDesignWidth, kDesignHeight);
 }
 
@@ -60,7 +60,7 @@ TForm1::~TForm1() = default;
 void TForm1::ShockwaveFlash1FSCommand(const std::string& command, const std::string& args) {
   QElapsedTimer timer;
   timer.start();
-  bridge_->ShockwaveFlash1FSCommand(command, args);
+  wiring_->Bridge().ShockwaveFlash1FSCommand(command, args);
   char took[32];
   std::snprintf(took, sizeof took, "%.3f", static_cast<double>(timer.nsecsElapsed()) / 1e6);
   platform::TraceLine("[player] answered " + command + " in " + took + " ms");
@@ -73,7 +73,7 @@ void TForm1::ShowSetupError(const std::string& message) {
 
 void TForm1::FormCreate() {
   setWindowIcon(QApplication::windowIcon());
-  bridge_->ClearExitHandler();
+  CommandBridge().ClearExitHandler();
   settings_ = WindowSettings();
   std::string moviePath;
   try {
@@ -149,7 +149,6 @@ void TForm1::ApplySettings(const WindowSettings& s) {
     resize(movieWidth_, movieHeight_);
   if (Applied(s, 10)) flash_->SetQuality2(s.lowQuality ? "Low" : "High");
   if (Applied(s, 11)) flash_->SetMenu(s.fullMenu);
-  if (Applied(s, 15) && s.translucent) setWindowOpacity(0);
   if (s.base) flash_->SetBase(*s.base);
   if (Applied(s, 22)) flash_->SetScaleMode(s.stretch ? player::kScaleExactFit : player::kScaleShowAll);
   if (s.panelColor) {
@@ -158,12 +157,10 @@ void TForm1::ApplySettings(const WindowSettings& s) {
     Panel2->setPalette(palette);
   }
   if (s.bgColorText) flash_->SetBGColor(*s.bgColorText);
-  if (s.trayIcon && QSystemTrayIcon::isSystemTrayAvailable()) {
-    trayIcon_ = new QSystemTrayIcon(windowIcon(), this);
-    trayIcon_->setToolTip(windowTitle());
-    trayIcon_->show();
-  }
+  if (s.trayIcon) windowHost_.SetTrayIcon(true, windowTitle().toStdString());
   if (Applied(s, 32)) flash_->SetLoop(s.loop);
+  Families().Configure(s, windowTitle().isEmpty() ? QApplication::applicationName().toStdString()
+                                                   : windowTitle().toStdString());
 }
 
 Qt::WindowFlags TForm1::CreateParams(Qt::WindowFlags flags) {
@@ -189,11 +186,7 @@ void TForm1::ShowAsConfigured() {
     if (QScreen* screen = QApplication::primaryScreen())
       move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   }
-  if (s.initialSize == InitialSize::kMaximized) {
-    showMaximized();
-  } else {
-    show();
-  }
+  show();
   if (s.initialSize == InitialSize::kCustom) {
     // Lines 5 and 6 give the outer size, frame included.
     const QSize frame = frameGeometry().size() - geometry().size();
@@ -202,8 +195,6 @@ void TForm1::ShowAsConfigured() {
   if (s.placement == Placement::kCustom) move(s.left, s.top);
   // Single, dialog and tool borders cannot be resized by the user.
   if (s.border && (*s.border == 1 || *s.border == 3 || *s.border == 4)) setFixedSize(size());
-  if (s.translucent) setWindowOpacity(std::clamp(s.opacity, 0, 255) / 255.0);
-  if (s.leftClick == LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
   LayoutPlayer();
 }
 
@@ -222,18 +213,48 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   LayoutPlayer();
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (settings_.leftClick == LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
+  Families().Lifecycle().OnShow();
+  // Showing the window activates it, whether or not a window manager says so.
+  QMetaObject::invokeMethod(this, [this] { Activated(); }, Qt::QueuedConnection);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    Activated();
+  } else {
+    active_ = false;
+  }
+}
+
+void TForm1::Activated() {
+  if (active_ || closed_ || !isVisible()) return;
+  active_ = true;
+  Families().Lifecycle().OnActivate();
+  LayoutPlayer();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-  const std::string label = bridge_->ExitHandlerLabel();
-  if (!label.empty()) {
+  if (!closed_ && !Families().Lifecycle().OnCloseQuery()) {
     event->ignore();
-    try {
-      flash_->TGotoLabel("/", label);
-    } catch (const std::exception&) {
-    }
     return;
   }
   event->accept();
+  if (!closed_) {
+    closed_ = true;
+    Families().Lifecycle().OnClosed();
+  }
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::EndNow() {
+  Families().Lifecycle().ForceEnd();
+  closed_ = true;
+  QCoreApplication::quit();
 }
 
 }  // namespace lf::shell

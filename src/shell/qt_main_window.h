@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "bridge/bridge.h"
-#include "bridge/command_table.h"
+#include "families/command_families.h"
+#include "services/qt_event_loop.h"
 #include "shell/qt_gui_host.h"
+#include "shell/qt_window_host.h"
 #include "shell/window_settings.h"
-
-class QSystemTrayIcon;
 
 namespace lf::player {
 class RufflePlayer;
@@ -31,7 +30,10 @@ class TForm1 : public QMainWindow {
   void ShowAsConfigured();
 
   player::RufflePlayer& ShockwaveFlash1() { return *flash_; }
-  bridge::Bridge& CommandBridge() { return *bridge_; }
+  bridge::Bridge& CommandBridge() { return wiring_->Bridge(); }
+  families::CommandFamilies& Families() { return wiring_->Families(); }
+  // Ends the program now: no close rule, exit label or fade holds it (SIGTERM, session end).
+  void EndNow();
   const WindowSettings& Settings() const { return settings_; }
   int MovieWidth() const { return movieWidth_; }
   int MovieHeight() const { return movieHeight_; }
@@ -39,6 +41,8 @@ class TForm1 : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void ShockwaveFlash1FSCommand(const std::string& command, const std::string& args);
@@ -51,12 +55,19 @@ class TForm1 : public QMainWindow {
   void LayoutPlayer();
   void ShowSetupError(const std::string& message);
 
+  void Activated();
+
   QWidget* Panel2;
   player::RufflePlayer* flash_;
+  QtDialogs dialogs_;
   GuiBridgeHost host_;
-  bridge::CommandTable commands_;
-  std::unique_ptr<bridge::Bridge> bridge_;
-  QSystemTrayIcon* trayIcon_ = nullptr;
+  QtWindowHost windowHost_;
+  QtDesktop desktop_;
+  services::QtEventLoop loop_;
+  services::Services services_{dialogs_, windowHost_, desktop_, loop_};
+  std::unique_ptr<families::BridgeWiring> wiring_;
+  bool active_ = false;  // between an activation and the next deactivation
+  bool closed_ = false;
 
   WindowSettings settings_;
   bool noTitleBar_ = false;

@@ -13,23 +13,23 @@
 #include "bridge/bridge.h"
 #include "bridge/command_context.h"
 #include "bridge/command_table.h"
+#include "families/headless_bridge.h"
 #include "player/memory_player.h"
 
 namespace {
 
 using namespace lf::bridge;
 
-class FuzzHost : public BridgeHost {
+class FuzzHost : public BridgeHost, public lf::services::Dialogs {
  public:
-  ErrorBoxAnswer ShowErrorBox(const std::string& text) override {
+  lf::services::ErrorBoxAnswer ShowErrorBox(const std::string& text) override {
     if (text.rfind("Lumenforge Error Handler\r\r", 0) != 0) __builtin_trap();
-    return abort ? ErrorBoxAnswer::kAbort : ErrorBoxAnswer::kIgnore;
+    return abort ? lf::services::ErrorBoxAnswer::kAbort : lf::services::ErrorBoxAnswer::kIgnore;
   }
   void ShowMessage(const std::string&) override {}
-  DialogAnswer ShowDialog(const DialogRequest& r) override { return {r.defaultButton, ""}; }
+  lf::services::DialogAnswer ShowDialog(const lf::services::DialogRequest& r) override { return {r.defaultButton, ""}; }
   void RequestTerminate() override {}
   std::vector<std::string> CommandLine() const override { return {"/usr/bin/movie", "/S", "x"}; }
-  bool HasDisplay() const override { return false; }
   void ReportDisplayRequired(const std::string&) override {}
   bool abort = false;
 };
@@ -67,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string command(lines[0]);
   const std::string args(lines.size() > 1 ? lines[1] : std::string_view());
 
-  lf::player::MemoryPlayer player;
+  FuzzHost host;
+  host.abort = switches & 1;
+  lf::families::HeadlessBridge headless(host, host);
+  lf::player::MemoryPlayer& player = headless.player;
   for (size_t i = 2; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     size_t eq = line.find('=');
@@ -79,11 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   player.GotoFrame(switches >> 4);
 
-  FuzzHost host;
-  host.abort = switches & 1;
-  CommandTable table;
-  RegisterAllCommands(table);
-  Bridge bridge(table, player, host);
+  CommandTable& table = headless.wiring.Table();
+  Bridge& bridge = headless.wiring.Bridge();
   bridge.SetNumberSeparators((switches & 2) ? NumberSeparators{".", ","} : NumberSeparators{",", "."});
   bridge.State().trapErrors = switches & 4;
 

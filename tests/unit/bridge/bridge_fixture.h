@@ -11,41 +11,63 @@
 #include "bridge/command_context.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
+#include "families/command_families.h"
 #include "player/memory_player.h"
+#include "services/headless_window.h"
 
 namespace lf::bridge::testing {
 
-class RecordingHost : public BridgeHost {
+class RecordingHost : public BridgeHost, public services::Dialogs {
  public:
-  ErrorBoxAnswer ShowErrorBox(const std::string& text) override {
+  services::ErrorBoxAnswer ShowErrorBox(const std::string& text) override {
     errorBoxes.push_back(text);
     return errorBoxAnswer;
   }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  DialogAnswer ShowDialog(const DialogRequest& request) override {
+  services::DialogAnswer ShowDialog(const services::DialogRequest& request) override {
     dialogs.push_back(request.text);
     return {request.defaultButton, ""};
   }
   void RequestTerminate() override { terminateRequested = true; }
   std::vector<std::string> CommandLine() const override { return commandLine; }
-  bool HasDisplay() const override { return hasDisplay; }
   void ReportDisplayRequired(const std::string& text) override { displayReports.push_back(text); }
 
   std::vector<std::string> errorBoxes;
   std::vector<std::string> messages;
   std::vector<std::string> dialogs;
   std::vector<std::string> displayReports;
-  ErrorBoxAnswer errorBoxAnswer = ErrorBoxAnswer::kIgnore;
+  services::ErrorBoxAnswer errorBoxAnswer = services::ErrorBoxAnswer::kIgnore;
   bool terminateRequested = false;
-  bool hasDisplay = true;
   std::vector<std::string> commandLine = {"/opt/game/movie", "first", "second"};
+};
+
+// A desktop that can claim to have a display.
+class TestDesktop : public services::HeadlessDesktop {
+ public:
+  bool HasDisplay() const override { return hasDisplay; }
+  bool hasDisplay = true;
+};
+
+// An event loop that only counts what it was asked.
+class TestLoop : public services::EventLoop {
+ public:
+  void ProcessPendingEvents() override { ++pumps; }
+  void Wait(int ms) override {
+    ++pumps;
+    now += ms;
+  }
+  void After(int ms, std::function<void()> callback) override { timers.emplace_back(now + ms, std::move(callback)); }
+  long long Now() const override { return now; }
+  int pumps = 0;
+  long long now = 0;
+  std::vector<std::pair<long long, std::function<void()>>> timers;
 };
 
 // The real command table plus test commands registered by each test.
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest() {
-    RegisterAllCommands(table);
+    families::RegisterAllCommands(table, families);
     bridge.SetNumberSeparators({",", "."});
   }
 
@@ -72,7 +94,14 @@ class BridgeTest : public ::testing::Test {
   CommandTable table;
   player::MemoryPlayer player;
   RecordingHost host;
-  Bridge bridge{table, player, host};
+  services::HeadlessWindow window;
+  TestDesktop desktop;
+  TestLoop loop;
+  services::Services services{host, window, desktop, loop};
+  Bridge bridge{table, player, host, services};
+  std::vector<std::string> record;  // the settings record the close rules read
+  families::CommandFamilies families{
+      families::FamilyEnvironment{player, host, services, bridge.State(), [this] { return record; }}};
 };
 
 }  // namespace lf::bridge::testing

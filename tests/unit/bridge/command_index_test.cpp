@@ -3,6 +3,7 @@
 #include <set>
 
 #include "bridge/command_index.h"
+#include "families/headless_bridge.h"
 #include "bridge/command_table.h"
 
 namespace lf::bridge {
@@ -23,16 +24,18 @@ TEST(CommandIndex, Holds414UniqueWords) {
 }
 
 TEST(CommandIndex, EveryRegisteredWordIsIndexed) {
-  CommandTable table;
-  RegisterAllCommands(table);
+  families::QuietHost host;
+  families::HeadlessBridge headless(host, host);
+  const CommandTable& table = headless.wiring.Table();
   for (const std::string& word : table.Words()) EXPECT_TRUE(IsIndexedWord(word)) << word;
   EXPECT_TRUE(IsIndexedWord("activex_doverb_uiactivate"));
   EXPECT_FALSE(IsIndexedWord("nosuchcommand"));
 }
 
 TEST(CommandIndex, StatusTableCountsImplementedWords) {
-  CommandTable table;
-  RegisterAllCommands(table);
+  families::QuietHost host;
+  families::HeadlessBridge headless(host, host);
+  const CommandTable& table = headless.wiring.Table();
   std::string status = CommandStatusMarkdown(table);
   EXPECT_NE(status.find("| Bridge | 6 | 6 |  |"), std::string::npos) << status;
   EXPECT_NE(status.find("| **all** | **" + std::to_string(table.Words().size()) + "** | **414** |"),

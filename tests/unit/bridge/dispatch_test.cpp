@@ -91,7 +91,7 @@ TEST_F(BridgeTest, TrappingSwallowsErrorsUntilShowErrors) {
 }
 
 TEST_F(BridgeTest, AbortAsksTheApplicationToEnd) {
-  host.errorBoxAnswer = ErrorBoxAnswer::kAbort;
+  host.errorBoxAnswer = services::ErrorBoxAnswer::kAbort;
   Call("lumenforge.other", "missing");
   EXPECT_TRUE(host.terminateRequested);
 }
@@ -191,7 +191,7 @@ TEST_F(BridgeTest, CommandsNeedingADisplaySaySoWithoutOne) {
   });
   Call("lumenforge.needsdisplay", "out");
   EXPECT_EQ(player.Lookup("out"), "drawn");
-  host.hasDisplay = false;
+  desktop.hasDisplay = false;
   Call("lumenforge.traperrors", "");
   Call("lumenforge.needsdisplay", "out2");
   EXPECT_FALSE(player.Lookup("out2").has_value());

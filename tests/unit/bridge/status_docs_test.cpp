@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "bridge/command_index.h"
+#include "families/headless_bridge.h"
 #include "bridge/command_table.h"
 
 namespace {
@@ -17,9 +18,9 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 TEST(CommandStatusDocs, ReadmeAndDocsShowTheCurrentTable) {
-  lf::bridge::CommandTable table;
-  lf::bridge::RegisterAllCommands(table);
-  const std::string status = lf::bridge::CommandStatusMarkdown(table);
+  lf::families::QuietHost host;
+  lf::families::HeadlessBridge headless(host, host);
+  const std::string status = lf::bridge::CommandStatusMarkdown(headless.wiring.Table());
   ASSERT_FALSE(status.empty());
   for (const char* doc : {"/README.md", "/docs/command-status.md"}) {
     EXPECT_NE(ReadFile(std::string(LF_SOURCE_DIR) + doc).find(status), std::string::npos)

@@ -1,0 +1,17 @@
+# lf_core_sources(a.cpp ...), lf_family_sources(...), lf_gui_sources(...): add the listed files of
+# the calling folder to a tier (see src/CMakeLists.txt).
+macro(lf_tier_sources list)
+  foreach(f ${ARGN})
+    list(APPEND ${list} ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  set(${list} ${${list}} PARENT_SCOPE)
+endmacro()
+macro(lf_core_sources)
+  lf_tier_sources(LF_CORE_SOURCES ${ARGN})
+endmacro()
+macro(lf_family_sources)
+  lf_tier_sources(LF_FAMILY_SOURCES ${ARGN})
+endmacro()
+macro(lf_gui_sources)
+  lf_tier_sources(LF_GUI_SOURCES ${ARGN})
+endmacro()

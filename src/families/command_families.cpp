@@ -1,0 +1,42 @@
+#include "families/command_families.h"
+
+#include "bridge/bridge_commands.h"
+#include "player/player_control.h"
+
+namespace lf::families {
+
+CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
+    : lifecycle_(env.services, env.player, env.bridgeState, env.readRecord),
+      menus_(env.services, env.player),
+      input_(env.services, env.player, env.host, lifecycle_, menus_) {
+  lifecycle_.SetMenuHandler(
+      [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
+}
+
+void CommandFamilies::Configure(const shell::WindowSettings& settings, const std::string& title) {
+  lifecycle_.Configure(settings);
+  menus_.Configure(title);
+  input_.Configure(settings);
+}
+
+void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families) {
+  families.Lifecycle().RegisterCommands(table);
+  families.Menus().RegisterCommands(table);
+  families.Input().RegisterCommands(table);
+  bridge::RegisterBridgeCommands(table);
+}
+
+BridgeWiring::BridgeWiring(player::PlayerControl& player, bridge::BridgeHost& host, services::Services& services,
+                           window::RecordReader readRecord)
+    : player_(player), bridge_(table_, player, host, services) {
+  families_ = std::make_unique<CommandFamilies>(
+      FamilyEnvironment{player, host, services, bridge_.State(), std::move(readRecord)});
+  RegisterAllCommands(table_, *families_);
+  player_.SetFSCommandHandler([this](const std::string& command, const std::string& args) {
+    bridge_.ShockwaveFlash1FSCommand(command, args);
+  });
+}
+
+BridgeWiring::~BridgeWiring() { player_.SetFSCommandHandler(nullptr); }
+
+}  // namespace lf::families

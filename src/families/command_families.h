@@ -1,0 +1,71 @@
+#pragma once
+// The command families and their wiring. CommandFamilies owns one object per family that keeps
+// state; BridgeWiring builds the command table, the families and the bridge in one place, for
+// the player's main window and for the headless console alike.
+#include <memory>
+
+#include "bridge/bridge.h"
+#include "bridge/command_table.h"
+#include "bridge/host.h"
+#include "services/services.h"
+#include "window/input_filter.h"
+#include "window/menus.h"
+#include "window/window_lifecycle.h"
+
+namespace lf::player {
+class PlayerControl;
+}
+
+namespace lf::families {
+
+// What the families are built on.
+struct FamilyEnvironment {
+  player::PlayerControl& player;
+  bridge::BridgeHost& host;
+  services::Services& services;
+  bridge::BridgeState& bridgeState;
+  window::RecordReader readRecord;
+};
+
+class CommandFamilies {
+ public:
+  explicit CommandFamilies(const FamilyEnvironment& env);
+
+  // Takes what the settings record asks of the families, once, at the window's creation.
+  void Configure(const shell::WindowSettings& settings, const std::string& title);
+
+  window::WindowLifecycle& Lifecycle() { return lifecycle_; }
+  window::Menus& Menus() { return menus_; }
+  window::InputFilter& Input() { return input_; }
+
+ private:
+  window::WindowLifecycle lifecycle_;
+  window::Menus menus_;
+  window::InputFilter input_;
+};
+
+// Registers every family's commands.
+void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families);
+
+class BridgeWiring {
+ public:
+  // The player's FSCommand event is connected to the bridge. Everything passed in must outlive
+  // the wiring.
+  BridgeWiring(player::PlayerControl& player, bridge::BridgeHost& host, services::Services& services,
+               window::RecordReader readRecord);
+  ~BridgeWiring();
+
+  bridge::Bridge& Bridge() { return bridge_; }
+  CommandFamilies& Families() { return *families_; }
+  const bridge::CommandTable& Table() const { return table_; }
+  // For tests, benchmarks and fuzzing, which add commands of their own.
+  bridge::CommandTable& Table() { return table_; }
+
+ private:
+  player::PlayerControl& player_;
+  bridge::CommandTable table_;
+  bridge::Bridge bridge_;
+  std::unique_ptr<CommandFamilies> families_;
+};
+
+}  // namespace lf::families

@@ -1,0 +1,107 @@
+#pragma once
+// The window and desktop of the headless console: a model of the main window on a virtual
+// 1024x768 screen whose work area is 1024x738 (a 30-pixel panel along the bottom). The model
+// has no frame (outer = client geometry), a maximised window is exactly the work area, and a
+// menu bar is 20 pixels high. Every change is reported to an observer with the names of the
+// fields that changed.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/desktop.h"
+#include "services/window_host.h"
+
+namespace lf::services {
+
+inline constexpr Rect kHeadlessScreen{0, 0, 1024, 768};
+inline constexpr Rect kHeadlessWorkArea{0, 0, 1024, 738};
+inline constexpr int kHeadlessMenuBarHeight = 20;
+
+struct WindowState {
+  Rect geometry{0, 0, 640, 420};
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool closed = false;
+  std::string caption;
+  int opacity = 255;
+  bool topmost = false;
+  std::vector<std::string> statusBars;
+  MenuSet menus;
+  bool trayShown = false;
+  std::string trayTip;
+};
+
+class HeadlessWindow : public WindowHost {
+ public:
+  // Called after each change with the changed fields: "left", "top", "width", "height",
+  // "visible", "minimized", "maximized", "closed", "caption", "opacity", "topmost",
+  // "statusbars", "menubar", "contextmenu", "tray".
+  using Observer = std::function<void(const std::vector<std::string>& changed)>;
+
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+  const WindowState& State() const { return state_; }
+  bool Closed() const { return state_.closed; }
+  // The window appears: visible from the start (no change is reported for that), then shown
+  // and activated, so that what the first activation does is reported.
+  void Open();
+  // Menu clicks and activations as the user would make them.
+  void ClickMenuItem(MenuKind menu, int header, int index);
+  void Activate();
+
+  void SetEvents(WindowEvents* events) override { events_ = events; }
+  Rect Outer() const override { return state_.geometry; }
+  Rect Client() const override { return state_.geometry; }
+  void MoveTo(int left, int top) override;
+  void SetOuterSize(int width, int height) override;
+  void SetClientSize(int width, int height) override { SetOuterSize(width, height); }
+  bool Visible() const override { return state_.visible; }
+  void Show() override;
+  void Hide() override;
+  bool Minimized() const override { return state_.minimized; }
+  bool Maximized() const override { return state_.maximized; }
+  void Minimize() override;
+  void Maximize() override;
+  void Restore() override;
+  std::string Caption() const override { return state_.caption; }
+  void SetCaption(const std::string& caption) override;
+  bool Topmost() const override { return state_.topmost; }
+  void SetTopmost(bool topmost) override;
+  int Opacity() const override { return state_.opacity; }
+  void SetOpacity(int opacity) override;
+  std::vector<std::string> StatusBars() const override { return state_.statusBars; }
+  void SetStatusBars(const std::vector<std::string>& texts) override;
+  bool TrayIconShown() const override { return state_.trayShown; }
+  void SetTrayIcon(bool shown, const std::string& tip) override;
+  void SetMenus(const MenuSet& menus) override;
+  void PopUpContextMenu() override {}
+  void RequestClose() override;
+
+ private:
+  // Applies `change` to the state and reports the fields that differ afterwards.
+  void Change(const std::function<void(WindowState&)>& change);
+
+  WindowState state_;
+  Rect normalGeometry_{0, 0, 640, 420};  // to come back to from maximised
+  bool menuBarGrown_ = false;
+  bool closing_ = false;
+  WindowEvents* events_ = nullptr;
+  Observer observer_;
+};
+
+class HeadlessDesktop : public Desktop {
+ public:
+  bool HasDisplay() const override { return false; }
+  Rect Screen() const override { return kHeadlessScreen; }
+  Rect WorkArea() const override { return kHeadlessWorkArea; }
+  Point Cursor() const override { return cursor_; }
+  void SetCursor(Point position) override { cursor_ = position; }
+
+ private:
+  Point cursor_{512, 384};
+};
+
+// The names of the fields in which `a` and `b` differ, in the order listed above.
+std::vector<std::string> ChangedFields(const WindowState& a, const WindowState& b);
+
+}  // namespace lf::services

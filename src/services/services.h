@@ -1,0 +1,18 @@
+#pragma once
+// The services that commands reach through CommandContext, each a small interface with a
+// real implementation in the player and a headless one in the bridge console.
+#include "services/desktop.h"
+#include "services/dialogs.h"
+#include "services/event_loop.h"
+#include "services/window_host.h"
+
+namespace lf::services {
+
+struct Services {
+  Dialogs& dialogs;
+  WindowHost& window;
+  Desktop& desktop;
+  EventLoop& loop;
+};
+
+}  // namespace lf::services

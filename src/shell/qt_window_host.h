@@ -1,0 +1,73 @@
+#pragma once
+// The window service on the player's real main window, and the desktop on the real screen.
+#include <QPointer>
+#include <memory>
+
+#include "services/desktop.h"
+#include "services/window_host.h"
+
+class QMainWindow;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace lf::shell {
+
+class QtWindowHost : public services::WindowHost {
+ public:
+  explicit QtWindowHost(QMainWindow* window);
+  ~QtWindowHost() override;
+
+  services::WindowEvents* Events() const { return events_; }
+  void SetEvents(services::WindowEvents* events) override { events_ = events; }
+
+  services::Rect Outer() const override;
+  services::Rect Client() const override;
+  void MoveTo(int left, int top) override;
+  void SetOuterSize(int width, int height) override;
+  void SetClientSize(int width, int height) override;
+  bool Visible() const override;
+  void Show() override;
+  void Hide() override;
+  bool Minimized() const override;
+  bool Maximized() const override;
+  void Minimize() override;
+  void Maximize() override;
+  void Restore() override;
+  std::string Caption() const override;
+  void SetCaption(const std::string& caption) override;
+  bool Topmost() const override;
+  void SetTopmost(bool topmost) override;
+  int Opacity() const override { return opacity_; }
+  void SetOpacity(int opacity) override;
+  std::vector<std::string> StatusBars() const override { return statusBars_; }
+  void SetStatusBars(const std::vector<std::string>& texts) override;
+  bool TrayIconShown() const override;
+  void SetTrayIcon(bool shown, const std::string& tip) override;
+  void SetMenus(const services::MenuSet& menus) override;
+  void PopUpContextMenu() override;
+  void RequestClose() override;
+
+ private:
+  void FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header);
+  void ApplyMenuStyle(const services::MenuSet& menus);
+
+  QPointer<QMainWindow> window_;
+  services::WindowEvents* events_ = nullptr;
+  int opacity_ = 255;
+  std::vector<std::string> statusBars_;
+  std::unique_ptr<QMenu> contextMenu_;
+  std::unique_ptr<QMenu> trayMenu_;
+  QSystemTrayIcon* tray_ = nullptr;
+  bool menuBarGrown_ = false;
+};
+
+class QtDesktop : public services::Desktop {
+ public:
+  bool HasDisplay() const override { return true; }
+  services::Rect Screen() const override;
+  services::Rect WorkArea() const override;
+  services::Point Cursor() const override;
+  void SetCursor(services::Point position) override;
+};
+
+}  // namespace lf::shell

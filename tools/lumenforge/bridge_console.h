@@ -1,0 +1,106 @@
+#pragma once
+// The headless bridge console: the command bridge and its families on a MemoryPlayer, the
+// headless window model and the Qt event loop, driven by JSON lines on stdin.
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/host.h"
+#include "families/command_families.h"
+#include "player/memory_player.h"
+#include "services/headless_window.h"
+#include "services/qt_event_loop.h"
+
+class QJsonObject;
+class QJsonValue;
+class QSocketNotifier;
+
+namespace lf::cli {
+
+// Answers the commands' boxes from a queue of prepared answers and reports each one.
+class ConsoleDialogs : public services::Dialogs {
+ public:
+  void Queue(std::string answer) { answers_.push_back(std::move(answer)); }
+  services::ErrorBoxAnswer ShowErrorBox(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  services::DialogAnswer ShowDialog(const services::DialogRequest& request) override;
+
+ private:
+  std::string NextAnswer();  // "" (the dialog's default) when none is queued
+  std::deque<std::string> answers_;
+};
+
+class ConsoleHost : public bridge::BridgeHost {
+ public:
+  explicit ConsoleHost(std::vector<std::string> commandLine) : commandLine_(std::move(commandLine)) {}
+  bool TerminateRequested() const { return terminate_; }
+  void RequestTerminate() override { terminate_ = true; }
+  std::vector<std::string> CommandLine() const override { return commandLine_; }
+  void ReportDisplayRequired(const std::string& text) override;
+
+ private:
+  std::vector<std::string> commandLine_;
+  bool terminate_ = false;
+};
+
+struct ConsoleOptions {
+  std::vector<std::string> commandLine;  // [0] the program, then the parameters
+  bool trapErrors = false;
+  std::optional<std::string> settingsFile;
+};
+
+class Console : public QObject {
+ public:
+  explicit Console(ConsoleOptions options);
+  ~Console() override;
+
+  // Applies the settings record and shows the window, then reads stdin until it ends, the
+  // window closes or the error box is answered Abort. Returns the exit code.
+  int Run();
+
+ private:
+  std::vector<std::string> ReadRecord() const;
+  void ShowWindow();
+  void OnStdinReadable();
+  void Pump();
+  void HandleLine(const QByteArray& line);
+  void Dispatch(const QJsonObject& request);
+  void StartWait(const QJsonObject& wait);
+  void EndWait(bool timedOut);
+  void OnVariableWritten(const std::string& name, const std::string& value);
+  void OnWindowChanged(const std::vector<std::string>& fields);
+  void Input(const QJsonObject& input);
+  void Click(const QJsonObject& click);
+  void Define(const QString& name, const QJsonValue& value);
+  void CheckEnd();
+
+  ConsoleOptions options_;
+  services::QtEventLoop loop_;
+  services::HeadlessWindow window_;
+  services::HeadlessDesktop desktop_;
+  ConsoleDialogs dialogs_;
+  ConsoleHost host_;
+  player::MemoryPlayer player_;
+  services::Services services_{dialogs_, window_, desktop_, loop_};
+  std::unique_ptr<families::BridgeWiring> wiring_;
+
+  QSocketNotifier* stdin_ = nullptr;
+  QByteArray input_;
+  bool inputEnded_ = false;
+  bool busy_ = false;
+  bool ended_ = false;
+
+  struct Wait {
+    QString name;
+    std::optional<QString> value;
+    QTimer timer;
+  };
+  std::unique_ptr<Wait> wait_;
+};
+
+}  // namespace lf::cli

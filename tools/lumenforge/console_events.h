@@ -1,0 +1,37 @@
+#pragma once
+// The console's output: one JSON object per line, members in the order they were added (the
+// "event" member first, so that a reader sees what a line is at once). Values are encoded with
+// Qt's JSON classes.
+#include <QJsonValue>
+#include <QString>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services/headless_window.h"
+
+namespace lf::cli {
+
+class EventLine {
+ public:
+  explicit EventLine(const char* kind) { Add("event", QString::fromLatin1(kind)); }
+  EventLine& Add(const char* name, const QJsonValue& value) {
+    members_.emplace_back(QString::fromLatin1(name), value);
+    return *this;
+  }
+  EventLine& Add(const char* name, const std::string& value) { return Add(name, QString::fromStdString(value)); }
+  EventLine& Add(const char* name, const char* value) { return Add(name, QString::fromUtf8(value)); }
+  QByteArray Json() const;
+
+ private:
+  std::vector<std::pair<QString, QJsonValue>> members_;
+};
+
+// Writes the line to stdout and flushes it.
+void Emit(const EventLine& line);
+
+// The headless window's state, all of it or the named fields.
+void AddWindowFields(EventLine& line, const services::WindowState& state, const std::vector<std::string>& fields);
+const std::vector<std::string>& AllWindowFields();
+
+}  // namespace lf::cli
