@@ -1,0 +1,82 @@
+#include "player/qt_page_channel.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <memory>
+
+#include "player/host_page.h"
+#include "player/player_control.h"
+
+namespace lf::player {
+
+// Console lines of the page are the page's messages to us.
+class PageChannel::ConsolePage : public QWebEnginePage {
+ public:
+  ConsolePage(PageChannel* owner, QWebEngineProfile* profile) : QWebEnginePage(profile, owner), owner_(owner) {}
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override {
+    owner_->OnConsoleLine(message);
+  }
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    // Only the player page itself is shown in this view; links open elsewhere.
+    return !isMainFrame || url.scheme() == "http";
+  }
+
+ private:
+  PageChannel* owner_;
+};
+
+PageChannel::PageChannel(QWebEngineProfile* profile, QObject* parent)
+    : QObject(parent), page_(new ConsolePage(this, profile)) {}
+
+PageChannel::~PageChannel() { delete page_; }
+
+QWebEnginePage* PageChannel::Page() const { return page_; }
+
+void PageChannel::OnConsoleLine(const QString& line) {
+  static const QString marker = QString::fromLatin1(kPageMessageMarker);
+  if (line.startsWith(marker)) {
+    if (handlers_.message) handlers_.message(QJsonDocument::fromJson(line.mid(marker.size()).toUtf8()).array());
+  } else if (handlers_.log) {
+    handlers_.log("page: " + line.toStdString());  // script errors of the page itself
+  }
+}
+
+void PageChannel::Run(const QString& script) { page_->runJavaScript(script); }
+
+QJsonValue PageChannel::Call(const QString& script) {
+  struct CallState {
+    QString result;
+    bool done = false;
+    QEventLoop* loop = nullptr;
+  };
+  auto state = std::make_shared<CallState>();
+  QEventLoop loop;
+  state->loop = &loop;
+  page_->runJavaScript(script, [state](const QVariant& value) {
+    state->result = value.toString();
+    state->done = true;
+    if (state->loop) state->loop->quit();
+  });
+  if (!state->done) {
+    QTimer::singleShot(callTimeoutMs_, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  state->loop = nullptr;
+  if (!state->done) {
+    if (handlers_.log) handlers_.log("the page did not answer: " + script.left(80).toStdString());
+    throw VariableError();
+  }
+  const QJsonObject answer = QJsonDocument::fromJson(state->result.toUtf8()).object();
+  if (!answer.value("ok").toBool()) {
+    if (handlers_.log) handlers_.log("call failed: " + answer.value("e").toString().toStdString());
+    throw VariableError();
+  }
+  return answer.value("v");
+}
+
+}  // namespace lf::player

@@ -1,0 +1,47 @@
+#pragma once
+// The channel to the host page in the embedded browser: scripts go in, and the
+// page's messages come back as console lines that start with a marker.
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <string>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace lf::player {
+
+class PageChannel : public QObject {
+ public:
+  struct Handlers {
+    std::function<void(const QJsonArray& message)> message;  // a marked message of the page
+    std::function<void(const std::string& line)> log;        // any other console line
+  };
+
+  PageChannel(QWebEngineProfile* profile, QObject* parent);
+  ~PageChannel() override;
+
+  QWebEnginePage* Page() const;
+  void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
+  // How long Call waits for the page's answer.
+  void SetCallTimeout(int ms) { callTimeoutMs_ = ms; }
+
+  // Runs a script without waiting for it.
+  void Run(const QString& script);
+  // Runs a script that answers the JSON text {"ok":true,"v":value} or {"ok":false,"e":text}
+  // and waits for the answer with an event loop that excludes user input. Gives the value.
+  QJsonValue Call(const QString& script);
+
+ private:
+  class ConsolePage;
+  void OnConsoleLine(const QString& line);
+
+  ConsolePage* page_;
+  Handlers handlers_;
+  int callTimeoutMs_ = 5000;
+};
+
+}  // namespace lf::player
