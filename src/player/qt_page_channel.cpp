@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "player/host_page.h"
-#include "player/player_control.h"
+#include <stdexcept>
 
 namespace lf::player {
 
@@ -69,12 +69,16 @@ QJsonValue PageChannel::Call(const QString& script) {
   state->loop = nullptr;
   if (!state->done) {
     if (handlers_.log) handlers_.log("the page did not answer: " + script.left(80).toStdString());
-    throw VariableError();
+    throw std::runtime_error("The player did not answer within " +
+                             QString::number(callTimeoutMs_ / 1000.0).toStdString() + " seconds");
   }
-  const QJsonObject answer = QJsonDocument::fromJson(state->result.toUtf8()).object();
+  const QJsonDocument document = QJsonDocument::fromJson(state->result.toUtf8());
+  if (!document.isObject()) throw std::runtime_error("The player gave an answer that cannot be read");
+  const QJsonObject answer = document.object();
   if (!answer.value("ok").toBool()) {
-    if (handlers_.log) handlers_.log("call failed: " + answer.value("e").toString().toStdString());
-    throw VariableError();
+    const std::string reason = answer.value("e").toString().toStdString();
+    if (handlers_.log) handlers_.log("call failed: " + reason);
+    throw std::runtime_error("The player could not carry out the call: " + reason);
   }
   return answer.value("v");
 }

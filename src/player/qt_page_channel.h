@@ -32,7 +32,9 @@ class PageChannel : public QObject {
   // Runs a script without waiting for it.
   void Run(const QString& script);
   // Runs a script that answers the JSON text {"ok":true,"v":value} or {"ok":false,"e":text}
-  // and waits for the answer with an event loop that excludes user input. Gives the value.
+  // and waits for the answer with an event loop that excludes user input. Gives the value;
+  // throws std::runtime_error saying what happened when the page does not answer in
+  // time, the call fails or the answer cannot be read.
   QJsonValue Call(const QString& script);
 
  private:

@@ -78,7 +78,8 @@ class RufflePlayer : public QObject, public PlayerControl {
   void OnPageMessage(const QJsonArray& message);
   void OnHelperReady();
   void StartLoad();
-  // One synchronous call into the page; throws VariableError when the helper is missing.
+  // One synchronous call into the page; throws VariableError when the helper is missing
+  // and the channel's own error when the call itself fails.
   QJsonValue Call(const QString& script);
   // Sets variables in one call into the page.
   void WriteVariables(const std::vector<std::pair<std::string, std::string>>& writes);
