@@ -1,5 +1,6 @@
 #include "player/qt_page_channel.h"
 
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,8 +23,7 @@ class PageChannel::ConsolePage : public QWebEnginePage {
     owner_->OnConsoleLine(message);
   }
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    // Only the player page itself is shown in this view; links open elsewhere.
-    return !isMainFrame || url.scheme() == "http";
+    return owner_->AcceptNavigation(url, isMainFrame);
   }
 
  private:
@@ -36,6 +36,30 @@ PageChannel::PageChannel(QWebEngineProfile* profile, QObject* parent)
 PageChannel::~PageChannel() { delete page_; }
 
 QWebEnginePage* PageChannel::Page() const { return page_; }
+
+void PageChannel::Load(const QUrl& hostPage) {
+  hostPage_ = hostPage;
+  page_->load(hostPage);
+}
+
+bool PageChannel::AcceptNavigation(const QUrl& url, bool isMainFrame) {
+  if (!isMainFrame || url.adjusted(QUrl::RemoveFragment) == hostPage_) return true;
+  // Only addresses a browser handles leave the program: others could start any program
+  // that claims their scheme or file type.
+  static const QStringList kBrowserSchemes = {"http", "https", "mailto"};
+  const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
+  if (!kBrowserSchemes.contains(url.scheme())) {
+    if (handlers_.log) handlers_.log("navigation ignored: " + shown.toStdString());
+    return false;
+  }
+  if (handlers_.log) handlers_.log("opened in the browser: " + shown.toStdString());
+  if (opener_) {
+    opener_(url);
+  } else {
+    QDesktopServices::openUrl(url);
+  }
+  return false;
+}
 
 void PageChannel::OnConsoleLine(const QString& line) {
   static const QString marker = QString::fromLatin1(kPageMessageMarker);

@@ -26,6 +26,14 @@ class PageChannel : public QObject {
 
   QWebEnginePage* Page() const;
   void SetHandlers(Handlers handlers) { handlers_ = std::move(handlers); }
+  // Where the page sends addresses the movie navigates to; the default browser
+  // unless set.
+  void SetUrlOpener(std::function<void(const QUrl&)> opener) { opener_ = std::move(opener); }
+
+  // Shows the host page. The page stays: a navigation of the main frame anywhere else
+  // (a getURL into "_self") opens http, https and mailto addresses in the browser and
+  // goes nowhere otherwise.
+  void Load(const QUrl& hostPage);
   // How long Call waits for the page's answer.
   void SetCallTimeout(int ms) { callTimeoutMs_ = ms; }
 
@@ -40,9 +48,12 @@ class PageChannel : public QObject {
  private:
   class ConsolePage;
   void OnConsoleLine(const QString& line);
+  bool AcceptNavigation(const QUrl& url, bool isMainFrame);
 
   ConsolePage* page_;
   Handlers handlers_;
+  std::function<void(const QUrl&)> opener_;
+  QUrl hostPage_;
   int callTimeoutMs_ = 5000;
 };
 

@@ -57,7 +57,7 @@ RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
   page->setBackgroundColor(Qt::black);
   view_->setPage(page);
   view_->setContextMenuPolicy(Qt::NoContextMenu);  // the movie's own menu comes from Ruffle
-  view_->load(server_->HostPageUrl());
+  channel_->Load(server_->HostPageUrl());
 }
 
 RufflePlayer::~RufflePlayer() {
@@ -67,6 +67,8 @@ RufflePlayer::~RufflePlayer() {
 }
 
 QWidget* RufflePlayer::Widget() const { return view_; }
+
+void RufflePlayer::SetUrlOpener(std::function<void(const QUrl&)> opener) { channel_->SetUrlOpener(std::move(opener)); }
 
 void RufflePlayer::Emit(const std::string& line) {
   if (trace_) trace_(platform::RedactSecret(line, server_->Token().toStdString()));

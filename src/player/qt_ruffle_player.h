@@ -19,6 +19,7 @@
 #include "player/player_properties.h"
 
 class QJsonArray;
+class QUrl;
 class QWebEngineView;
 class QWidget;
 
@@ -39,6 +40,8 @@ class RufflePlayer : public QObject, public PlayerControl {
   // carries the server's token.
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
   bool HelperReady() const { return helperReady_; }
+  // Where addresses the movie navigates its own window to are opened; the default browser unless set.
+  void SetUrlOpener(std::function<void(const QUrl&)> opener);
 
   // Reads several variables in one round trip; nullopt for missing or undefined ones.
   std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -32,7 +33,7 @@ TEST(PageChannel, CallsFailWithTheirOwnReasonNotTheVariableError) {
   PageChannel channel(&profile, nullptr);
   bool loaded = false;
   QObject::connect(channel.Page(), &QWebEnginePage::loadFinished, [&loaded] { loaded = true; });
-  channel.Page()->setHtml("<p>page</p>");
+  channel.Load(QUrl("data:text/html,<p>page</p>"));
   QElapsedTimer timer;
   timer.start();
   while (!loaded && timer.elapsed() < 15000) QApplication::processEvents(QEventLoop::AllEvents, 20);
