@@ -103,6 +103,18 @@ Assembler HelperScript(bool stopAfterwards) {
   return script;
 }
 
+// loadMovieNum(helperUrl, kHelperLevel), skipped when the level is already there:
+// the action runs each time the movie enters frame 1, and a reload would drop the
+// callbacks while it runs.
+void LoadHelperOnce(Assembler& script, const std::string& helperUrl) {
+  const std::string level = "_level" + std::to_string(kHelperLevel);
+  auto loaded = script.NewLabel();
+  script.PushString(level).GetVariable().Push(Value::Undefined()).Action(swf::avm1::kEquals2).Not();
+  script.If(loaded);
+  script.GetUrl(helperUrl, level);
+  script.Bind(loaded);
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildHelperMovie() {
@@ -127,7 +139,7 @@ std::optional<std::vector<uint8_t>> InjectHelper(const std::vector<uint8_t>& mov
   if (ownCallbacks) {
     script = HelperScript(false);
   } else {
-    script.GetUrl(helperUrl, "_level" + std::to_string(kHelperLevel));
+    LoadHelperOnce(script, helperUrl);
   }
   const swf::avm1::Assembled actions = script.Finish();
   swf::InjectResult result = swf::InjectDoAction(movie, actions.bytes);

@@ -1,17 +1,21 @@
 #pragma once
 // A small HTTP server bound to 127.0.0.1 that serves the player page, the
 // runtime files and the movie to the embedded browser. Every URL lives under
-// a random per-run token; anything else is refused.
+// a random per-run token; anything else is refused. Request parsing and the
+// decision of what a path may reach live in local_request.h and served_file.h.
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QString>
-#include <functional>
+
+#include "player/local_request.h"
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace lf::player {
+
+class ServerConnection;
 
 class LocalServer : public QObject {
   Q_OBJECT
@@ -21,21 +25,21 @@ class LocalServer : public QObject {
   // Listens on `preferredPort` when it is free, else on any free port.
   bool Start(quint16 preferredPort = 0);
   QString BaseUrl() const;  // "http://127.0.0.1:PORT/TOKEN/"
+  const QString& Token() const { return token_; }
 
   // Serves fixed bytes at TOKEN/path.
   void AddBytes(const QString& path, QByteArray bytes, const QByteArray& mimeType);
-  // Serves the files of a folder at TOKEN/prefix/... (no "..", no hidden files).
+  // Serves the regular files below a folder at TOKEN/prefix/... (one segment); no
+  // hidden names, and nothing that resolves outside the folder.
   void AddFolder(const QString& prefix, const QString& folder);
 
  private:
+  friend class ServerConnection;
   void OnConnection();
-  void OnReadable(QTcpSocket* socket);
-  void Answer(QTcpSocket* socket, const QByteArray& method, const QString& path);
-  static void Reply(QTcpSocket* socket, int status, const QByteArray& mime, const QByteArray& body,
-                    bool headOnly);
 
   QTcpServer* server_;
   QString token_;
+  http::RouteTable routes_;
   QHash<QString, QPair<QByteArray, QByteArray>> bytes_;  // path -> (mime, body)
   QHash<QString, QString> folders_;                      // prefix -> folder
 };

@@ -2,27 +2,31 @@
 // The real player control: Ruffle's web build in a QWebEngineView, served by a
 // loopback HTTP server of our own, with a helper movie loaded into a high level
 // that gives C++ synchronous access to the movie's variables and timeline.
+// The pieces: PlayerServer (server, token, port), PageChannel (scripts in, messages
+// out), CommandQueue (fscommand delivery) and PlayerProperties (settings mapping).
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "player/host_page.h"
+#include "player/command_queue.h"
 #include "player/player_control.h"
+#include "player/player_properties.h"
 
+class QJsonArray;
+class QUrl;
 class QWebEngineView;
 class QWidget;
 
 namespace lf::player {
 
-class LocalServer;
-class RufflePage;
+class PageChannel;
+class PlayerServer;
 
 class RufflePlayer : public QObject, public PlayerControl {
   Q_OBJECT
@@ -32,9 +36,12 @@ class RufflePlayer : public QObject, public PlayerControl {
   ~RufflePlayer() override;
 
   QWidget* Widget() const;
-  // Sink for the movie's trace() output and the player's own log lines.
+  // Sink for the movie's trace() output and the player's own log lines; no line
+  // carries the server's token.
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
   bool HelperReady() const { return helperReady_; }
+  // Where addresses the movie navigates its own window to are opened; the default browser unless set.
+  void SetUrlOpener(std::function<void(const QUrl&)> opener);
 
   // Reads several variables in one round trip; nullopt for missing or undefined ones.
   std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names) override;
@@ -52,61 +59,56 @@ class RufflePlayer : public QObject, public PlayerControl {
 
   void SetMovie(const std::string& path) override;
   std::string Movie() const override { return movie_; }
-  void SetLoop(bool loop) override { config_.loop = loop; }
-  bool Loop() const override { return config_.loop; }
+  void SetLoop(bool loop) override { properties_.SetLoop(loop); }
+  bool Loop() const override { return properties_.Loop(); }
   int FrameNum() override;
-  void SetScaleMode(int mode) override;
-  int ScaleMode() const override { return scaleMode_; }
+  void SetScaleMode(int mode) override { properties_.SetScaleMode(mode); }
+  int ScaleMode() const override { return properties_.ScaleMode(); }
   void SetWMode(const std::string& mode) override;
-  std::string WMode() const override { return wmode_; }
-  void SetMenu(bool fullMenu) override { config_.menu = fullMenu; }
-  bool Menu() const override { return config_.menu; }
-  void SetBase(const std::string& base) override { base_ = base; }
-  std::string Base() const override { return base_; }
-  void SetScale(const std::string& scale) override;
-  std::string Scale() const override { return scale_; }
-  void SetBGColor(const std::string& color) override;
-  std::string BGColor() const override { return bgColor_; }
-  void SetQuality2(const std::string& quality) override;
-  std::string Quality2() const override { return quality_; }
+  std::string WMode() const override { return properties_.WMode(); }
+  void SetMenu(bool fullMenu) override { properties_.SetMenu(fullMenu); }
+  bool Menu() const override { return properties_.Menu(); }
+  void SetBase(const std::string& base) override { properties_.SetBase(base); }
+  std::string Base() const override { return properties_.Base(); }
+  void SetScale(const std::string& scale) override { properties_.SetScale(scale); }
+  std::string Scale() const override { return properties_.Scale(); }
+  void SetBGColor(const std::string& color) override { properties_.SetBGColor(color); }
+  std::string BGColor() const override { return properties_.BGColor(); }
+  void SetQuality2(const std::string& quality) override { properties_.SetQuality2(quality); }
+  std::string Quality2() const override { return properties_.Quality2(); }
 
  private:
-  friend class RufflePage;
-  void OnPageMessage(const QString& json);
+  void OnPageMessage(const QJsonArray& message);
   void OnHelperReady();
   void StartLoad();
-  QString MapBase(const std::string& base);
-  // One synchronous call into the page; throws VariableError when the helper
-  // is missing or the call fails.
+  // One synchronous call into the page; throws VariableError when the helper is missing
+  // and the channel's own error when the call itself fails.
   QJsonValue Call(const QString& script);
   // Sets variables in one call into the page.
   void WriteVariables(const std::vector<std::pair<std::string, std::string>>& writes);
   bool WaitForHelper();
-  void QueueCommand(std::string command, std::string args);
-  void FlushCommands();
+  void GiveUpOnHelper();
+  bool HelperSettled() const { return helperReady_ || helperUnavailable_; }
   void Log(const std::string& line);
+  void Emit(const std::string& line);
 
-  LocalServer* server_;
-  RufflePage* page_;
+  PlayerServer* server_;
+  PageChannel* channel_;
   QPointer<QWebEngineView> view_;
   std::function<void(const std::string&)> trace_;
+  PlayerProperties properties_;
+  CommandQueue commands_;
 
-  RuffleConfig config_;
   QString movieUrl_;
-  std::string movie_, wmode_ = "Window", base_, scale_ = "ShowAll", bgColor_, quality_ = "High";
-  int scaleMode_ = kScaleShowAll;
-
+  std::string movie_;
   bool pageReady_ = false;
   bool loadScheduled_ = false;
   bool loadStarted_ = false;
   bool helperReady_ = false;
   bool helperUnavailable_ = false;  // no helper will come: variable access fails at once
-  int waitDepth_ = 0;               // nested variable waits in progress
-  bool flushScheduled_ = false;
   std::map<std::string, std::string> initialVariables_;             // set before the movie loads
   std::vector<std::pair<std::string, std::string>> pendingWrites_;  // set before the helper is ready
-  std::deque<std::pair<std::string, std::string>> pendingCommands_;
-  std::map<std::string, std::optional<std::string>> prefetched_;  // read for the running command
+  std::map<std::string, std::optional<std::string>> prefetched_;    // read for the running command
 };
 
 }  // namespace lf::player

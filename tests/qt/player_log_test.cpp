@@ -1,0 +1,66 @@
+// What a playing movie leaves in the player's log: the helper movie loads once, and
+// no line shows the loopback server's token.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+
+#include "player/qt_ruffle_player.h"
+#include "swf/movie_script.h"
+
+namespace {
+
+// Plays a movie described in the movie script for `ms` and returns every log and trace line.
+std::vector<std::string> PlayAndLog(const char* script, int ms) {
+  QTemporaryDir dir;
+  const auto compiled = lf::swf::CompileMovieScript(script, "movie");
+  EXPECT_TRUE(compiled.error.empty()) << compiled.error;
+  const QString path = dir.filePath("movie.swf");
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reinterpret_cast<const char*>(compiled.bytes.data()), qint64(compiled.bytes.size()));
+  file.close();
+
+  std::vector<std::string> lines;
+  QWidget window;
+  lf::player::RufflePlayer player(&window, QString(LF_BINARY_DIR) + "/runtime/ruffle");
+  player.SetTraceSink([&lines](const std::string& line) { lines.push_back(line); });
+  window.show();
+  player.SetMovie(path.toStdString());
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return lines;
+}
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+  return size_t(std::count_if(lines.begin(), lines.end(),
+                              [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+TEST(PlayerLog, AnOldLoopingMovieLoadsTheHelperOnce) {
+  for (const char* version : {"5", "6"}) {
+    const std::string script = std::string("version ") + version + "\nrate 30\nframe\nset a = 1\nframe\nset b = 2\n";
+    const std::vector<std::string> lines = PlayAndLog(script.c_str(), 4000);
+    EXPECT_EQ(CountContaining(lines, "helper ready"), 1u) << "version " << version;
+  }
+}
+
+TEST(PlayerLog, NoLineShowsTheServerToken) {
+  const std::vector<std::string> lines = PlayAndLog(R"(
+frame
+trace "started"
+stop
+)",
+                                                    3000);
+  EXPECT_GE(CountContaining(lines, "/<token>/"), 1u) << "the movie's address is logged with its token hidden";
+  static const QRegularExpression token("[0-9a-f]{32}");
+  for (const std::string& line : lines) EXPECT_FALSE(token.match(QString::fromStdString(line)).hasMatch()) << line;
+}
+
+}  // namespace
