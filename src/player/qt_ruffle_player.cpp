@@ -188,25 +188,13 @@ std::vector<std::optional<std::string>> RufflePlayer::GetVariables(const std::ve
   return out;
 }
 
-void RufflePlayer::PrefetchVariables(const std::vector<std::string>& names) {
-  prefetched_.clear();
-  if (names.empty() || !helperReady_) return;
-  const auto values = GetVariables(names);
-  for (size_t i = 0; i < names.size(); ++i) prefetched_[names[i]] = values[i];
-}
-
 std::string RufflePlayer::GetVariable(const std::string& name) {
-  if (auto it = prefetched_.find(name); it != prefetched_.end()) {
-    if (!it->second) throw VariableError();
-    return *it->second;
-  }
   auto values = GetVariables({name});
   if (!values[0]) throw VariableError();
   return *values[0];
 }
 
 void RufflePlayer::SetVariable(const std::string& name, const std::string& value) {
-  prefetched_.clear();  // the movie changes: what was read may be stale
   const bool plainName = name.find_first_of(".:/") == std::string::npos;
   if (!loadStarted_ && plainName) {
     initialVariables_[name] = value;  // becomes a root variable before frame 1 runs
@@ -227,22 +215,18 @@ void RufflePlayer::WriteVariables(const std::vector<std::pair<std::string, std::
 }
 
 void RufflePlayer::Play() {
-  prefetched_.clear();
   Call("lf.play()");
 }
 
 void RufflePlayer::GotoFrame(int frame) {
-  prefetched_.clear();
   Call(QStringLiteral("lf.gotoFrame(%1)").arg(frame));
 }
 
 void RufflePlayer::TGotoLabel(const std::string& target, const std::string& label) {
-  prefetched_.clear();
   Call("lf.gotoLabel(" + Js(RewriteRootPath(target)) + "," + Js(label) + ")");
 }
 
 void RufflePlayer::LoadMovie(int level, const std::string& url) {
-  prefetched_.clear();
   Call(QStringLiteral("lf.loadMovie(%1,").arg(level) + Js(url) + ")");
 }
 

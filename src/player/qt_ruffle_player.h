@@ -46,9 +46,6 @@ class RufflePlayer : public QObject, public PlayerControl {
   // Reads several variables in one round trip; nullopt for missing or undefined ones.
   std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names) override;
 
-  void PrefetchVariables(const std::vector<std::string>& names);
-  void ForgetPrefetched() { prefetched_.clear(); }
-
   void Play() override;
   void GotoFrame(int frame) override;
   int FlashVersion() override;
@@ -108,7 +105,6 @@ class RufflePlayer : public QObject, public PlayerControl {
   bool helperUnavailable_ = false;  // no helper will come: variable access fails at once
   std::map<std::string, std::string> initialVariables_;             // set before the movie loads
   std::vector<std::pair<std::string, std::string>> pendingWrites_;  // set before the helper is ready
-  std::map<std::string, std::optional<std::string>> prefetched_;    // read for the running command
 };
 
 }  // namespace lf::player
