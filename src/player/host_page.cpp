@@ -123,6 +123,7 @@ std::string BuildLoadScript(const RuffleConfig& config, const std::string& movie
                        ",scale:" + JsString(config.scale) + ",quality:" + JsString(config.quality) +
                        ",wmode:" + JsString(config.wmode) + ",menu:" + (config.menu ? "true" : "false") +
                        ",loop:" + (config.loop ? "true" : "false");
+  if (!config.contextMenu) script += ",contextMenu:\"off\"";
   if (!config.backgroundColor.empty()) script += ",backgroundColor:" + JsString(config.backgroundColor);
   if (!config.base.empty()) script += ",base:" + JsString(config.base);
   return script + "})";

@@ -13,6 +13,7 @@ struct RuffleConfig {
   std::string wmode = "window";      // window, transparent
   std::string backgroundColor;       // "#RRGGBB" or empty (the movie's own)
   bool menu = false;
+  bool contextMenu = true;           // false: the right button never opens the runtime's own menu
   bool loop = true;
   std::string base;                  // base URL for relative references, empty for the movie's folder
 };

@@ -14,6 +14,7 @@ class PlayerProperties {
   bool Loop() const { return config_.loop; }
   void SetMenu(bool fullMenu) { config_.menu = fullMenu; }
   bool Menu() const { return config_.menu; }
+  void SetRuntimeContextMenu(bool on) { config_.contextMenu = on; }
   void SetBase(const std::string& base) { base_ = base; }
   const std::string& Base() const { return base_; }
 

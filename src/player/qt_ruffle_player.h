@@ -64,6 +64,8 @@ class RufflePlayer : public QObject, public PlayerControl {
   void SetWMode(const std::string& mode) override;
   std::string WMode() const override { return properties_.WMode(); }
   void SetMenu(bool fullMenu) override { properties_.SetMenu(fullMenu); }
+  // Whether the right button may open the runtime's own menu; read when the movie loads.
+  void SetRuntimeContextMenu(bool on) { properties_.SetRuntimeContextMenu(on); }
   bool Menu() const override { return properties_.Menu(); }
   void SetBase(const std::string& base) override { properties_.SetBase(base); }
   std::string Base() const override { return properties_.Base(); }

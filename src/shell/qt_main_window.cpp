@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMessageBox>
@@ -15,6 +17,7 @@
 #include "platform/user_folders.h"
 #include "player/qt_ruffle_player.h"
 #include "shell/predefined_variables.h"
+#include "shell/qt_input_filter.h"
 #include "shell/resources.h"
 #include "shell/settings_record.h"
 #include "shell/temp_movie.h"
@@ -52,6 +55,8 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
+  setAcceptDrops(true);
+  qApp->installEventFilter(new QtInputFilter(Families().Input(), this, flash_->Widget()));
   resize(kDesignWidth, kDesignHeight);
 }
 
@@ -159,6 +164,7 @@ void TForm1::ApplySettings(const WindowSettings& s) {
   if (s.bgColorText) flash_->SetBGColor(*s.bgColorText);
   if (s.trayIcon) windowHost_.SetTrayIcon(true, windowTitle().toStdString());
   if (Applied(s, 32)) flash_->SetLoop(s.loop);
+  if (s.rightClick == RightClick::kMovieMenu) flash_->SetRuntimeContextMenu(false);
   Families().Configure(s, windowTitle().isEmpty() ? QApplication::applicationName().toStdString()
                                                    : windowTitle().toStdString());
 }
@@ -234,8 +240,28 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::Activated() {
   if (active_ || closed_ || !isVisible()) return;
   active_ = true;
+  FocusClickIfBorderless();
   Families().Lifecycle().OnActivate();
   LayoutPlayer();
+}
+
+void TForm1::FocusClickIfBorderless() {
+  if (focusClicked_ || !settings_.border || *settings_.border != 6) return;
+  focusClicked_ = true;
+  activateWindow();
+  const QPoint corner = frameGeometry().topLeft();
+  QWidget* target = QApplication::widgetAt(corner);
+  if (!target || target->window() != this) return;  // another window covers the corner: focus only
+  const QPoint saved = QCursor::pos();
+  QCursor::setPos(corner);
+  const QPointF local = target->mapFromGlobal(QPointF(corner));
+  QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(corner), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(corner), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+  QCursor::setPos(saved);
+  raise();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -56,6 +56,9 @@ class TForm1 : public QMainWindow {
   void ShowSetupError(const std::string& message);
 
   void Activated();
+  // A window without a border gets one click at its top-left corner, so that the movie has the
+  // keyboard focus from the start.
+  void FocusClickIfBorderless();
 
   QWidget* Panel2;
   player::RufflePlayer* flash_;
@@ -68,6 +71,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<families::BridgeWiring> wiring_;
   bool active_ = false;  // between an activation and the next deactivation
   bool closed_ = false;
+  bool focusClicked_ = false;
 
   WindowSettings settings_;
   bool noTitleBar_ = false;

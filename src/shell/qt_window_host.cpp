@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -31,7 +32,23 @@ services::Rect QtWindowHost::Outer() const { return ToRect(window_->frameGeometr
 
 services::Rect QtWindowHost::Client() const { return ToRect(window_->geometry()); }
 
-void QtWindowHost::MoveTo(int left, int top) { window_->move(left, top); }
+void QtWindowHost::MoveTo(int left, int top) {
+  window_->move(left, top);
+  const bool offScreen = left + window_->frameGeometry().width() <= 0;
+  if (hiddenByMinimizing_ && !offScreen) {
+    hiddenByMinimizing_ = false;
+    window_->showNormal();
+    window_->move(left, top);
+  }
+  if (!offScreen) return;
+  // Some window managers keep windows on the screen: hide such a window by minimising it.
+  QTimer::singleShot(200, window_, [this, left] {
+    if (window_ && window_->isVisible() && window_->frameGeometry().left() != left && !window_->isMinimized()) {
+      hiddenByMinimizing_ = true;
+      window_->showMinimized();
+    }
+  });
+}
 
 void QtWindowHost::SetOuterSize(int width, int height) {
   const QSize frame = window_->frameGeometry().size() - window_->geometry().size();

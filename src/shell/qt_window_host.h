@@ -59,6 +59,7 @@ class QtWindowHost : public services::WindowHost {
   std::unique_ptr<QMenu> trayMenu_;
   QSystemTrayIcon* tray_ = nullptr;
   bool menuBarGrown_ = false;
+  bool hiddenByMinimizing_ = false;  // an off-screen move that the window manager refused
 };
 
 class QtDesktop : public services::Desktop {
