@@ -62,6 +62,28 @@ window_geometry() {
     awk -Fx '{ if ($1 * $2 > best) { best = $1 * $2; geometry = $0 } } END { print geometry }'
 }
 
+
+# window_id TITLE: the id of the visible top-level window named TITLE.
+window_id() {
+  xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# ended PID [SECONDS]: true once the process has ended.
+ended() {
+  local pid=$1 limit=${2:-10}
+  for ((i = 0; i < limit * 10; i++)); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+
+# focused_window TITLE: waits for the window and gives it the keyboard.
+focused_window() {
+  local id=""
+  for ((i = 0; i < 100; i++)); do id=$(window_id "$1"); [ -n "$id" ] && break; sleep 0.1; done
+  [ -n "$id" ] || fail "no window named '$1'"
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  echo "$id"
+}
+
 start_display
 cd "$WORK"
 case "$CASE" in
@@ -180,6 +202,82 @@ case "$CASE" in
     kill -0 "$player" 2>/dev/null && fail "Abort did not end the program"
     wait "$player"; code=$?
     [ "$code" -eq 0 ] || fail "the program ended with code $code"
+    ;;
+  escape_closes)
+    # Escape closes the window under the default rule, not under NOKE.
+    pack keep still --caption "Keep Open" --set-line 14=NOKE
+    ./keep >/dev/null 2>&1 & PIDS+=($!)
+    keep=${PIDS[-1]}
+    wait_for '^started$'
+    focused_window "Keep Open" >/dev/null
+    xdotool key Escape
+    ended "$keep" 2 && fail "Escape closed a NOKE window"
+    kill "$keep"; wait "$keep" 2>/dev/null
+    pack leave still --caption "Leave Me"
+    : >"$LUMENFORGE_TRACE"
+    ./leave >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$'
+    focused_window "Leave Me" >/dev/null
+    xdotool key Escape
+    ended "${PIDS[-1]}" || fail "Escape did not close the window"
+    ;;
+  menu_click)
+    # A menu item chosen with the mouse sends the movie to the label of its caption.
+    pack menus menus --caption "Menu Window"
+    ./menus >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^menus ready$'
+    id=$(focused_window "Menu Window")
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + 15)) $((Y + 10)) click 1
+    sleep 0.5
+    xdotool key Down Return
+    wait_for '^chose Save$' 10
+    ;;
+  screensaver_exits)
+    # Under /S the armed exits end the program at the first real input; not otherwise.
+    pack saver saver --caption "Saver"
+    ./saver >/dev/null 2>&1 & PIDS+=($!)
+    normal=${PIDS[-1]}
+    wait_for '^armed$'
+    id=$(focused_window "Saver")
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + 50)) $((Y + 50)) sleep 0.2 mousemove $((X + 80)) $((Y + 60)) type a
+    ended "$normal" 2 && fail "input ended a normal run"
+    kill "$normal"; wait "$normal" 2>/dev/null
+    for exit_by in key mouse; do
+      : >"$LUMENFORGE_TRACE"
+      ./saver /s >/dev/null 2>&1 & PIDS+=($!)
+      wait_for '^armed$'
+      id=$(focused_window "Saver")
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      if [ "$exit_by" = key ]; then
+        xdotool key shift
+        ended "${PIDS[-1]}" 1 && fail "Shift alone ended the screen saver"
+        xdotool type a
+      else
+        xdotool mousemove $((X + 40)) $((Y + 40))
+      fi
+      ended "${PIDS[-1]}" || fail "the screen saver did not end on the $exit_by"
+    done
+    ;;
+  fade_in)
+    # Translucent with a fade-in: the opacity climbs in steps to the target.
+    pack fader still --caption "Fader" --set-line 15=TR1 --set-line 16=125 --set-line 17=FI1 --set-line 18=2
+    ./fader >/dev/null 2>&1 & PIDS+=($!)
+    id=""
+    for ((i = 0; i < 200; i++)); do id=$(window_id "Fader"); [ -n "$id" ] && break; sleep 0.05; done
+    [ -n "$id" ] || fail "no window"
+    seen=""
+    for ((i = 0; i < 300; i++)); do
+      value=$(xprop -id "$id" _NET_WM_WINDOW_OPACITY 2>/dev/null | grep -oE '[0-9]+$')
+      [ -n "$value" ] && seen="$seen $value"
+      [ "$value" = "$((125 * 4294967295 / 255))" ] && break
+      sleep 0.01
+    done
+    distinct=$(echo $seen | tr ' ' '\n' | sort -u | wc -l)
+    [ "$value" = "$((125 * 4294967295 / 255))" ] || fail "the opacity did not reach 125 (saw:$seen)"
+    [ "$distinct" -ge 3 ] || fail "the opacity did not fade in steps (saw:$seen)"
+    echo "opacities seen:$(echo $seen | tr " " "\n" | sort -un | tr "\n" " ")"
     ;;
   *) fail "unknown case" ;;
 esac
