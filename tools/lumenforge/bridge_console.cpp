@@ -208,8 +208,10 @@ void Console::Pump() {
     if (newline < 0) newline = input_.size();
     const QByteArray line = input_.left(newline);
     input_.remove(0, newline + 1);
+    BeginBatch();
     HandleLine(line);
     CheckEnd();
+    FlushEvents();
   }
   busy_ = false;
   if (!ended_ && !wait_ && inputEnded_ && input_.isEmpty()) {

@@ -1,7 +1,7 @@
 #include "lumenforge/console_events.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
+#include <QLocale>
 #include <QJsonObject>
 #include <cstdio>
 
@@ -9,10 +9,82 @@ namespace lf::cli {
 
 namespace {
 
-// One value as compact JSON, through a one-element array (Qt writes documents only).
-QByteArray Encode(const QJsonValue& value) {
-  QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-  return text.mid(1, text.size() - 2);
+// A JSON string literal: quotes, backslashes and control characters escaped, the rest UTF-8.
+void AppendString(QByteArray& out, const QString& text) {
+  static const char kHex[] = "0123456789abcdef";
+  const QByteArray utf8 = text.toUtf8();
+  out += '"';
+  qsizetype plain = 0;  // start of the run of characters that need no escape
+  for (qsizetype i = 0; i < utf8.size(); ++i) {
+    const auto u = static_cast<unsigned char>(utf8[i]);
+    if (u >= 0x20 && u != '"' && u != '\\') continue;
+    out.append(utf8.constData() + plain, i - plain);
+    plain = i + 1;
+    switch (u) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        out += "\\u00";
+        out += kHex[u >> 4];
+        out += kHex[u & 15];
+    }
+  }
+  out.append(utf8.constData() + plain, utf8.size() - plain);
+  out += '"';
+}
+
+// One value as compact JSON, as Qt's writer would give it.
+void AppendValue(QByteArray& out, const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::String: return AppendString(out, value.toString());
+    case QJsonValue::Bool: out += value.toBool() ? "true" : "false"; return;
+    case QJsonValue::Double: {
+      const double d = value.toDouble();
+      if (d == static_cast<double>(static_cast<long long>(d))) {
+        out += QByteArray::number(static_cast<long long>(d));
+      } else {
+        out += QString::number(d, 'g', QLocale::FloatingPointShortest).toUtf8();
+      }
+      return;
+    }
+    case QJsonValue::Array: {
+      out += '[';
+      const QJsonArray items = value.toArray();
+      for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        AppendValue(out, items.at(i));
+      }
+      out += ']';
+      return;
+    }
+    case QJsonValue::Object: {
+      out += '{';
+      const QJsonObject members = value.toObject();
+      for (auto it = members.begin(); it != members.end(); ++it) {
+        if (it != members.begin()) out += ',';
+        AppendString(out, it.key());
+        out += ':';
+        AppendValue(out, it.value());
+      }
+      out += '}';
+      return;
+    }
+    default: out += "null"; return;
+  }
+}
+
+// Lines go out together at the end of a request, or at once outside one.
+QByteArray pending;
+bool batching = false;
+
+void Write(const QByteArray& text) {
+  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+  std::fflush(stdout);
 }
 
 QJsonArray Strings(const std::vector<std::string>& texts) {
@@ -54,15 +126,26 @@ QByteArray EventLine::Json() const {
   QByteArray out = "{";
   for (size_t i = 0; i < members_.size(); ++i) {
     if (i) out += ',';
-    out += Encode(members_[i].first) + ':' + Encode(members_[i].second);
+    AppendString(out, members_[i].first);
+    out += ':';
+    AppendValue(out, members_[i].second);
   }
   return out + "}";
 }
 
 void Emit(const EventLine& line) {
-  const QByteArray text = line.Json() + '\n';
-  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-  std::fflush(stdout);
+  pending += line.Json();
+  pending += '\n';
+  if (!batching) FlushEvents();
+}
+
+void BeginBatch() { batching = true; }
+
+void FlushEvents() {
+  batching = false;
+  if (pending.isEmpty()) return;
+  Write(pending);
+  pending.clear();
 }
 
 const std::vector<std::string>& AllWindowFields() {

@@ -27,8 +27,11 @@ class EventLine {
   std::vector<std::pair<QString, QJsonValue>> members_;
 };
 
-// Writes the line to stdout and flushes it.
+// Writes the line to stdout and flushes it; inside a batch, when the batch ends.
 void Emit(const EventLine& line);
+// The lines of one request go out in one write when it has run.
+void BeginBatch();
+void FlushEvents();
 
 // The headless window's state, all of it or the named fields.
 void AddWindowFields(EventLine& line, const services::WindowState& state, const std::vector<std::string>& fields);
