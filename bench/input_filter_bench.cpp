@@ -1,0 +1,74 @@
+// The input filter's cost: 10,000 mouse moves delivered to a window's player widget with the
+// filter installed, against the same moves with the filter switched off, side by side in one
+// run (best of five rounds each). Runs on Qt's offscreen platform; no display needed.
+#include <QApplication>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "families/headless_bridge.h"
+#include "shell/qt_input_filter.h"
+
+namespace {
+
+constexpr int kMoves = 10000;
+constexpr int kRounds = 5;
+
+// A player widget that does a little work per event, as a real one does far more.
+class PlayerWidget : public QWidget {
+ public:
+  long long moves = 0;
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override { moves += static_cast<long long>(event->position().x()); }
+};
+
+double BestRoundNs(QWidget* player) {
+  double best = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kMoves; ++i) {
+      const QPointF local(i % 300, i % 200);
+      QMouseEvent move(QEvent::MouseMove, local, player->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(player, &move);
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  QMainWindow window;
+  auto* player = new PlayerWidget;
+  player->setMouseTracking(true);
+  window.setCentralWidget(player);
+  window.resize(320, 240);
+  window.show();
+
+  lf::families::QuietHost host;
+  lf::families::HeadlessBridge headless(host, host);
+  lf::shell::QtInputFilter filter(headless.wiring.Families().Input(), &window, player);
+
+  const double off = BestRoundNs(player);
+  app.installEventFilter(&filter);
+  const double on = BestRoundNs(player);
+  app.removeEventFilter(&filter);
+  const double offAgain = BestRoundNs(player);
+  const double reference = std::min(off, offAgain);
+
+  std::printf("%d mouse moves, best of %d rounds\n", kMoves, kRounds);
+  std::printf("filter off (reference): %.1f ns per move\n", reference / kMoves);
+  std::printf("filter on:              %.1f ns per move\n", on / kMoves);
+  std::printf("ratio: %.3fx (target <= 1.05x of the player's main-thread time; this widget does almost nothing\n"
+              "       per move, so the ratio here is an upper bound)\n",
+              on / reference);
+  return 0;
+}
