@@ -346,25 +346,25 @@ TEST_F(PackCli, PlayRunsThePackedMovieAndRemovesIt) {
 TEST_F(PackCli, PlayRemovesItsExecutableWhenInterrupted) {
   const fs::path scratch = tmp_ / "play";
   fs::create_directories(scratch);
-  const std::string stub = tmp_ / "sleeper";
-  WriteBytes(stub, "#!/bin/sh\ntouch \"$0.started\"\nexec sleep 30\n");
+  // The shell as the "player": it marks that it runs, then waits to be interrupted.
+  const std::string stub = tmp_ / "shell";
+  fs::copy_file("/bin/sh", stub);
+  const std::string marker = tmp_ / "started";
+  const std::string script = "touch '" + marker + "'; exec sleep 30";
   const pid_t tool = fork();
   ASSERT_GE(tool, 0);
   if (tool == 0) {
     setpgid(0, 0);
     setenv("TMPDIR", scratch.c_str(), 1);
     const std::string bin = LF_BINARY_DIR "/bin/lumenforge";
-    execl(bin.c_str(), bin.c_str(), "play", movie_.c_str(), "--stub", stub.c_str(), static_cast<char*>(nullptr));
+    execl(bin.c_str(), bin.c_str(), "play", movie_.c_str(), "--stub", stub.c_str(), "--", "-c", script.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   setpgid(tool, tool);
-  bool started = false;
-  for (int i = 0; i < 200 && !started; ++i) {
-    for (const auto& entry : fs::recursive_directory_iterator(scratch))
-      started = started || entry.path().extension() == ".started";
-    if (!started) usleep(50 * 1000);
-  }
-  EXPECT_TRUE(started) << "the player did not start";
+  for (int i = 0; i < 200 && !fs::exists(marker); ++i) usleep(50 * 1000);
+  ASSERT_TRUE(fs::exists(marker)) << "the player did not start";
+  usleep(100 * 1000);  // from touch to sleep
   kill(-tool, SIGINT);
   int status = 0;
   waitpid(tool, &status, 0);
