@@ -180,16 +180,21 @@ TEST_F(SettingsPassage, RecordPassesThroughThePrivateFolderAndLeavesNothing) {
 
 TEST_F(SettingsPassage, PlayersReadingTogetherEachGetTheirOwnRecord) {
   constexpr int kPlayers = 4;
-  constexpr int kReads = 100;
+  constexpr int kReads = 300;
+  // Records large enough that a write, a read and a delete of one player overlap another's.
   std::vector<std::string> exes;
-  for (int p = 0; p < kPlayers; ++p) exes.push_back(Executable("exe" + std::to_string(p), "player " + std::to_string(p)));
+  std::vector<std::vector<std::string>> records;
+  for (int p = 0; p < kPlayers; ++p) {
+    records.emplace_back(2000, "player " + std::to_string(p));
+    exes.push_back(Executable("exe" + std::to_string(p), *RenderSettingsRecord(records.back())));
+  }
   std::atomic<int> wrong{0};
   std::vector<std::thread> players;
   for (int p = 0; p < kPlayers; ++p) {
     players.emplace_back([&, p] {
       for (int i = 0; i < kReads; ++i) {
         try {
-          if (ReadSettingsRecord(exes[p]) != std::vector<std::string>{"player " + std::to_string(p)}) ++wrong;
+          if (ReadSettingsRecord(exes[p]) != records[p]) ++wrong;
         } catch (const std::exception&) {
           ++wrong;
         }
