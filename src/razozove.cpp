@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/trace_log.h"
+#include "shell/command_line.h"
 #include "shell/qt_about_box.h"
 #include "shell/qt_app_icon.h"
 #include "shell/qt_main_window.h"
@@ -18,8 +19,6 @@
 #include "shell/qt_startup.h"
 
 namespace {
-
-std::vector<std::string> Parameters(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
 // SIGTERM and SIGINT ask the program to end the way closing it does, so that the
 // movie's stored data is written out; the handler only wakes the event loop.
@@ -63,6 +62,7 @@ void PrepareWebEngine() {
 
 int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
   const QString runtime = lf::shell::ChooseRuntimeFolder();
+  lf::platform::TraceLine("[player] runtime " + runtime.toStdString());
   lf::shell::TForm1 window(runtime);
   guard.SetWindow(&window);
   endOnSignal = [&window] { window.EndNow(); };
@@ -87,9 +87,14 @@ int RunAboutBox() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (int code = lf::shell::RunRegistrationChild({argv, argv + argc}); code >= 0) return code;
+  // The system's parameters are what the user typed; the toolkit gets only the program name,
+  // so that it takes none of them (-reverse, -title, -style, ...) for its own options.
+  lf::shell::KeepCommandLine({argv, argv + argc});
+  if (int code = lf::shell::RunRegistrationChild(lf::shell::KeptCommandLine()); code >= 0) return code;
   PrepareWebEngine();
-  QApplication app(argc, argv);
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argv[0], nullptr};
+  QApplication app(toolkitArgc, toolkitArgv);
   // The browser engine reports its whole set-up on every start; keep that out of the way.
   if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   // The application title is the executable's name without its extension.
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
   EndOnQuitSignals(app);
 
   if (lf::shell::EnsurePlayerControl()) return 0;
-  const auto role = lf::shell::RoleForFirstParameter(Parameters(argc, argv));
+  const auto role = lf::shell::RoleForFirstParameter(lf::shell::KeptParameters());
   if (role == lf::shell::StartRole::kNone) return 0;
 
   lf::shell::SingleInstanceGuard guard(app.applicationName());

@@ -4,16 +4,11 @@
 #include <stdexcept>
 
 #include "bridge/command_index.h"
+#include "platform/ascii.h"
 
 namespace lf::bridge {
 
-std::string AsciiLowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string AsciiLowerCase(std::string_view text) { return platform::AsciiLowerCase(text); }
 
 void CommandTable::Register(std::string_view word, CommandHandler handler) {
   std::string key = AsciiLowerCase(word);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/ascii.h"
 #include "platform/user_folders.h"
 
 namespace lf::platform {
@@ -15,16 +16,10 @@ namespace lf::platform {
 namespace {
 
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsDriveLetter(char c) {
   const char upper = AsciiUpper(c);
   return upper >= 'A' && upper <= 'Z';
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
 std::string WithoutTrailingSlash(std::string path) {
@@ -53,7 +48,7 @@ std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
   std::string best;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == ".." || !SameIgnoringCase(candidate, name)) continue;
+    if (candidate == "." || candidate == ".." || !AsciiEqualNoCase(candidate, name)) continue;
     if (best.empty() || candidate < best) best = candidate;
   }
   closedir(dir);

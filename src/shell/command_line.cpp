@@ -24,4 +24,19 @@ StartRole RoleForFirstParameter(const std::vector<std::string>& parameters) {
 
 bool IsScreenSaverRun(const std::vector<std::string>& parameters) { return UpperFirstParameter(parameters) == "/S"; }
 
+namespace {
+std::vector<std::string>& Kept() {
+  static std::vector<std::string> commandLine;
+  return commandLine;
+}
+}  // namespace
+
+void KeepCommandLine(std::vector<std::string> commandLine) { Kept() = std::move(commandLine); }
+
+const std::vector<std::string>& KeptCommandLine() { return Kept(); }
+
+std::vector<std::string> KeptParameters() {
+  return Kept().empty() ? std::vector<std::string>{} : std::vector<std::string>(Kept().begin() + 1, Kept().end());
+}
+
 }  // namespace lf::shell

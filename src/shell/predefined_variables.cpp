@@ -1,6 +1,7 @@
 #include "shell/predefined_variables.h"
 
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 #include "platform/user_folders.h"
 
 namespace lf::shell {
@@ -13,7 +14,7 @@ VariableList PredefinedVariables(const std::string& languageName) {
       {"lux_programfiles", "/opt"},
       {"lux_windows", "/usr"},
       {"lux_system", "/usr/lib"},
-      {"lux_temp", TempFolder()},
+      {"lux_temp", PrivateTempFolderPath()},
       {"lux_desktop", XdgUserFolder("DESKTOP")},
       {"lux_personal", XdgUserFolder("DOCUMENTS")},
       {"lux_favorites", LumenforgeDataFolder() + "/Favorites"},

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/trace_log.h"
+#include "shell/command_line.h"
 
 namespace lf::shell {
 
@@ -77,10 +78,9 @@ services::DialogAnswer QtDialogs::ShowDialog(const services::DialogRequest& requ
 void GuiBridgeHost::RequestTerminate() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
 
 std::vector<std::string> GuiBridgeHost::CommandLine() const {
-  std::vector<std::string> out;
-  const QStringList args = QCoreApplication::arguments();
-  out.push_back(QCoreApplication::applicationFilePath().toStdString());
-  for (qsizetype i = 1; i < args.size(); ++i) out.push_back(args[i].toStdString());
+  // The parameters as typed: the toolkit's own copy lacks the options it took for itself.
+  std::vector<std::string> out = KeptParameters();
+  out.insert(out.begin(), QCoreApplication::applicationFilePath().toStdString());
   return out;
 }
 

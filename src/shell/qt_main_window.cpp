@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/private_folder.h"
 #include "platform/trace_log.h"
 #include "platform/user_folders.h"
 #include "player/qt_ruffle_player.h"
@@ -107,11 +108,9 @@ void TForm1::FormCreate() {
 
 std::string TForm1::WriteTemporaryMovie() {
   const std::string movie = LoadResource(kSelfExecutable, kMovieResource);
-  const std::string folder = platform::TempFolder();
-  tempMovieName_ = ChooseTempMovieName(folder);
-  const std::string path = folder + "/" + tempMovieName_;
-  WritePrivateFile(path, movie);
-  return path;
+  const std::string folder = platform::PrivateTempFolder();
+  tempMovieName_ = CreateTempMovie(folder, movie);
+  return folder + "/" + tempMovieName_;
 }
 
 void TForm1::ReadMovieSize(const std::string& path) {

@@ -1,20 +1,20 @@
 #include "shell/qt_single_instance.h"
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <unistd.h>
+
+#include "platform/private_folder.h"
+#include "platform/trace_log.h"
 
 namespace lf::shell {
 
 namespace {
+// Both live in the user's own temporary folder, where no other user can take their names.
 QString InstanceName(const QString& key) {
-  // Socket names are per user; keep them short and free of path characters.
   QString safe = key;
   safe.replace(QRegularExpression("[^A-Za-z0-9._-]"), "_");
-  return QStringLiteral("lumenforge-%1-%2").arg(::getuid()).arg(safe.left(64));
+  return safe.left(64);
 }
 }  // namespace
 
@@ -23,14 +23,21 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& key, QObject* parent) : 
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 bool SingleInstanceGuard::Claim() {
-  const QString name = InstanceName(key_);
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  lock_ = std::make_unique<QLockFile>(folder + "/" + name + ".lock");
+  QString folder;
+  try {
+    folder = QString::fromStdString(platform::PrivateTempFolder());
+  } catch (const std::exception& e) {
+    // Without a folder of our own there is no safe place for the guard: run unguarded.
+    platform::TraceLine(std::string("[player] no single-instance guard: ") + e.what());
+    return true;
+  }
+  const QString base = folder + "/" + InstanceName(key_);
+  const QString socketPath = base + ".instance";
+  lock_ = std::make_unique<QLockFile>(base + ".lock");
   lock_->setStaleLockTime(0);  // a lock whose process is gone is taken over
   if (!lock_->tryLock(100)) {
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(socketPath);
     if (socket.waitForConnected(1000)) {
       socket.write("raise\n");
       socket.waitForBytesWritten(1000);
@@ -38,11 +45,13 @@ bool SingleInstanceGuard::Claim() {
     }
     return false;
   }
-  QLocalServer::removeServer(name);
+  QLocalServer::removeServer(socketPath);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_, &QLocalServer::newConnection, this, &SingleInstanceGuard::OnConnection);
-  server_->listen(name);
+  if (!server_->listen(socketPath))
+    platform::TraceLine("[player] cannot listen on " + socketPath.toStdString() + ": " +
+                        server_->errorString().toStdString());
   return true;
 }
 

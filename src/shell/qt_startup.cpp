@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/trace_log.h"
 #include "platform/user_folders.h"
 #include "shell/resources.h"
-#include "shell/runtime_bundle.h"
+#include "shell/runtime_install.h"
 #include "shell/settings_record.h"
 
 namespace lf::shell {
@@ -20,6 +22,7 @@ namespace lf::shell {
 namespace {
 
 constexpr const char* kManifestName = "lumenforge-runtime.manifest";
+constexpr const char* kRegistrationChild = "LUMENFORGE_REGISTRATION_CHILD";
 constexpr const char* kUpdateBlockedMessage =
     "This program needs to update the Flash player on this system. However it cannot do this until all "
     "instances of the Macromedia Flash Player are closed. Make sure you close any webpages or other software "
@@ -27,20 +30,19 @@ constexpr const char* kUpdateBlockedMessage =
 
 namespace fs = std::filesystem;
 
-// The analog of a loadable control file: a folder holding the runtime's entry script.
-bool LooksLikeRuntime(const fs::path& dir) {
-  std::error_code ec;
-  return fs::is_regular_file(dir / "ruffle.js", ec);
+// Held shared from the bootstrap on for as long as the player uses the installed runtime.
+RuntimeLock& InstalledRuntimeLock() {
+  static RuntimeLock lock(RuntimeLockFile());
+  return lock;
 }
 
-void InstallBundle(const std::string& bundle, const fs::path& dir) {
-  std::string error;
-  if (!UnpackRuntimeBundle(bundle, dir, error)) throw std::runtime_error(error);
-}
-
+// The registration tool's parameters: " /s DIR" registers, " /s /u DIR" unregisters. The
+// child is this executable, told apart by an environment variable that no user types by accident.
 void Register(const fs::path& dir, bool unregister = false) {
-  RunHiddenAndWait(QCoreApplication::applicationFilePath(),
-                   {unregister ? "--unregister-runtime" : "--register-runtime", QString::fromStdString(dir.string())});
+  QStringList parameters = {"/s"};
+  if (unregister) parameters << "/u";
+  parameters << QString::fromStdString(dir.string());
+  RunHiddenAndWait(QCoreApplication::applicationFilePath(), parameters, {QString(kRegistrationChild) + "=1"});
 }
 
 bool ForcedReplacementAsked() {
@@ -52,11 +54,58 @@ bool ForcedReplacementAsked() {
   }
 }
 
+ResourceData ReadCarriedRuntime(const ResourceReader& resources) {
+  ResourceData bundle = resources.Read(kRuntimeResource);
+  if (!bundle.ok()) throw std::runtime_error(bundle.error);
+  return bundle;
+}
+
+// Never overwrites an installed runtime; registers it on every start.
+void OrdinaryInstall(const ResourceReader& resources, const fs::path& dir) {
+  try {
+    if (!LooksLikeRuntime(dir)) {
+      std::string error;
+      if (!InstallRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
+    }
+    if (LooksLikeRuntime(dir)) Register(dir);
+  } catch (const std::exception& e) {
+    platform::TraceLine(std::string("[player] runtime install failed: ") + e.what());
+    QMessageBox::critical(nullptr, QObject::tr("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+// Line 33 "Yes": replaces the installed runtime unless another player uses it. Returns the
+// start-up stop flag.
+bool ForcedReplacement(const ResourceReader& resources, const fs::path& dir) {
+  RuntimeLock& lock = InstalledRuntimeLock();
+  try {
+    std::string error;
+    if (!lock.TryLockExclusive(error))
+      throw std::runtime_error(error.empty() ? "the runtime is in use by another player" : error);
+    if (fs::exists(dir)) Register(dir, true);
+    if (!ReplaceRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
+    Register(dir);
+    lock.LockShared(error);
+    return false;
+  } catch (const std::exception& e) {
+    platform::TraceLine(std::string("[player] runtime replacement failed: ") + e.what());
+    Register(dir);
+    QMessageBox::information(nullptr, QCoreApplication::applicationName(), kUpdateBlockedMessage);
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return true;
+  }
+}
+
 }  // namespace
 
-bool RunHiddenAndWait(const QString& program, const QStringList& arguments) {
+bool RunHiddenAndWait(const QString& program, const QStringList& arguments, const QStringList& environment) {
   QProcess child;
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (!environment.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    child.setProcessEnvironment(env);
+  }
   QEventLoop loop;
   QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
   QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -73,52 +122,21 @@ bool EnsurePlayerControl() {
   const bool forceReplacement = ForcedReplacementAsked();
   const fs::path dir = platform::RuntimeInstallFolder();
   const ResourceReader resources = ResourceReader::OpenSelf();
-  const bool carriesRuntime = resources.Find(kRuntimeResource) != nullptr;
-  bool stop = false;
-
-  // Ordinary install: never overwrites, registers on every start.
-  if (carriesRuntime) {
-    try {
-      if (!LooksLikeRuntime(dir)) {
-        const ResourceData bundle = resources.Read(kRuntimeResource);
-        if (!bundle.ok()) throw std::runtime_error(bundle.error);
-        InstallBundle(bundle.bytes, dir);
-      }
-      if (LooksLikeRuntime(dir)) Register(dir);
-    } catch (const std::exception& e) {
-      platform::TraceLine(std::string("[player] runtime install failed: ") + e.what());
-      QMessageBox::critical(nullptr, QObject::tr("Error"), QString::fromUtf8(e.what()));
-    }
-  }
-
-  // Forced replacement. Without a carried runtime the installed one stays as it is.
-  if (forceReplacement && carriesRuntime) {
-    try {
-      std::error_code ec;
-      if (fs::exists(dir, ec)) {
-        Register(dir, true);
-        fs::remove_all(dir);
-      }
-      const ResourceData bundle = resources.Read(kRuntimeResource);
-      if (!bundle.ok()) throw std::runtime_error(bundle.error);
-      InstallBundle(bundle.bytes, dir);
-      Register(dir);
-    } catch (const std::exception& e) {
-      platform::TraceLine(std::string("[player] runtime replacement failed: ") + e.what());
-      Register(dir);
-      stop = true;
-      QMessageBox::information(nullptr, QCoreApplication::applicationName(), kUpdateBlockedMessage);
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
-  }
-  return stop;
+  // Without a carried runtime the installed one stays as it is, forced or not.
+  if (!resources.Find(kRuntimeResource)) return false;
+  std::string error;
+  if (!InstalledRuntimeLock().LockShared(error)) platform::TraceLine("[player] " + error);
+  OrdinaryInstall(resources, dir);
+  return forceReplacement && ForcedReplacement(resources, dir);
 }
 
 int RunRegistrationChild(const std::vector<std::string>& args) {
-  if (args.size() != 3 || (args[1] != "--register-runtime" && args[1] != "--unregister-runtime")) return -1;
-  const fs::path dir = args[2];
+  if (std::getenv(kRegistrationChild) == nullptr) return -1;
+  const bool unregister = args.size() == 4 && args[1] == "/s" && args[2] == "/u";
+  if (!unregister && !(args.size() == 3 && args[1] == "/s")) return 2;
+  const fs::path dir = args.back();
   std::error_code ec;
-  if (args[1] == "--unregister-runtime") {
+  if (unregister) {
     fs::remove(dir / kManifestName, ec);
     return 0;
   }
@@ -136,11 +154,18 @@ int RunRegistrationChild(const std::vector<std::string>& args) {
 }
 
 QString ChooseRuntimeFolder() {
+  // LUMENFORGE_RUNTIME wins over everything installed.
+  if (const char* env = std::getenv("LUMENFORGE_RUNTIME"); env && *env && LooksLikeRuntime(env)) {
+    InstalledRuntimeLock().Unlock();
+    return QDir::cleanPath(QString::fromLocal8Bit(env));
+  }
   const fs::path installed = platform::RuntimeInstallFolder();
   std::error_code ec;
-  if (LooksLikeRuntime(installed) && fs::exists(installed / kManifestName, ec))
+  std::string error;
+  if (LooksLikeRuntime(installed) && fs::exists(installed / kManifestName, ec) &&
+      InstalledRuntimeLock().LockShared(error) && LooksLikeRuntime(installed))
     return QString::fromStdString(installed.string());
-  if (const char* env = std::getenv("LUMENFORGE_RUNTIME"); env && LooksLikeRuntime(env)) return env;
+  InstalledRuntimeLock().Unlock();
   const QString beside = QCoreApplication::applicationDirPath() + "/../runtime/ruffle";
   if (LooksLikeRuntime(beside.toStdString())) return QDir::cleanPath(beside);
   return {};

@@ -3,16 +3,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "platform/ascii.h"
+#include "platform/zlib_stream.h"
 #include "shell/little_endian.h"
 
 namespace lf::shell {
+
+using platform::Crc32;
 
 // Random access to the bytes of a file or of a string.
 class ByteSource {
@@ -79,20 +82,6 @@ class EmptySource : public ByteSource {
   uint64_t Size() const override { return 0; }
   bool ReadAt(uint64_t, size_t, std::string&) const override { return false; }
 };
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-uint32_t Crc32(std::string_view bytes, uint32_t crc = 0) {
-  // zlib takes the length as uInt: feed large buffers in pieces.
-  constexpr size_t kPiece = 1u << 30;
-  if (crc == 0) crc = static_cast<uint32_t>(::crc32(0, nullptr, 0));
-  while (!bytes.empty()) {
-    size_t n = std::min(bytes.size(), kPiece);
-    crc = static_cast<uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n)));
-    bytes.remove_prefix(n);
-  }
-  return crc;
-}
 
 uint32_t TrailerChecksum(std::string_view index, std::string_view trailer) {
   uint32_t crc = Crc32(index);
@@ -198,8 +187,7 @@ bool IsValidResourceName(std::string_view name) {
 }
 
 bool SameResourceName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return platform::AsciiEqualNoCase(a, b);
 }
 
 bool EndsInResourceBlock(std::string_view fileBytes) {

@@ -13,12 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/own_executable.h"
+
 namespace lf::shell {
 
 inline constexpr std::string_view kMovieResource = "FLASHRES";
 inline constexpr std::string_view kSettingsResource = "INIRES";
 inline constexpr std::string_view kRuntimeResource = "OCXRES";
-inline constexpr const char* kSelfExecutable = "/proc/self/exe";
+inline constexpr const char* kSelfExecutable = platform::kOwnExecutable;
 
 inline constexpr std::string_view kResourceMagic = "LFRESBLK";
 inline constexpr uint32_t kResourceFormatVersion = 1;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/zlib_stream.h"
 #include "shell/little_endian.h"
 
 namespace lf::shell {
@@ -33,17 +34,6 @@ struct ParsedFile {
 };
 
 using Sink = std::function<bool(std::string_view)>;
-
-uint32_t UpdateCrc(uint32_t crc, std::string_view bytes) {
-  return static_cast<uint32_t>(
-      ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
-uint32_t Crc32(std::string_view bytes) {
-  uint32_t crc = static_cast<uint32_t>(::crc32(0, nullptr, 0));
-  for (size_t pos = 0; pos < bytes.size(); pos += kChunk) crc = UpdateCrc(crc, bytes.substr(pos, kChunk));
-  return crc;
-}
 
 std::vector<std::string_view> SplitPath(std::string_view path) {
   std::vector<std::string_view> parts;
@@ -146,38 +136,14 @@ bool ParseBundle(std::string_view bundle, std::vector<ParsedFile>& files, std::s
 }
 
 bool Inflate(const ParsedFile& file, const Sink& sink, uint64_t& produced, uint32_t& crc, std::string& error) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) {
-    error = "cannot start inflating " + file.info.path;
-    return false;
-  }
-  std::string out(kChunk, '\0');
-  std::string_view in = file.stored;
-  int rc = Z_OK;
-  bool ok = true;
-  while (ok && rc != Z_STREAM_END) {
-    if (zs.avail_in == 0 && !in.empty()) {
-      size_t n = std::min(in.size(), kChunk);
-      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-      zs.avail_in = static_cast<uInt>(n);
-      in.remove_prefix(n);
-    }
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    rc = inflate(&zs, Z_NO_FLUSH);
-    size_t have = out.size() - zs.avail_out;
-    if (rc != Z_OK && rc != Z_STREAM_END) ok = false;  // Z_BUF_ERROR here means the stream is cut short
-    produced += have;
-    if (ok && produced > file.info.size) ok = false;
-    if (ok && have > 0) {
-      crc = UpdateCrc(crc, std::string_view(out.data(), have));
-      ok = sink(std::string_view(out.data(), have));
-    }
-    if (ok && rc != Z_STREAM_END && have == 0 && zs.avail_in == 0 && in.empty()) ok = false;
-  }
-  bool consumedAll = zs.avail_in == 0 && in.empty();
-  inflateEnd(&zs);
-  if (!ok || !consumedAll) {
+  auto counted = [&](std::string_view piece) {
+    produced += piece.size();
+    if (produced > file.info.size) return false;
+    crc = platform::Crc32(piece, crc);
+    return sink(piece);
+  };
+  const platform::InflateResult result = platform::InflateStream(file.stored, counted);
+  if (result.end != platform::InflateEnd::kComplete || result.consumed != file.stored.size()) {
     if (error.empty()) error = "runtime bundle file " + file.info.path + " is damaged";
     return false;
   }
@@ -188,11 +154,11 @@ bool Inflate(const ParsedFile& file, const Sink& sink, uint64_t& produced, uint3
 bool Expand(const ParsedFile& file, const Sink& sink, std::string& error) {
   error.clear();
   uint64_t produced = 0;
-  uint32_t crc = static_cast<uint32_t>(::crc32(0, nullptr, 0));
+  uint32_t crc = 0;
   if (file.info.method == BundleMethod::kStored) {
     for (size_t pos = 0; pos < file.stored.size(); pos += kChunk) {
       std::string_view piece = file.stored.substr(pos, kChunk);
-      crc = UpdateCrc(crc, piece);
+      crc = platform::Crc32(piece, crc);
       if (!sink(piece)) break;
       produced += piece.size();
     }
@@ -244,7 +210,7 @@ void AppendFile(std::string& bundle, const std::string& path, const std::string&
   PutLittleEndian<uint32_t>(bundle, executable ? 0755 : 0644);
   PutLittleEndian<uint64_t>(bundle, bytes.size());
   PutLittleEndian<uint64_t>(bundle, deflate ? deflated.size() : bytes.size());
-  PutLittleEndian<uint32_t>(bundle, Crc32(bytes));
+  PutLittleEndian<uint32_t>(bundle, platform::Crc32(bytes));
   bundle += path;
   bundle += deflate ? deflated : bytes;
 }

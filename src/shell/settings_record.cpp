@@ -1,12 +1,9 @@
 #include "shell/settings_record.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 
-#include "platform/user_folders.h"
+#include "bridge/arguments.h"
+#include "platform/private_folder.h"
 #include "shell/temp_movie.h"
 
 namespace lf::shell {
@@ -75,7 +72,7 @@ void CheckNumbers(const std::vector<std::string>& lines, std::vector<std::string
     auto number = ParseSettingsInteger(lines[line]);
     if (!number) {
       warnings.push_back(LineLabel(line) + " " + Quote(lines[line]) +
-                         " is not a decimal integer; the player stops setting up the window there");
+                         " is not an integer; the player stops setting up the window there");
     } else if (line == kLineOpacity && (*number < 0 || *number > 255)) {
       warnings.push_back(LineLabel(line) + " opacity " + lines[line] + " is outside 0 to 255");
     }
@@ -142,14 +139,11 @@ std::optional<std::string> RenderSettingsRecord(const std::vector<std::string>& 
 }
 
 std::optional<int32_t> ParseSettingsInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (text.empty() || text.front() == '-') return std::nullopt;
+  try {
+    return bridge::StrictToInt(text);
+  } catch (const bridge::ConversionError&) {
+    return std::nullopt;
   }
-  int32_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 std::optional<uint32_t> DecodeSettingsColour(std::string_view text) {
@@ -185,15 +179,10 @@ std::vector<std::string> CheckSettingsRecord(const std::vector<std::string>& lin
 }
 
 std::vector<std::string> ReadSettingsRecord(const std::string& executablePath) {
-  // The record passes through "dav2ire.ini" in the temporary folder, which exists
+  // The record passes through "dav2ire.ini" in the user's temporary folder, which exists
   // only for the moment of the read; every call reads the resource afresh.
-  const std::string path = platform::TempFolder() + "/" + kSettingsFileName;
-  WritePrivateFile(path, LoadResource(executablePath, kSettingsResource));
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  std::remove(path.c_str());
-  return SplitSettingsRecord(text);
+  const std::string record = LoadResource(executablePath, kSettingsResource);
+  return SplitSettingsRecord(PassThroughFile(platform::PrivateTempFolder(), kSettingsFileName, record));
 }
 
 }  // namespace lf::shell

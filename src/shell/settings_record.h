@@ -68,7 +68,8 @@ bool IsSettingsValue(std::string_view value);
 // nullopt when a value holds CR or LF, which would shift every later line.
 std::optional<std::string> RenderSettingsRecord(const std::vector<std::string>& lines);
 
-// Strict decimal integer: optional sign, digits, within 32 bits; no spaces.
+// A number line as the player converts it (bridge::StrictToInt): leading spaces, an optional
+// sign, then decimal digits or "$" and hexadecimal digits, within 32 bits.
 std::optional<int32_t> ParseSettingsInteger(std::string_view text);
 
 // Colour of lines 24 and 25 as the player decodes it: characters 2-3, 4-5, 6-7 are the
@@ -78,14 +79,15 @@ std::optional<int32_t> ParseSettingsInteger(std::string_view text);
 std::optional<uint32_t> DecodeSettingsColour(std::string_view text);
 
 // Warnings about a record that the player would reject or ignore: numbers that are not
-// decimal integers, colours that do not decode, fewer or more than 34 lines.
+// integers the player reads, colours that do not decode, fewer or more than 34 lines.
 std::vector<std::string> CheckSettingsRecord(const std::vector<std::string>& lines);
 
-// Name of the file in the temporary folder that the record passes through.
+// Name of the file in the user's temporary folder that the record passes through.
 inline constexpr const char* kSettingsFileName = "dav2ire.ini";
 
 // Reads "INIRES" from an executable (through kSettingsFileName) and splits it. Throws ResourceError when the resource
-// is missing ("Resource INIRES not found") or damaged.
+// is missing ("Resource INIRES not found") or damaged, and std::runtime_error when the temporary folder or the
+// file in it cannot be written or read: a failed read is never an empty record.
 std::vector<std::string> ReadSettingsRecord(const std::string& executablePath = kSelfExecutable);
 
 }  // namespace lf::shell

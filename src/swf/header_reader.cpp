@@ -1,8 +1,9 @@
 #include "swf/header_reader.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <string_view>
+
+#include "platform/zlib_stream.h"
 
 namespace lf::swf {
 namespace {
@@ -22,53 +23,23 @@ std::string SizeText(size_t bytes) {
 
 // Inflates `in` into *out, at most `limit` bytes. A stream cut short keeps what was inflated,
 // as players do; damaged data or output past the limit is an error.
+// Inflates `in` into *out, at most `limit` bytes. A stream cut short keeps what was inflated,
+// as players do; damaged data, or output past the limit unless `stopAtLimit`, is an error.
 bool Inflate(std::span<const uint8_t> in, size_t limit, bool stopAtLimit, std::vector<uint8_t>* out,
              std::string* error) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return Fail(error, "cannot start decompression");
-  zs.next_in = const_cast<Bytef*>(in.data());
-  zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
-  size_t fed = zs.avail_in;
   out->clear();
-  const size_t kChunk = 64 * 1024;
-  int rc = Z_OK;
-  while (true) {
-    size_t room = std::min(kChunk, limit + 1 - out->size());
-    size_t old = out->size();
-    out->resize(old + room);
-    zs.next_out = out->data() + old;
-    zs.avail_out = static_cast<uInt>(room);
-    uInt inBefore = zs.avail_in;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out->resize(old + room - zs.avail_out);
-    if (rc == Z_STREAM_END) break;
-    bool progressed = zs.avail_in != inBefore || out->size() != old;
-    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR) {
-      inflateEnd(&zs);
-      return Fail(error, "compressed movie data is damaged");
-    }
-    if (out->size() > limit) {
-      if (stopAtLimit) {
-        out->resize(limit);
-        break;
-      }
-      inflateEnd(&zs);
-      return Fail(error, "compressed movie inflates to more than " + SizeText(limit + kFileHeaderSize));
-    }
-    if (zs.avail_in == 0 && fed == in.size()) break;  // input exhausted: stream cut short
-    if (!progressed && zs.avail_in != 0) {
-      inflateEnd(&zs);
-      return Fail(error, "compressed movie data is damaged");
-    }
-    if (zs.avail_in == 0) {
-      // Feed the rest of a very large input.
-      size_t used = fed;
-      zs.next_in = const_cast<Bytef*>(in.data() + used);
-      zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size() - used, UINT32_MAX));
-      fed += zs.avail_in;
-    }
-  }
-  inflateEnd(&zs);
+  bool overLimit = false;
+  auto append = [&](std::string_view piece) {
+    const size_t room = limit - out->size();
+    out->insert(out->end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(std::min(room, piece.size())));
+    overLimit = piece.size() > room;
+    return !overLimit;
+  };
+  const std::string_view bytes(reinterpret_cast<const char*>(in.data()), in.size());
+  const platform::InflateResult result = platform::InflateStream(bytes, append);
+  if (result.end == platform::InflateEnd::kDamaged) return Fail(error, "compressed movie data is damaged");
+  if (overLimit && !stopAtLimit)
+    return Fail(error, "compressed movie inflates to more than " + SizeText(limit + kFileHeaderSize));
   return true;
 }
 

@@ -11,6 +11,10 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/lf-e2e-$CASE.XXXXXX")
 export LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle"
 export LUMENFORGE_TRACE="$WORK/trace.log"
 export XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" TMPDIR="$WORK/tmp"
+# Without XDG_RUNTIME_DIR the player keeps its temporary files in a private folder of its own
+# under TMPDIR; the temporary_folder case sets it.
+unset XDG_RUNTIME_DIR
+PRIVATE="$TMPDIR/lumenforge-$(id -u)"
 mkdir -p "$TMPDIR"
 PIDS=()
 cleanup() {
@@ -93,7 +97,7 @@ case "$CASE" in
     wait_for '^done$'
     wait_for 'answered lumenforge.other'
     grep -q '^param=hello-from-e2e$' trace.log || fail "the movie did not read back the command's result"
-    grep -qx "lux_temp=$TMPDIR" trace.log || fail "lux_temp not set"
+    grep -qx "lux_temp=$PRIVATE" trace.log || fail "lux_temp is not the private temporary folder"
     grep -qx 'lux_winverstring_det=MS OS unknown' trace.log || fail "lux_winverstring_det not set"
     grep -q 'error: ' trace.log && fail "a command failed"
     ;;
@@ -139,7 +143,7 @@ case "$CASE" in
     wait_for "set-up stopped: 'abc' is not a valid integer value"
     sleep 1
     grep -q '^started$' trace.log && fail "the movie played after a bad record"
-    ls "$TMPDIR"/rf*.swf >/dev/null 2>&1 && fail "the movie copy was left behind"
+    ls "$PRIVATE"/rf*.swf >/dev/null 2>&1 && fail "the movie copy was left behind"
     ;;
   damaged_movies)
     # A truncated movie and a compressed movie whose data is damaged play as far as
@@ -278,6 +282,110 @@ case "$CASE" in
     [ "$value" = "$((125 * 4294967295 / 255))" ] || fail "the opacity did not reach 125 (saw:$seen)"
     [ "$distinct" -ge 3 ] || fail "the opacity did not fade in steps (saw:$seen)"
     echo "opacities seen:$(echo $seen | tr " " "\n" | sort -un | tr "\n" " ")"
+    ;;
+  temporary_folder)
+    # Another user's entries in the shared temporary folder are not in the way: the player
+    # works in a private folder of its own, and two players starting together each get
+    # their own record and movie copy.
+    mkdir "$TMPDIR/dav2ire.ini"
+    echo keep >victim
+    ln -s "$WORK/victim" "$TMPDIR/rf.swf"
+    pack one still --caption "Player One"
+    pack two still --caption "Player Two"
+    ./one >/dev/null 2>&1 & PIDS+=($!)
+    ./two >/dev/null 2>&1 & PIDS+=($!)
+    for ((i = 0; i < 300; i++)); do
+      [ "$(grep -c '^started$' trace.log)" -ge 2 ] && break
+      sleep 0.1
+    done
+    [ "$(grep -c '^started$' trace.log)" -ge 2 ] || fail "the two players did not both start"
+    for title in "Player One" "Player Two"; do
+      [ -n "$(window_geometry "$title")" ] || fail "no window titled '$title': a player read the other's record"
+    done
+    grep -q 'set-up stopped' trace.log && fail "a player stopped setting up"
+    [ "$(stat -c %a "$PRIVATE")" = 700 ] || fail "the private folder is not 0700"
+    [ "$(cat victim)" = keep ] || fail "a planted link was written through"
+    [ -z "$(ls -A "$PRIVATE" | grep -v '\.lock$\|\.instance$')" ] || fail "left in the private folder: $(ls -A "$PRIVATE")"
+    kill "${PIDS[@]:1}"; wait "${PIDS[@]:1}" 2>/dev/null; PIDS=("${PIDS[0]}")
+    # With XDG_RUNTIME_DIR the private folder lives there.
+    mkdir -m 700 "$WORK/run"
+    : >"$LUMENFORGE_TRACE"
+    pack show bridge_roundtrip
+    XDG_RUNTIME_DIR="$WORK/run" ./show x >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^done$'
+    grep -qx "lux_temp=$WORK/run/lumenforge" trace.log || fail "lux_temp is not under XDG_RUNTIME_DIR"
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    # A link planted in place of the private folder is refused: the window opens with the error.
+    rm -rf "$PRIVATE"
+    ln -s "$WORK" "$PRIVATE"
+    : >"$LUMENFORGE_TRACE"
+    ./one >/dev/null 2>&1 & PIDS+=($!)
+    wait_for "set-up stopped: the temporary folder $PRIVATE is not a folder"
+    ls "$WORK"/rf*.swf >/dev/null 2>&1 && fail "the movie was written through the planted link"
+    ;;
+  runtime_precedence)
+    # LUMENFORGE_RUNTIME wins over the runtime installed for the user; without it the
+    # installed one is used; `lumenforge play` uses the runtime beside the tool.
+    unset LUMENFORGE_RUNTIME
+    installed="$XDG_DATA_HOME/lumenforge/runtime"
+    pack carrier still --embed-runtime="$BUILD/runtime/ruffle"
+    ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$' 60
+    grep -qx "\[player\] runtime $installed" trace.log || fail "the installed runtime was not used"
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    cp -r "$BUILD/runtime/ruffle" "$WORK/own-runtime"
+    : >"$LUMENFORGE_TRACE"
+    LUMENFORGE_RUNTIME="$WORK/own-runtime" ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$' 60
+    grep -qx "\[player\] runtime $WORK/own-runtime" trace.log || fail "LUMENFORGE_RUNTIME did not win"
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    : >"$LUMENFORGE_TRACE"
+    "$TOOL" play still.swf >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$' 60
+    beside=$(cd "$BUILD/runtime/ruffle" && pwd -P)
+    grep -qx "\[player\] runtime $beside" trace.log || fail "play did not use the runtime beside the tool"
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    ls -d "$TMPDIR"/lumenforge-play.* >/dev/null 2>&1 && fail "play left its executable behind"
+    ;;
+  runtime_in_use)
+    # Line 33 "Yes" while another player uses the installed runtime: the replacement is
+    # refused with the update message and the runtime stays as it is.
+    unset LUMENFORGE_RUNTIME
+    installed="$XDG_DATA_HOME/lumenforge/runtime"
+    pack carrier still --embed-runtime="$BUILD/runtime/ruffle"
+    ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    carrier=${PIDS[-1]}
+    wait_for '^started$' 60
+    touch "$installed/in-use-marker"
+    pack replacer still --embed-runtime="$BUILD/runtime/ruffle" --force-runtime-update
+    ./replacer >/dev/null 2>&1 & PIDS+=($!)
+    wait_for 'runtime replacement failed: the runtime is in use'
+    sleep 1
+    grep -c '^started$' trace.log | grep -qx 1 || fail "the refused start opened its window"
+    [ -e "$installed/in-use-marker" ] || fail "the runtime was replaced under a running player"
+    [ -f "$installed/lumenforge-runtime.manifest" ] || fail "the runtime was left unregistered"
+    kill -0 "$carrier" 2>/dev/null || fail "the running player ended"
+    ;;
+  command_line)
+    # The parameters are the user's, never the toolkit's options.
+    pack preview still
+    timeout 20 ./preview /P -reverse >/dev/null 2>&1 || fail "/P -reverse did not end at once"
+    grep -q '^started$' trace.log && fail "/P -reverse played the movie"
+    ./preview -reverse /P >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$'  # -reverse is the first parameter: a normal run
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    pack show bridge_roundtrip
+    ./show -title T extra >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^done$'
+    grep -qx 'param=-title' trace.log || fail "parameter 1 is not -title: $(grep '^param=' trace.log)"
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    # What once selected the registration child is an ordinary parameter now.
+    mkdir reg && touch reg/ruffle.js
+    : >"$LUMENFORGE_TRACE"
+    ./show --register-runtime "$WORK/reg" >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^done$'
+    grep -qx 'param=--register-runtime' trace.log || fail "--register-runtime was not parameter 1"
+    [ -e reg/lumenforge-runtime.manifest ] && fail "--register-runtime wrote a manifest"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -11,6 +11,8 @@
 #include <map>
 
 #include "lumenforge/cli.h"
+#include "platform/ascii.h"
+#include "platform/own_executable.h"
 #include "shell/resources.h"
 #include "shell/runtime_bundle.h"
 #include "shell/settings_record.h"
@@ -163,12 +165,6 @@ std::vector<std::string> FlagOptions() {
   return names;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
@@ -186,12 +182,6 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     return false;
   }
   return true;
-}
-
-fs::path OwnFolder() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink(kSelfExecutable, ec);
-  return ec ? fs::path(".") : self.parent_path();
 }
 
 bool IsExistingFolder(const std::string& path) {
@@ -249,9 +239,10 @@ class Packer {
 bool Packer::CollectChoice(const Choice& choice, std::string& error) {
   auto given = args_.Value(choice.option);
   if (!given) return true;
-  std::string wanted = Lower(*given);
+  std::string wanted = platform::AsciiLowerCase(*given);
   for (const auto& [stored, aliases] : choice.values) {
-    if (wanted == Lower(stored) || std::find(aliases.begin(), aliases.end(), wanted) != aliases.end()) {
+    if (wanted == platform::AsciiLowerCase(stored) ||
+        std::find(aliases.begin(), aliases.end(), wanted) != aliases.end()) {
       edits_[choice.line] = stored;
       return true;
     }
@@ -282,7 +273,7 @@ bool IsStrictColour(const std::string& text) {
 bool Packer::CollectColour(const char* option, size_t line, bool allowNo, std::string& error) {
   auto given = args_.Value(option);
   if (!given) return true;
-  if (allowNo && Lower(*given) == "no") {
+  if (allowNo && platform::AsciiLowerCase(*given) == "no") {
     edits_[line] = "NO";
   } else if (IsStrictColour(*given)) {
     edits_[line] = *given;
@@ -397,7 +388,7 @@ bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string&
 }
 
 bool Packer::LoadStub(std::string& stub, std::string& error) {
-  std::string path = args_.Value("stub").value_or((OwnFolder() / "lumenforge-player").string());
+  std::string path = args_.Value("stub").value_or((platform::OwnExecutableFolder() / "lumenforge-player").string());
   if (!ReadFile(path, stub, error)) {
     if (!args_.Has("stub")) error += " (the default player stub; give --stub FILE)";
     return false;
@@ -420,7 +411,7 @@ bool Packer::LoadStub(std::string& stub, std::string& error) {
 }
 
 fs::path DefaultRuntimeFolder() {
-  fs::path own = OwnFolder();
+  fs::path own = platform::OwnExecutableFolder();
   for (const fs::path& candidate :
        {own / ".." / "runtime" / "ruffle", own / "runtime" / "ruffle", fs::path("node_modules/@ruffle-rs/ruffle")}) {
     if (IsExistingFolder(candidate.string())) return candidate.lexically_normal();

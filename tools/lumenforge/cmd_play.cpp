@@ -1,13 +1,18 @@
 // `lumenforge play`: packs a movie into a temporary executable and runs it.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "lumenforge/cli.h"
+#include "platform/own_executable.h"
+#include "platform/user_folders.h"
 
 namespace lf::cli {
 
@@ -28,10 +33,41 @@ example:
 
 namespace fs = std::filesystem;
 
-fs::path ToolFolder() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+// While the player runs, Ctrl-C and the other quit signals reach it (the terminal sends
+// SIGINT to the whole process group; SIGTERM and SIGHUP are passed on), and this process
+// stays to remove the temporary executable after it.
+volatile sig_atomic_t runningChild = 0;
+
+void PassOn(int signal) {
+  if (runningChild > 0) ::kill(runningChild, signal);
 }
+
+class QuitSignalsPassedOn {
+ public:
+  QuitSignalsPassedOn() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction pass = ignore;
+    pass.sa_handler = PassOn;
+    for (size_t i = 0; i < kSignals.size(); ++i)
+      sigaction(kSignals[i], kSignals[i] == SIGINT || kSignals[i] == SIGQUIT ? &ignore : &pass, &saved_[i]);
+  }
+  ~QuitSignalsPassedOn() {
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  QuitSignalsPassedOn(const QuitSignalsPassedOn&) = delete;
+  QuitSignalsPassedOn& operator=(const QuitSignalsPassedOn&) = delete;
+
+  // In the child before exec: the player starts with the default handling.
+  static void Reset() {
+    for (int signal : kSignals) ::signal(signal, SIG_DFL);
+  }
+
+ private:
+  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 4> saved_{};
+};
 
 int RunAndWait(const fs::path& executable, const std::vector<std::string>& playerArgs) {
   std::vector<std::string> argv{executable.string()};
@@ -42,12 +78,15 @@ int RunAndWait(const fs::path& executable, const std::vector<std::string>& playe
   const pid_t child = fork();
   if (child < 0) return Fail(kSub, "cannot start the player");
   if (child == 0) {
+    QuitSignalsPassedOn::Reset();
     execv(raw[0], raw.data());
     _exit(127);
   }
+  runningChild = child;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  runningChild = 0;
   return WIFEXITED(status) ? WEXITSTATUS(status) : kFailure;
 }
 
@@ -67,8 +106,8 @@ int RunPlay(const std::vector<std::string>& args) {
   });
   if (movie == packArgs.end()) return Fail(kSub, "name a movie (.swf) to play (see --help)", kUsage);
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumenforge-play.XXXXXX";
+  QuitSignalsPassedOn passedOn;  // from here on the temporary folder is always removed
+  std::string pattern = platform::TempFolder() + "/lumenforge-play.XXXXXX";
   if (!mkdtemp(pattern.data())) return Fail(kSub, "cannot create a temporary folder");
   const fs::path folder = pattern;
   const fs::path executable = folder / fs::path(*movie).stem();
@@ -76,7 +115,7 @@ int RunPlay(const std::vector<std::string>& args) {
 
   int code = RunPack(packArgs);
   if (code == kOk) {
-    const fs::path runtime = ToolFolder() / ".." / "runtime" / "ruffle";
+    const fs::path runtime = platform::OwnExecutableFolder() / ".." / "runtime" / "ruffle";
     if (!std::getenv("LUMENFORGE_RUNTIME") && fs::exists(runtime / "ruffle.js"))
       setenv("LUMENFORGE_RUNTIME", fs::weakly_canonical(runtime).c_str(), 1);
     code = RunAndWait(executable, playerArgs);

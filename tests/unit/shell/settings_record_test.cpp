@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "bridge/arguments.h"
 #include "unit/shell/test_files.h"
 
 namespace lf::shell {
@@ -56,18 +57,29 @@ TEST(SettingsRecord, RenderedRecordsSplitBackToTheSameLines) {
   for (const char* bad : {"a\rb", "a\nb", "\r\n"}) EXPECT_FALSE(RenderSettingsRecord({"x", bad}).has_value()) << bad;
 }
 
-TEST(SettingsRecord, IntegersAreStrictDecimal) {
+// The record's numbers are read by the player's strict converter; pack must judge them alike.
+TEST(SettingsRecord, IntegersAreReadAsThePlayerReadsThem) {
   struct Case {
     const char* text;
     std::optional<int32_t> value;
   };
   std::vector<Case> cases = {
-      {"0", 0},          {"420", 420},     {"-3000", -3000},  {"+7", 7},   {"2147483647", 2147483647},
-      {"", {}},          {"-", {}},        {"+", {}},         {"+-1", {}}, {"--1", {}},
-      {" 1", {}},        {"1 ", {}},       {"12a", {}},       {"0x10", {}}, {"$10", {}},
-      {"2147483648", {}}, {"1.5", {}},
+      {"0", 0},           {"420", 420},   {"-3000", -3000}, {"+7", 7},     {"2147483647", 2147483647},
+      {" 1", 1},          {"$FF", 255},   {"-$10", -16},    {"$FFFFFFFF", -1},
+      {"", {}},           {"-", {}},      {"+", {}},        {"+-1", {}},   {"--1", {}},
+      {"1 ", {}},         {"12a", {}},    {"0x10", {}},     {"$", {}},     {"2147483648", {}},
+      {"1.5", {}},        {"\t1", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseSettingsInteger(c.text), c.value) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseSettingsInteger(c.text), c.value) << c.text;
+    bool playerAccepts = true;
+    try {
+      lf::bridge::StrictToInt(c.text);
+    } catch (const std::exception&) {
+      playerAccepts = false;
+    }
+    EXPECT_EQ(ParseSettingsInteger(c.text).has_value(), playerAccepts) << c.text;
+  }
 }
 
 TEST(SettingsRecord, ColoursDecodeAsThePlayerDoes) {

@@ -108,18 +108,6 @@ TEST(CommandLine, FirstParameterChoosesTheRole) {
   }
 }
 
-TEST(TempMovie, NameSkipsFilesAndFoldersInTheWay) {
-  const auto dir = std::filesystem::temp_directory_path() / ("lf-rf-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  EXPECT_EQ(ChooseTempMovieName(dir), "rf.swf");
-  std::ofstream(dir / "rf.swf") << "x";
-  EXPECT_EQ(ChooseTempMovieName(dir), "rf1.swf");
-  std::filesystem::create_directory(dir / "rf1.swf");
-  EXPECT_EQ(ChooseTempMovieName(dir), "rf2.swf");
-  std::filesystem::remove_all(dir);
-}
-
 TEST(TempMovie, PrivateFileRefusesASymbolicLink) {
   const auto dir = std::filesystem::temp_directory_path() / ("lf-priv-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -134,22 +122,5 @@ TEST(TempMovie, PrivateFileRefusesASymbolicLink) {
   WritePrivateFile((dir / "fresh").string(), "data");
   EXPECT_EQ(std::filesystem::status(dir / "fresh").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  std::filesystem::remove_all(dir);
-}
-
-TEST(SettingsFile, RecordPassesThroughTheTemporaryFolderAndLeavesNothing) {
-  const auto dir = std::filesystem::temp_directory_path() / ("lf-ini-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::string exe = "\x7f" "ELF stub";
-  std::string error;
-  ASSERT_TRUE(AppendResources(exe, {{"INIRES", "a\r\nb\r\n"}}, error)) << error;
-  std::ofstream(dir / "exe", std::ios::binary) << exe;
-  const char* saved = std::getenv("TMPDIR");
-  const std::string savedValue = saved ? saved : "";
-  setenv("TMPDIR", dir.c_str(), 1);
-  EXPECT_EQ(ReadSettingsRecord((dir / "exe").string()), (std::vector<std::string>{"a", "b"}));
-  EXPECT_FALSE(std::filesystem::exists(dir / kSettingsFileName));
-  saved ? setenv("TMPDIR", savedValue.c_str(), 1) : unsetenv("TMPDIR");
   std::filesystem::remove_all(dir);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -136,6 +138,25 @@ TEST_F(PackCli, SettingsOptionsSetTheirLines) {
     Lines expected = DefaultSettingsRecord();
     for (const auto& [line, value] : cases[i].expected) expected[line] = value;
     EXPECT_EQ(lines, expected) << testing::PrintToString(cases[i].options);
+  }
+}
+
+// pack warns about a number line exactly when the player would refuse it.
+TEST_F(PackCli, NumberLinesAreJudgedAsThePlayerReadsThem) {
+  struct Case {
+    const char* setLine;
+    bool warns;
+  };
+  const std::vector<Case> cases = {
+      {"16=$FF", false}, {"8= 12", false}, {"9=-$10", false}, {"18=+7", false},
+      {"16=0x10", true},  {"8=12 ", true},  {"9=abc", true},   {"20=", true},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    Result r = Run({"pack", movie_, "-o", tmp_ / ("n" + std::to_string(i)), "--stub", stub_, "-q", "--set-line",
+                    cases[i].setLine});
+    ASSERT_EQ(r.code, 0) << cases[i].setLine << ": " << r.err;
+    EXPECT_EQ(r.err.find("is not an integer") != std::string::npos, cases[i].warns)
+        << cases[i].setLine << ": " << r.err;
   }
 }
 
@@ -319,4 +340,33 @@ TEST_F(PackCli, PlayRunsThePackedMovieAndRemovesIt) {
   EXPECT_EQ(played.code, 0) << played.err;
   EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary executable was left behind";
   EXPECT_EQ(noMovie.code, 2);
+}
+
+// Ctrl-C reaches the whole process group: the player ends, `play` stays to clean up.
+TEST_F(PackCli, PlayRemovesItsExecutableWhenInterrupted) {
+  const fs::path scratch = tmp_ / "play";
+  fs::create_directories(scratch);
+  // The shell as the "player": it marks that it runs, then waits to be interrupted.
+  const std::string stub = tmp_ / "shell";
+  fs::copy_file("/bin/sh", stub);
+  const std::string marker = tmp_ / "started";
+  const std::string script = "touch '" + marker + "'; exec sleep 30";
+  const pid_t tool = fork();
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    setpgid(0, 0);
+    setenv("TMPDIR", scratch.c_str(), 1);
+    const std::string bin = LF_BINARY_DIR "/bin/lumenforge";
+    execl(bin.c_str(), bin.c_str(), "play", movie_.c_str(), "--stub", stub.c_str(), "--", "-c", script.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(tool, tool);
+  for (int i = 0; i < 200 && !fs::exists(marker); ++i) usleep(50 * 1000);
+  ASSERT_TRUE(fs::exists(marker)) << "the player did not start";
+  usleep(100 * 1000);  // from touch to sleep
+  kill(-tool, SIGINT);
+  int status = 0;
+  waitpid(tool, &status, 0);
+  EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary executable was left behind";
 }
