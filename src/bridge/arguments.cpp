@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "player/player_control.h"
 
 namespace lf::bridge {
@@ -28,15 +29,9 @@ std::string_view Unquoted(std::string_view part) {
   return part.size() >= 2 ? part.substr(1, part.size() - 2) : std::string_view{};
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool StartsWithAmpWord(std::string_view s, size_t at) {
   static constexpr std::string_view kWord = "@amp@";
-  if (s.size() - at < kWord.size()) return false;
-  for (size_t i = 0; i < kWord.size(); ++i) {
-    if (AsciiLower(s[at + i]) != kWord[i]) return false;
-  }
-  return true;
+  return s.size() - at >= kWord.size() && platform::AsciiEqualNoCase(s.substr(at, kWord.size()), kWord);
 }
 
 // Every "@amp@", in any case, becomes "&"; one pass from the left.

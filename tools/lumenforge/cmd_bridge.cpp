@@ -9,6 +9,7 @@
 
 #include "bridge/command_index.h"
 #include "families/headless_bridge.h"
+#include "platform/own_executable.h"
 #include "lumenforge/bridge_console.h"
 #include "lumenforge/cli.h"
 
@@ -95,7 +96,7 @@ Example session:
 
 std::string ExecutablePath() {
   std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  auto path = std::filesystem::read_symlink(platform::kOwnExecutable, ec);
   return ec ? std::string("lumenforge") : path.string();
 }
 
