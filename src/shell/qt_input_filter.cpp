@@ -53,7 +53,11 @@ bool QtInputFilter::OverPlayer(QObject* watched) const {
 
 bool QtInputFilter::Drop(QObject* watched, QEvent* event) {
   auto* drop = static_cast<QDropEvent*>(event);
-  if (!drop->mimeData()->hasUrls()) return true;
+  // Nothing dropped goes to the embedded browser; files go to the movie while it accepts them.
+  if (!drop->mimeData()->hasUrls() || !filter_.AcceptingDrops()) {
+    drop->ignore();
+    return true;
+  }
   if (event->type() != QEvent::Drop) {
     drop->acceptProposedAction();
     return true;

@@ -29,6 +29,15 @@ void InputFilter::RegisterCommands(bridge::CommandTable& table) {
                  [this](bridge::CommandContext&) { keyPressExits_ = true; });
   table.Register(bridge::kInputAndMenusFamily, "mousemoveexits",
                  [this](bridge::CommandContext&) { mouseMoveExits_ = true; });
+  table.Register(bridge::kMovieDisplayFamily, "setdnd", [this](bridge::CommandContext& ctx) {
+    singleDropVariable_ = ctx.Name(1);
+    acceptingDrops_ = true;
+  });
+  table.Register(bridge::kMovieDisplayFamily, "setdnd_multiple", [this](bridge::CommandContext& ctx) {
+    multipleDropVariable_ = ctx.Name(1);
+    acceptingDrops_ = true;
+  });
+  table.Register(bridge::kMovieDisplayFamily, "stopdnd", [this](bridge::CommandContext&) { acceptingDrops_ = false; });
 }
 
 void InputFilter::DeliverDrop(const std::vector<std::string>& paths) {
@@ -65,7 +74,7 @@ bool InputFilter::Handle(const InputEvent& e) {
   using Kind = InputEvent::Kind;
   if (terminating_) return true;
   if (e.kind == Kind::kDrop) {
-    DeliverDrop(e.paths);
+    if (acceptingDrops_) DeliverDrop(e.paths);
     return true;
   }
   if (screenSaverRun_ && keyPressExits_ && e.kind == Kind::kCharacter) {

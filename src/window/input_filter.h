@@ -54,10 +54,8 @@ class InputFilter {
   bool Handle(const InputEvent& event);
 
   void SetLeftDrag(bool on) { leftDrag_ = on; }
-  void SetDropVariables(std::string single, std::string multiple) {
-    singleDropVariable_ = std::move(single);
-    multipleDropVariable_ = std::move(multiple);
-  }
+  // Files dropped on the window reach the movie only after lumenforge.setdnd or setdnd_multiple.
+  bool AcceptingDrops() const { return acceptingDrops_; }
   bool RightButtonOff() const { return rightButtonOff_; }
   bool KeyPressExits() const { return keyPressExits_; }
   bool MouseMoveExits() const { return mouseMoveExits_; }
@@ -75,6 +73,7 @@ class InputFilter {
   bool screenSaverRun_ = false;
   bool leftDrag_ = false, rightDrag_ = false, rightButtonOff_ = false;
   bool keyPressExits_ = false, mouseMoveExits_ = false;
+  bool acceptingDrops_ = false;
   std::string singleDropVariable_, multipleDropVariable_;
 
   MouseButton dragging_ = MouseButton::kNone;

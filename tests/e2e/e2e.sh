@@ -387,6 +387,25 @@ case "$CASE" in
     grep -qx 'param=--register-runtime' trace.log || fail "--register-runtime was not parameter 1"
     [ -e reg/lumenforge-runtime.manifest ] && fail "--register-runtime wrote a manifest"
     ;;
+  drop_files)
+    # Files dragged from another program reach the movie, an HTML file among them, and the
+    # player page stays (a dropped page never replaces it).
+    pack dropper drop --caption "Drop Here"
+    ./dropper >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^accepting$'
+    echo '<html><body>replaced</body></html>' >page.html
+    echo data >"notes file.txt"
+    "$BUILD/tests/lf_drag_source" "$WORK/notes file.txt" "$WORK/page.html" >/dev/null 2>&1 & PIDS+=($!)
+    for ((i = 0; i < 100; i++)); do [ -n "$(window_id "Drag Source")" ] && break; sleep 0.1; done
+    id=$(window_id "Drop Here")
+    [ -n "$id" ] || fail "no player window"
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove 40 40 mousedown 1 sleep 0.3 mousemove 60 60 sleep 0.3 \
+      mousemove $((X + 100)) $((Y + 100)) sleep 0.3 mousemove $((X + 110)) $((Y + 105)) sleep 0.5 mouseup 1
+    wait_for '^still answering$' 15
+    grep -qxF "one=$WORK/page.html" trace.log || fail "the single-drop variable is not the last file"
+    grep -qxF "many=|$WORK/notes file.txt|$WORK/page.html" trace.log || fail "the multiple-drop list is wrong"
+    ;;
   *) fail "unknown case" ;;
 esac
 echo "ok [$CASE]"

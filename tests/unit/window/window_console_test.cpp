@@ -247,4 +247,27 @@ TEST(InputFilter, ButtonsDragAndScreenSaverExits) {
   });
 }
 
+TEST(InputFilter, DroppedFilesReachTheMovieOnlyWhileAccepted) {
+  const std::string longPath = "/data/" + std::string(300, 'x') + ".txt";
+  const std::string drop = R"({"input":{"kind":"drop","paths":["/a/one.txt","/b/two.swf",")" + longPath + R"("]}})";
+  const std::string dropped = R"({"event":"input","kind":"drop","handled":true})";
+  auto set = [](const std::string& name, const std::string& value) {
+    return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
+  };
+  RunCases({
+      {"not accepted before setdnd", {}, {drop}, {dropped}},
+      {"each file goes to the single variable, the list to the multiple one; paths are whole",
+       {},
+       {Call("setdnd", "one"), Call("setdnd_multiple", "\"many\""), drop},
+       {Done("setdnd"), Done("setdnd_multiple"), set("one", "/a/one.txt"), set("one", "/b/two.swf"),
+        set("one", longPath), set("many", "|/a/one.txt|/b/two.swf|" + longPath), dropped}},
+      {"only the single variable when no multiple one is named",
+       {},
+       {Call("setdnd", "one"), R"({"input":{"kind":"drop","paths":["/x"]}})"},
+       {Done("setdnd"), set("one", "/x"), dropped}},
+      {"stopdnd stops the delivery", {}, {Call("setdnd", "one"), Call("stopdnd"), drop},
+       {Done("setdnd"), Done("stopdnd"), dropped}},
+  });
+}
+
 }  // namespace
