@@ -35,6 +35,11 @@ void Bridge::ShockwaveFlash1FSCommand(const std::string& command, const std::str
 void Bridge::RunGuarded(const CommandHandler& handler, const std::string& command, const std::string& args) {
   SnapshotPlayer player(player_);
   player.Take(VariablesNamedIn(args));
+  running_.push_back(&player);
+  struct Finished {
+    std::vector<SnapshotPlayer*>& running;
+    ~Finished() { running.pop_back(); }
+  } finished{running_};
   try {
     CommandContext context(command, args, player, host_, services_, state_);
     handler(context);
@@ -45,6 +50,10 @@ void Bridge::RunGuarded(const CommandHandler& handler, const std::string& comman
   } catch (...) {
     ReportError(command, args, "Unknown error", ArgumentCounter());
   }
+}
+
+void Bridge::EventLoopRan() {
+  for (SnapshotPlayer* snapshot : running_) snapshot->Drop();
 }
 
 void Bridge::ReportError(const std::string& command, const std::string& args, const std::string& message,

@@ -3,10 +3,12 @@
 // inside the error guard and reports what failed.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/command_context.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
+#include "bridge/variable_snapshot.h"
 #include "services/services.h"
 
 namespace lf::player {
@@ -27,6 +29,10 @@ class Bridge {
   // the nested call shares the argument counter and the switches.
   void ShockwaveFlash1FSCommand(const std::string& command, const std::string& args);
 
+  // The event loop ran (a dialog, a fade, a wait, anything that lets other events through):
+  // what the running commands read ahead may be stale now.
+  void EventLoopRan();
+
   BridgeState& State() { return state_; }
   bool TrapErrors() const { return state_.trapErrors; }
   const std::string& ExitHandlerLabel() const { return state_.exitHandlerLabel; }
@@ -43,6 +49,7 @@ class Bridge {
   BridgeHost& host_;
   services::Services& services_;
   BridgeState state_;
+  std::vector<SnapshotPlayer*> running_;  // the snapshots of the running commands, nested ones last
 };
 
 // The error text for message `message` when the argument counter stood at `counter`.

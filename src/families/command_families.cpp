@@ -1,5 +1,7 @@
 #include "families/command_families.h"
 
+#include <QAbstractEventDispatcher>
+
 #include "bridge/bridge_commands.h"
 #include "player/player_control.h"
 
@@ -35,8 +37,16 @@ BridgeWiring::BridgeWiring(player::PlayerControl& player, bridge::BridgeHost& ho
   player_.SetFSCommandHandler([this](const std::string& command, const std::string& args) {
     bridge_.ShockwaveFlash1FSCommand(command, args);
   });
+  // Whatever runs the event loop inside a command (a dialog, a fade, a wait) may let the
+  // movie's variables change under it.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+    loopWatch_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { bridge_.EventLoopRan(); });
+  }
 }
 
-BridgeWiring::~BridgeWiring() { player_.SetFSCommandHandler(nullptr); }
+BridgeWiring::~BridgeWiring() {
+  QObject::disconnect(loopWatch_);
+  player_.SetFSCommandHandler(nullptr);
+}
 
 }  // namespace lf::families

@@ -2,6 +2,7 @@
 // The command families and their wiring. CommandFamilies owns one object per family that keeps
 // state; BridgeWiring builds the command table, the families and the bridge in one place, for
 // the player's main window and for the headless console alike.
+#include <QMetaObject>
 #include <memory>
 
 #include "bridge/bridge.h"
@@ -66,6 +67,7 @@ class BridgeWiring {
   bridge::CommandTable table_;
   bridge::Bridge bridge_;
   std::unique_ptr<CommandFamilies> families_;
+  QMetaObject::Connection loopWatch_;
 };
 
 }  // namespace lf::families

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
 #include "bridge/arguments.h"
 #include "bridge/variable_snapshot.h"
+#include "families/headless_bridge.h"
 #include "player/memory_player.h"
 #include "unit/bridge/bridge_fixture.h"
 
@@ -108,5 +111,25 @@ TEST_F(BridgeTest, ACommandThatWaitsReadsTheValueAfterTheWait) {
     seen.push_back(ctx.Value(1));
   });
   Call("lumenforge.readwaitread", "score");
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(SnapshotPlayer, AnyEventLoopInsideACommandDropsTheSnapshot) {
+  int argc = 1;
+  char name[] = "unit_bridge";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  lf::families::QuietHost host;
+  lf::families::HeadlessBridge headless(host, host);
+  headless.player.Define("score", "1");
+  std::vector<std::string> seen;
+  headless.wiring.Table().Register("readspinread", [&](lf::bridge::CommandContext& ctx) {
+    seen.push_back(ctx.Value(1));
+    // A family's own wait, not through the context: the movie goes on meanwhile.
+    QTimer::singleShot(0, [&] { headless.player.Define("score", "2"); });
+    headless.loop.Wait(20);
+    seen.push_back(ctx.Value(1));
+  });
+  headless.wiring.Bridge().ShockwaveFlash1FSCommand("lumenforge.readspinread", "score");
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
 }
