@@ -56,6 +56,8 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
+  // The desktop session is ending: no close rule may hold the window.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Families().Lifecycle().ForceEnd(); });
   setAcceptDrops(true);
   qApp->installEventFilter(new QtInputFilter(Families().Input(), this, flash_->Widget()));
   resize(kDesignWidth, kDesignHeight);

@@ -406,6 +406,14 @@ case "$CASE" in
     grep -qxF "one=$WORK/page.html" trace.log || fail "the single-drop variable is not the last file"
     grep -qxF "many=|$WORK/notes file.txt|$WORK/page.html" trace.log || fail "the multiple-drop list is wrong"
     ;;
+  term_ends_af4)
+    # SIGTERM ends a window whose close rules and exit label refuse every close.
+    pack stubborn still --set-line 14=AF4
+    ./stubborn >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^started$'
+    kill -TERM "${PIDS[-1]}"
+    ended "${PIDS[-1]}" || fail "SIGTERM did not end an AF4 window"
+    ;;
   *) fail "unknown case" ;;
 esac
 echo "ok [$CASE]"
