@@ -24,6 +24,7 @@ bool IsIndexedWordOf(std::string_view family, std::string_view word);
 inline constexpr std::string_view kWindowLifecycleFamily = "Window lifecycle";
 inline constexpr std::string_view kInputAndMenusFamily = "Input filter and menus";
 inline constexpr std::string_view kBridgeFamily = "Bridge";
+inline constexpr std::string_view kWindowAppearanceFamily = "Window and appearance";
 inline constexpr std::string_view kMovieDisplayFamily = "Movie, display and desktop";
 
 // A markdown table: per family, how many of its words `table` has commands for.

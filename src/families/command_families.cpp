@@ -10,21 +10,25 @@ namespace lf::families {
 CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
     : lifecycle_(env.services, env.player, env.bridgeState, env.readRecord),
       menus_(env.services, env.player),
-      input_(env.services, env.player, env.host, lifecycle_, menus_) {
+      input_(env.services, env.player, env.host, lifecycle_, menus_),
+      window_(env.services, env.player, input_, env.readRecord) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
+  lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
 }
 
 void CommandFamilies::Configure(const shell::WindowSettings& settings, const std::string& title) {
   lifecycle_.Configure(settings);
   menus_.Configure(title);
   input_.Configure(settings);
+  window_.Configure(settings);
 }
 
 void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families) {
   families.Lifecycle().RegisterCommands(table);
   families.Menus().RegisterCommands(table);
   families.Input().RegisterCommands(table);
+  families.Window().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -11,6 +11,7 @@
 #include "services/services.h"
 #include "window/input_filter.h"
 #include "window/menus.h"
+#include "window/window_commands.h"
 #include "window/window_lifecycle.h"
 
 namespace lf::player {
@@ -38,11 +39,13 @@ class CommandFamilies {
   window::WindowLifecycle& Lifecycle() { return lifecycle_; }
   window::Menus& Menus() { return menus_; }
   window::InputFilter& Input() { return input_; }
+  window::WindowCommands& Window() { return window_; }
 
  private:
   window::WindowLifecycle lifecycle_;
   window::Menus menus_;
   window::InputFilter input_;
+  window::WindowCommands window_;
 };
 
 // Registers every family's commands.

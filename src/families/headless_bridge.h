@@ -35,7 +35,7 @@ class HeadlessBridge {
 
   player::MemoryPlayer player;
   services::HeadlessWindow window;
-  services::HeadlessDesktop desktop;
+  services::HeadlessDesktop desktop{&window};
   services::QtEventLoop loop;
   services::Services services;
   BridgeWiring wiring;

@@ -1,5 +1,9 @@
 #pragma once
 // The desktop around the window: screens, work area, mouse cursor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "services/window_host.h"
 
 namespace lf::services {
@@ -7,6 +11,14 @@ namespace lf::services {
 struct Point {
   int x = 0, y = 0;
   bool operator==(const Point&) const = default;
+};
+
+// A top-level window of the desktop, ours included.
+struct TopLevelWindow {
+  std::string title;  // UTF-8
+  uint64_t handle = 0;
+  Rect geometry;
+  bool visible = false;
 };
 
 class Desktop {
@@ -19,6 +31,14 @@ class Desktop {
   virtual Rect WorkArea() const = 0;
   virtual Point Cursor() const = 0;
   virtual void SetCursor(Point position) = 0;
+  // Every monitor's full bounds, in the system's order.
+  virtual std::vector<Rect> Monitors() const = 0;
+  // The top-level windows, top of the stacking order first.
+  virtual std::vector<TopLevelWindow> Windows() const = 0;
+  // Restores and raises a top-level window; an unknown handle does nothing.
+  virtual void FocusWindow(uint64_t handle) = 0;
+  // Hides the desktop's panels (the taskbar) or shows those hidden again.
+  virtual void SetTaskbarHidden(bool hidden) = 0;
 };
 
 }  // namespace lf::services

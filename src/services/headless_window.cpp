@@ -25,6 +25,13 @@ std::vector<std::string> ChangedFields(const WindowState& a, const WindowState& 
   check(a.menus.contextMenu != b.menus.contextMenu || a.menus.contextMenuEnabled != b.menus.contextMenuEnabled,
         "contextmenu");
   check(a.trayShown != b.trayShown || a.trayTip != b.trayTip || a.menus.trayMenu != b.menus.trayMenu, "tray");
+  check(a.captionBar != b.captionBar, "captionbar");
+  check(a.colorKey != b.colorKey || a.keyColor != b.keyColor, "colorkey");
+  check(a.shaped != b.shaped || a.shape != b.shape, "shape");
+  check(a.ownSize != b.ownSize, "ownsize");
+  check(a.alerts != b.alerts, "alerts");
+  check(a.minimizeToTray != b.minimizeToTray, "minimizetotray");
+  check(a.balloon != b.balloon, "balloon");
   return out;
 }
 
@@ -149,6 +156,77 @@ void HeadlessWindow::RequestClose() {
     s.closed = true;
   });
   if (events_) events_->OnClosed();
+}
+
+void HeadlessWindow::SetCaptionBar(bool shown) {
+  Change([&](WindowState& s) { s.captionBar = shown; });
+}
+
+void HeadlessWindow::SetColorKey(bool on, uint32_t color) {
+  Change([&](WindowState& s) {
+    s.colorKey = on;
+    s.keyColor = color;
+  });
+}
+
+void HeadlessWindow::SetShape(bool on, const std::vector<Rect>& rects) {
+  Change([&](WindowState& s) {
+    s.shaped = on;
+    s.shape = on ? rects : std::vector<Rect>();
+  });
+}
+
+void HeadlessWindow::SetMovieAtOwnSize(bool ownSize) {
+  Change([&](WindowState& s) { s.ownSize = ownSize; });
+}
+
+void HeadlessWindow::Alert() {
+  Change([](WindowState& s) { ++s.alerts; });
+}
+
+void HeadlessWindow::SetMinimizeToTray(bool on) {
+  Change([&](WindowState& s) { s.minimizeToTray = on; });
+}
+
+bool HeadlessWindow::ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon, int ms) {
+  if (!state_.trayShown) return false;
+  Change([&](WindowState& s) { s.balloon = {title, text, icon, ms}; });
+  return true;
+}
+
+void HeadlessWindow::ClickBalloon() {
+  if (events_ && !state_.closed) events_->OnBalloonClicked();
+}
+
+void HeadlessDesktop::Changed(const char* field) {
+  if (observer_) observer_({field});
+}
+
+void HeadlessDesktop::SetCursor(Point position) {
+  if (position == cursor_) return;
+  cursor_ = position;
+  Changed("cursor");
+}
+
+std::vector<TopLevelWindow> HeadlessDesktop::Windows() const {
+  if (!window_) return {};
+  const WindowState& s = window_->State();
+  return {{s.caption, kHeadlessWindowHandle, s.geometry, s.visible && !s.minimized && !s.closed}};
+}
+
+void HeadlessDesktop::FocusWindow(uint64_t handle) {
+  if (!window_ || handle != kHeadlessWindowHandle) return;
+  if (window_->Minimized()) window_->Restore();
+  if (focused_ != handle) {
+    focused_ = handle;
+    Changed("focused");
+  }
+}
+
+void HeadlessDesktop::SetTaskbarHidden(bool hidden) {
+  if (hidden == taskbarHidden_) return;
+  taskbarHidden_ = hidden;
+  Changed("taskbarhidden");
 }
 
 }  // namespace lf::services

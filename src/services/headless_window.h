@@ -16,6 +16,14 @@ namespace lf::services {
 inline constexpr Rect kHeadlessScreen{0, 0, 1024, 768};
 inline constexpr Rect kHeadlessWorkArea{0, 0, 1024, 738};
 inline constexpr int kHeadlessMenuBarHeight = 20;
+inline constexpr uint64_t kHeadlessWindowHandle = 1;  // the main window's id on the virtual desktop
+
+struct BalloonState {
+  std::string title, text;
+  BalloonIcon icon = BalloonIcon::kNone;
+  int ms = 0;
+  bool operator==(const BalloonState&) const = default;
+};
 
 struct WindowState {
   Rect geometry{0, 0, 640, 420};
@@ -30,13 +38,23 @@ struct WindowState {
   MenuSet menus;
   bool trayShown = false;
   std::string trayTip;
+  bool captionBar = true;
+  bool colorKey = false;
+  uint32_t keyColor = 0;
+  bool shaped = false;
+  std::vector<Rect> shape;
+  bool ownSize = false;  // the movie at its own pixel size, centred
+  int alerts = 0;        // taskbar flashes so far
+  bool minimizeToTray = false;
+  BalloonState balloon;  // the last balloon shown
 };
 
 class HeadlessWindow : public WindowHost {
  public:
   // Called after each change with the changed fields: "left", "top", "width", "height",
   // "visible", "minimized", "maximized", "closed", "caption", "opacity", "topmost",
-  // "statusbars", "menubar", "contextmenu", "tray".
+  // "statusbars", "menubar", "contextmenu", "tray", "captionbar", "colorkey", "shape", "ownsize",
+  // "alerts", "minimizetotray", "balloon".
   using Observer = std::function<void(const std::vector<std::string>& changed)>;
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
@@ -76,6 +94,16 @@ class HeadlessWindow : public WindowHost {
   void SetMenus(const MenuSet& menus) override;
   void PopUpContextMenu() override {}
   void RequestClose() override;
+  bool CaptionBar() const override { return state_.captionBar; }
+  void SetCaptionBar(bool shown) override;
+  void SetColorKey(bool on, uint32_t color) override;
+  void SetShape(bool on, const std::vector<Rect>& rects) override;
+  void SetMovieAtOwnSize(bool ownSize) override;
+  void Alert() override;
+  void SetMinimizeToTray(bool on) override;
+  bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon, int ms) override;
+  // The user clicks the balloon.
+  void ClickBalloon();
 
  private:
   // Applies `change` to the state and reports the fields that differ afterwards.
@@ -89,16 +117,36 @@ class HeadlessWindow : public WindowHost {
   Observer observer_;
 };
 
+// The virtual desktop: one monitor, the headless window as its only top-level window, a panel
+// that can be hidden. Changes go to an observer with the changed fields: "cursor", "focused",
+// "taskbarhidden".
 class HeadlessDesktop : public Desktop {
  public:
+  using Observer = std::function<void(const std::vector<std::string>& changed)>;
+
+  explicit HeadlessDesktop(HeadlessWindow* window = nullptr) : window_(window) {}
+  void SetObserver(Observer observer) { observer_ = std::move(observer); }
+  bool TaskbarHidden() const { return taskbarHidden_; }
+  uint64_t Focused() const { return focused_; }
+
   bool HasDisplay() const override { return false; }
   Rect Screen() const override { return kHeadlessScreen; }
   Rect WorkArea() const override { return kHeadlessWorkArea; }
   Point Cursor() const override { return cursor_; }
-  void SetCursor(Point position) override { cursor_ = position; }
+  void SetCursor(Point position) override;
+  std::vector<Rect> Monitors() const override { return {kHeadlessScreen}; }
+  std::vector<TopLevelWindow> Windows() const override;
+  void FocusWindow(uint64_t handle) override;
+  void SetTaskbarHidden(bool hidden) override;
 
  private:
+  void Changed(const char* field);
+
+  HeadlessWindow* window_;
+  Observer observer_;
   Point cursor_{512, 384};
+  bool taskbarHidden_ = false;
+  uint64_t focused_ = 0;
 };
 
 // The names of the fields in which `a` and `b` differ, in the order listed above.

@@ -1,6 +1,7 @@
 #pragma once
 // The main window as commands see it. The player drives the real Qt window; the headless
 // console keeps a model of it on a virtual screen and reports every change.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,12 @@ class WindowEvents {
   virtual void OnClosed() = 0;
   // A menu item was chosen. `index` counts the items of its menu (header) from 0.
   virtual void OnMenuItem(MenuKind menu, int header, int index) = 0;
+  // The user clicked the tray icon's balloon tip.
+  virtual void OnBalloonClicked() {}
 };
+
+// Balloon tip icons.
+enum class BalloonIcon { kNone, kInfo, kWarning, kError };
 
 class WindowHost {
  public:
@@ -82,9 +88,26 @@ class WindowHost {
   virtual std::vector<std::string> StatusBars() const = 0;
   virtual void SetStatusBars(const std::vector<std::string>& texts) = 0;
 
+  // The title bar. Taking it away or giving it back leaves the outer geometry to the caller.
+  virtual bool CaptionBar() const = 0;
+  virtual void SetCaptionBar(bool shown) = 0;
+
+  // Colour-key transparency: pixels of `color` (0x00BBGGRR) become see-through.
+  virtual void SetColorKey(bool on, uint32_t color) = 0;
+  // The window's shape: the union of `rects` (window coordinates); `on` false: rectangular again.
+  virtual void SetShape(bool on, const std::vector<Rect>& rects) = 0;
+  // The movie at its own pixel size, centred (true), or filling its panel (false); fits it again.
+  virtual void SetMovieAtOwnSize(bool ownSize) = 0;
+  // Flashes the taskbar entry once.
+  virtual void Alert() = 0;
+
   // The tray icon.
   virtual bool TrayIconShown() const = 0;
   virtual void SetTrayIcon(bool shown, const std::string& tip) = 0;
+  // Minimising hides the window from the taskbar, leaving the tray icon.
+  virtual void SetMinimizeToTray(bool on) = 0;
+  // A balloon tip at the tray icon for `ms` milliseconds; false when there is no icon to show it at.
+  virtual bool ShowBalloon(const std::string& title, const std::string& text, BalloonIcon icon, int ms) = 0;
 
   // Rebuilds the menus the window shows. The first time the menu bar gets a header the window
   // grows by the bar's height, so that the movie keeps its size.

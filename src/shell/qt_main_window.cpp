@@ -56,6 +56,10 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
+  windowHost_.SetMovieLayout([this](bool ownSize) {
+    settings_.noScale = ownSize;
+    LayoutPlayer();
+  });
   // The desktop session is ending: no close rule may hold the window.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Families().Lifecycle().ForceEnd(); });
   setAcceptDrops(true);
@@ -230,6 +234,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) windowHost_.OnMinimized();
   if (event->type() != QEvent::ActivationChange) return;
   if (isActiveWindow()) {
     Activated();
@@ -280,6 +285,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::EndNow() {
   Families().Lifecycle().ForceEnd();
+  desktop_.SetTaskbarHidden(false);  // never leave the user's panels hidden
   closed_ = true;
   QCoreApplication::quit();
 }

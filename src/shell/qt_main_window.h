@@ -9,6 +9,7 @@
 #include "families/command_families.h"
 #include "services/qt_event_loop.h"
 #include "shell/qt_gui_host.h"
+#include "shell/qt_desktop.h"
 #include "shell/qt_window_host.h"
 #include "shell/window_settings.h"
 

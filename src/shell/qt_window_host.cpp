@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/qt_x11.h"
+
 namespace lf::shell {
 
 namespace {
@@ -34,6 +36,7 @@ services::Rect QtWindowHost::Client() const { return ToRect(window_->geometry())
 
 void QtWindowHost::MoveTo(int left, int top) {
   window_->move(left, top);
+  FlushDisplay();  // seen at once, also inside a command that holds the event loop
   const bool offScreen = left + window_->frameGeometry().width() <= 0;
   if (hiddenByMinimizing_ && !offScreen) {
     hiddenByMinimizing_ = false;
@@ -97,15 +100,70 @@ void QtWindowHost::SetStatusBars(const std::vector<std::string>& texts) {
 
 bool QtWindowHost::TrayIconShown() const { return tray_ && tray_->isVisible(); }
 
+void QtWindowHost::CreateTrayIcon() {
+  tray_ = new QSystemTrayIcon(window_->windowIcon(), window_);
+  if (trayMenu_) tray_->setContextMenu(trayMenu_.get());
+  QObject::connect(tray_, &QSystemTrayIcon::messageClicked, window_, [this] {
+    if (events_) events_->OnBalloonClicked();
+  });
+  QObject::connect(tray_, &QSystemTrayIcon::activated, window_, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::Trigger || window_->isVisible()) return;
+    window_->showNormal();  // back from the tray
+    window_->activateWindow();
+  });
+}
+
 void QtWindowHost::SetTrayIcon(bool shown, const std::string& tip) {
   if (!tray_) {
     if (!shown) return;
-    tray_ = new QSystemTrayIcon(window_->windowIcon(), window_);
-    if (trayMenu_) tray_->setContextMenu(trayMenu_.get());
+    CreateTrayIcon();
   }
   tray_->setToolTip(QString::fromStdString(tip));
+  // Without a tray host the icon cannot show: the commands then act as for a failed icon.
   tray_->setVisible(shown && QSystemTrayIcon::isSystemTrayAvailable());
 }
+
+bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon,
+                               int ms) {
+  if (!TrayIconShown()) return false;
+  static constexpr QSystemTrayIcon::MessageIcon kIcons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
+                                                           QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+  tray_->showMessage(QString::fromStdString(title), QString::fromStdString(text), kIcons[static_cast<int>(icon)], ms);
+  return true;
+}
+
+void QtWindowHost::OnMinimized() {
+  if (!minimizeToTray_ || !TrayIconShown()) return;
+  QTimer::singleShot(0, window_, [w = window_] {
+    if (w) w->hide();
+  });
+}
+
+bool QtWindowHost::CaptionBar() const { return !window_->windowFlags().testFlag(Qt::FramelessWindowHint); }
+
+void QtWindowHost::SetCaptionBar(bool shown) {
+  if (shown == CaptionBar()) return;
+  const bool visible = window_->isVisible();
+  window_->setWindowFlag(Qt::FramelessWindowHint, !shown);
+  if (visible) window_->show();  // changing the flags re-creates the window hidden
+}
+
+// Colour-key transparency has no X11 counterpart: the window becomes translucent where nothing is
+// drawn, which a compositor shows as see-through; without one it stays opaque.
+void QtWindowHost::SetColorKey(bool on, uint32_t) {
+  window_->setAttribute(Qt::WA_TranslucentBackground, on);
+  if (QWidget* panel = window_->centralWidget()) panel->setAutoFillBackground(!on);
+}
+
+void QtWindowHost::SetShape(bool on, const std::vector<services::Rect>& rects) {
+  ShapeWindow(window_, on, rects);
+}
+
+void QtWindowHost::SetMovieAtOwnSize(bool ownSize) {
+  if (movieLayout_) movieLayout_(ownSize);
+}
+
+void QtWindowHost::Alert() { QApplication::alert(window_, 500); }
 
 void QtWindowHost::FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header) {
   menu->clear();
@@ -171,22 +229,5 @@ void QtWindowHost::RequestClose() {
   // Queued: the close must not run inside the caller's own event (a command, a key press).
   QMetaObject::invokeMethod(window_, [w = window_] { if (w) w->close(); }, Qt::QueuedConnection);
 }
-
-services::Rect QtDesktop::Screen() const {
-  QScreen* screen = QApplication::primaryScreen();
-  return screen ? ToRect(screen->geometry()) : services::Rect{};
-}
-
-services::Rect QtDesktop::WorkArea() const {
-  QScreen* screen = QApplication::primaryScreen();
-  return screen ? ToRect(screen->availableGeometry()) : services::Rect{};
-}
-
-services::Point QtDesktop::Cursor() const {
-  const QPoint p = QCursor::pos();
-  return {p.x(), p.y()};
-}
-
-void QtDesktop::SetCursor(services::Point position) { QCursor::setPos(position.x, position.y); }
 
 }  // namespace lf::shell

@@ -1,9 +1,9 @@
 #pragma once
-// The window service on the player's real main window, and the desktop on the real screen.
+// The window service on the player's real main window.
 #include <QPointer>
+#include <functional>
 #include <memory>
 
-#include "services/desktop.h"
 #include "services/window_host.h"
 
 class QMainWindow;
@@ -46,8 +46,22 @@ class QtWindowHost : public services::WindowHost {
   void SetMenus(const services::MenuSet& menus) override;
   void PopUpContextMenu() override;
   void RequestClose() override;
+  bool CaptionBar() const override;
+  void SetCaptionBar(bool shown) override;
+  void SetColorKey(bool on, uint32_t color) override;
+  void SetShape(bool on, const std::vector<services::Rect>& rects) override;
+  void SetMovieAtOwnSize(bool ownSize) override;
+  void Alert() override;
+  void SetMinimizeToTray(bool on) override { minimizeToTray_ = on; }
+  bool ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon, int ms) override;
+
+  // How the main window lays out the movie: at its own size, centred, or filling the panel.
+  void SetMovieLayout(std::function<void(bool ownSize)> layout) { movieLayout_ = std::move(layout); }
+  // The window was minimised: with minimise-to-tray it leaves the taskbar.
+  void OnMinimized();
 
  private:
+  void CreateTrayIcon();
   void FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header);
   void ApplyMenuStyle(const services::MenuSet& menus);
 
@@ -59,16 +73,9 @@ class QtWindowHost : public services::WindowHost {
   std::unique_ptr<QMenu> trayMenu_;
   QSystemTrayIcon* tray_ = nullptr;
   bool menuBarGrown_ = false;
+  bool minimizeToTray_ = false;
+  std::function<void(bool)> movieLayout_;
   bool hiddenByMinimizing_ = false;  // an off-screen move that the window manager refused
-};
-
-class QtDesktop : public services::Desktop {
- public:
-  bool HasDisplay() const override { return true; }
-  services::Rect Screen() const override;
-  services::Rect WorkArea() const override;
-  services::Point Cursor() const override;
-  void SetCursor(services::Point position) override;
 };
 
 }  // namespace lf::shell

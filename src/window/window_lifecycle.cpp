@@ -122,6 +122,11 @@ bool WindowLifecycle::OnCloseQuery() {
   return allowed;
 }
 
+void WindowLifecycle::OnClosed() {
+  closed_ = true;
+  services_.desktop.SetTaskbarHidden(false);
+}
+
 void WindowLifecycle::RequestExit() {
   escapePressed_ = true;
   exitCommand_ = true;

@@ -48,7 +48,12 @@ class WindowLifecycle : public services::WindowEvents {
   void OnShow() override {}
   void OnActivate() override;
   bool OnCloseQuery() override;
-  void OnClosed() override { closed_ = true; }
+  // The window closed: the panels a command hid come back.
+  void OnClosed() override;
+  void OnBalloonClicked() override {
+    if (balloonHandler_) balloonHandler_();
+  }
+  void SetBalloonHandler(std::function<void()> handler) { balloonHandler_ = std::move(handler); }
   void OnMenuItem(services::MenuKind menu, int header, int index) override {
     if (menuHandler_) menuHandler_(menu, header, index);
   }
@@ -66,6 +71,7 @@ class WindowLifecycle : public services::WindowEvents {
   bridge::BridgeState& bridgeState_;
   RecordReader readRecord_;
   std::function<void(services::MenuKind, int, int)> menuHandler_;
+  std::function<void()> balloonHandler_;
 
   bool maximizeRequest_ = false;
   bool customPlacement_ = false;

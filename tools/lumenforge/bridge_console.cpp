@@ -167,6 +167,7 @@ void Console::ShowWindow() {
   if (settings.trayIcon) window_.SetTrayIcon(true, title);
   wiring_->Families().Configure(settings, title);
   window_.SetObserver([this](const std::vector<std::string>& fields) { OnWindowChanged(fields); });
+  desktop_.SetObserver([this](const std::vector<std::string>& fields) { OnDesktopChanged(fields); });
   window_.Open();
 }
 
@@ -322,6 +323,8 @@ void Console::Click(const QJsonObject& click) {
   } else if (menu == "tray") {
     kind = services::MenuKind::kTrayMenu;
     index = indexOf(menus.trayMenu, item);
+  } else if (menu == "balloon") {
+    return window_.ClickBalloon();
   }
   if (index < 0) {
     Emit(EventLine("error").Add("text", "bad request: no menu item \"" + item + "\" in \"" + menu.toStdString() + "\""));
@@ -356,6 +359,12 @@ void Console::EndWait(bool timedOut) {
   Emit(line);
   CheckEnd();
   QTimer::singleShot(0, this, &Console::Pump);
+}
+
+void Console::OnDesktopChanged(const std::vector<std::string>& fields) {
+  EventLine line("desktop");
+  AddDesktopFields(line, desktop_, fields);
+  Emit(line);
 }
 
 void Console::OnWindowChanged(const std::vector<std::string>& fields) {

@@ -74,6 +74,7 @@ class Console : public QObject {
   void EndWait(bool timedOut);
   void OnVariableWritten(const std::string& name, const std::string& value);
   void OnWindowChanged(const std::vector<std::string>& fields);
+  void OnDesktopChanged(const std::vector<std::string>& fields);
   void Input(const QJsonObject& input);
   void Click(const QJsonObject& click);
   void Define(const QString& name, const QJsonValue& value);
@@ -82,7 +83,7 @@ class Console : public QObject {
   ConsoleOptions options_;
   services::QtEventLoop loop_;
   services::HeadlessWindow window_;
-  services::HeadlessDesktop desktop_;
+  services::HeadlessDesktop desktop_{&window_};
   ConsoleDialogs dialogs_;
   ConsoleHost host_;
   player::MemoryPlayer player_;

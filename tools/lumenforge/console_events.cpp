@@ -117,6 +117,24 @@ QJsonValue FieldValue(const services::WindowState& s, const std::string& field) 
   if (field == "tray")
     return QJsonObject{
         {"shown", s.trayShown}, {"tip", QString::fromStdString(s.trayTip)}, {"items", Strings(s.menus.trayMenu)}};
+  if (field == "captionbar") return s.captionBar;
+  if (field == "colorkey") return QJsonObject{{"on", s.colorKey}, {"color", static_cast<qint64>(s.keyColor)}};
+  if (field == "shape") {
+    if (!s.shaped) return QJsonValue(QJsonValue::Null);
+    QJsonArray rects;
+    for (const services::Rect& r : s.shape) rects.append(QJsonArray{r.left, r.top, r.width, r.height});
+    return rects;
+  }
+  if (field == "ownsize") return s.ownSize;
+  if (field == "alerts") return s.alerts;
+  if (field == "minimizetotray") return s.minimizeToTray;
+  if (field == "balloon") {
+    static const char* kIcons[] = {"none", "info", "warning", "error"};
+    return QJsonObject{{"title", QString::fromStdString(s.balloon.title)},
+                       {"text", QString::fromStdString(s.balloon.text)},
+                       {"icon", kIcons[static_cast<int>(s.balloon.icon)]},
+                       {"ms", s.balloon.ms}};
+  }
   return QJsonValue();
 }
 
@@ -151,12 +169,22 @@ void FlushEvents() {
 const std::vector<std::string>& AllWindowFields() {
   static const std::vector<std::string> kFields = {
       "left",    "top",     "width",   "height",     "visible", "minimized",   "maximized", "closed",
-      "caption", "opacity", "topmost", "statusbars", "menubar", "contextmenu", "tray"};
+      "caption", "opacity", "topmost", "statusbars", "menubar", "contextmenu", "tray",  "captionbar",
+      "colorkey", "shape",   "ownsize", "alerts",     "minimizetotray", "balloon"};
   return kFields;
 }
 
 void AddWindowFields(EventLine& line, const services::WindowState& state, const std::vector<std::string>& fields) {
   for (const std::string& field : fields) line.Add(field.c_str(), FieldValue(state, field));
+}
+
+void AddDesktopFields(EventLine& line, const services::HeadlessDesktop& desktop,
+                      const std::vector<std::string>& fields) {
+  for (const std::string& field : fields) {
+    if (field == "cursor") line.Add("cursor", QJsonObject{{"x", desktop.Cursor().x}, {"y", desktop.Cursor().y}});
+    if (field == "focused") line.Add("focused", static_cast<qint64>(desktop.Focused()));
+    if (field == "taskbarhidden") line.Add("taskbarhidden", desktop.TaskbarHidden());
+  }
 }
 
 }  // namespace lf::cli

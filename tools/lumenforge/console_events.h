@@ -36,5 +36,8 @@ void FlushEvents();
 // The headless window's state, all of it or the named fields.
 void AddWindowFields(EventLine& line, const services::WindowState& state, const std::vector<std::string>& fields);
 const std::vector<std::string>& AllWindowFields();
+// The virtual desktop's named fields: "cursor", "focused", "taskbarhidden".
+void AddDesktopFields(EventLine& line, const services::HeadlessDesktop& desktop,
+                      const std::vector<std::string>& fields);
 
 }  // namespace lf::cli

@@ -1,0 +1,31 @@
+#pragma once
+// What the window commands need of X11 that Qt does not offer: the window's shape, the list of
+// top-level windows, focusing another window, hiding the desktop's panels. Every function checks
+// that it runs on X11 and gives the documented fallback elsewhere (Wayland, offscreen); no X error
+// ever ends the program.
+#include <cstdint>
+#include <vector>
+
+#include "services/desktop.h"
+
+class QWidget;
+
+namespace lf::shell {
+
+// Sends what is queued to the X server (no-op elsewhere).
+void FlushDisplay();
+
+// Shapes the top-level window to the union of `rects`, or makes it rectangular again.
+void ShapeWindow(QWidget* window, bool on, const std::vector<services::Rect>& rects);
+
+// The top-level windows, top of the stacking order first (the window manager's client list,
+// else the root window's children). Empty where there is no X11.
+std::vector<services::TopLevelWindow> X11Windows();
+
+// Restores and raises a window of X11Windows(); other ids do nothing.
+void X11FocusWindow(uint64_t handle);
+
+// Unmaps the dock windows (panels, taskbars) that are shown, or maps again those unmapped here.
+void X11HideDocks(bool hide);
+
+}  // namespace lf::shell
