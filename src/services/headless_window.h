@@ -134,6 +134,8 @@ class HeadlessDesktop : public Desktop {
   Rect WorkArea() const override { return kHeadlessWorkArea; }
   Point Cursor() const override { return cursor_; }
   void SetCursor(Point position) override;
+  // The user moves the mouse: not a change a command made, so not reported.
+  void UserMovesCursor(Point position) { cursor_ = position; }
   std::vector<Rect> Monitors() const override { return {kHeadlessScreen}; }
   std::vector<TopLevelWindow> Windows() const override;
   void FocusWindow(uint64_t handle) override;

@@ -295,7 +295,7 @@ void Console::Input(const QJsonObject& input) {
   event.button = ButtonNamed(input.value("button").toString());
   const services::Point cursor = desktop_.Cursor();
   event.cursor = {input.value("x").toInt(cursor.x), input.value("y").toInt(cursor.y)};
-  desktop_.SetCursor(event.cursor);
+  desktop_.UserMovesCursor(event.cursor);
   for (const QJsonValue& path : input.value("paths").toArray()) event.paths.push_back(path.toString().toStdString());
   const bool handled = wiring_->Families().Input().Handle(event);
   Emit(EventLine("input").Add("kind", kind.toStdString()).Add("handled", handled));

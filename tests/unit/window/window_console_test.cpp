@@ -151,7 +151,9 @@ TEST(WindowLifecycle, ActivationPlacesTheWindow) {
         R"({"event":"window","left":0,"top":0,"width":1024,"height":738,"visible":true,"minimized":false,)"
         R"("maximized":true,"closed":false,"caption":"My Flash Movie","opacity":255,"topmost":false,)"
         R"("statusbars":[],"menubar":[],"contextmenu":{"enabled":false,"items":[]},)"
-        R"("tray":{"items":["Exit My Flash Movie"],"shown":false,"tip":""}})"}},
+        R"("tray":{"items":["Exit My Flash Movie"],"shown":false,"tip":""},"captionbar":true,)"
+        R"("colorkey":{"color":0,"on":false},"shape":null,"ownsize":false,"alerts":0,"minimizetotray":false,)"
+        R"("balloon":{"icon":"none","ms":0,"text":"","title":""}})"}},
       {"CUS size and place: 500 wide, 300 high, at 20,10",
        {{4, "CUS"}, {5, "300"}, {6, "500"}, {7, "CUS"}, {8, "10"}, {9, "20"}},
        {},
