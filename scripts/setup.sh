@@ -11,6 +11,7 @@ APT_PACKAGES=(
   zlib1g-dev libgl-dev libx11-dev libxext-dev
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
+  openbox tint2 wmctrl
 )
 
 missing=()

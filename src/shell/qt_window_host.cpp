@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -75,12 +76,16 @@ void QtWindowHost::SetCaption(const std::string& caption) { window_->setWindowTi
 
 bool QtWindowHost::Topmost() const { return window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
-void QtWindowHost::SetTopmost(bool topmost) {
-  if (topmost == Topmost()) return;
-  const bool visible = window_->isVisible();
-  window_->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
-  if (visible) window_->show();  // changing the flags hides the window
+// Changes a window flag in place: QWidget::setWindowFlags would hide and re-create the window,
+// taking it off the desktop for a moment.
+void QtWindowHost::SetFlag(Qt::WindowType flag, bool on) {
+  Qt::WindowFlags flags = window_->windowFlags();
+  flags.setFlag(flag, on);
+  window_->overrideWindowFlags(flags);
+  if (QWindow* handle = window_->windowHandle()) handle->setFlags(flags);
 }
+
+void QtWindowHost::SetTopmost(bool topmost) { SetFlag(Qt::WindowStaysOnTopHint, topmost); }
 
 void QtWindowHost::SetOpacity(int opacity) {
   opacity_ = std::clamp(opacity, 0, 255);
@@ -141,12 +146,7 @@ void QtWindowHost::OnMinimized() {
 
 bool QtWindowHost::CaptionBar() const { return !window_->windowFlags().testFlag(Qt::FramelessWindowHint); }
 
-void QtWindowHost::SetCaptionBar(bool shown) {
-  if (shown == CaptionBar()) return;
-  const bool visible = window_->isVisible();
-  window_->setWindowFlag(Qt::FramelessWindowHint, !shown);
-  if (visible) window_->show();  // changing the flags re-creates the window hidden
-}
+void QtWindowHost::SetCaptionBar(bool shown) { SetFlag(Qt::FramelessWindowHint, !shown); }
 
 // Colour-key transparency has no X11 counterpart: the window becomes translucent where nothing is
 // drawn, which a compositor shows as see-through; without one it stays opaque.

@@ -1,6 +1,7 @@
 #pragma once
 // The window service on the player's real main window.
 #include <QPointer>
+#include <Qt>
 #include <functional>
 #include <memory>
 
@@ -62,6 +63,7 @@ class QtWindowHost : public services::WindowHost {
 
  private:
   void CreateTrayIcon();
+  void SetFlag(Qt::WindowType flag, bool on);
   void FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header);
   void ApplyMenuStyle(const services::MenuSet& menus);
 

@@ -67,6 +67,14 @@ window_geometry() {
 }
 
 
+# start_desktop: a window manager and a panel with a tray on the display.
+start_desktop() {
+  openbox >/dev/null 2>&1 & PIDS+=($!)
+  for ((i = 0; i < 50; i++)); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  tint2 >/dev/null 2>&1 & PIDS+=($!)
+  for ((i = 0; i < 50; i++)); do [ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ] && break; sleep 0.1; done
+}
+
 # window_id TITLE: the id of the visible top-level window named TITLE.
 window_id() {
   xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
@@ -413,6 +421,31 @@ case "$CASE" in
     wait_for '^started$'
     kill -TERM "${PIDS[-1]}"
     ended "${PIDS[-1]}" || fail "SIGTERM did not end an AF4 window"
+    ;;
+  window_desktop)
+    # Under a window manager with a panel: the mask shapes the window, the window list names it,
+    # another window gets the focus, and the hidden panel comes back when the player ends.
+    start_desktop
+    [ -n "$(xdotool search --onlyvisible --class tint2)" ] || fail "no panel to test with"
+    convert -size 200x100 xc:white -fill black -draw "rectangle 10,10 109,59" BMP3:mask.bmp || fail "convert"
+    "$BUILD/tests/lf_drag_source" >/dev/null 2>&1 & PIDS+=($!)
+    for ((i = 0; i < 100; i++)); do other=$(window_id "Drag Source"); [ -n "$other" ] && break; sleep 0.1; done
+    [ -n "$other" ] || fail "no other window"
+    pack shaped window --caption "Shaped Window"
+    ./shaped "$other" >/dev/null 2>&1 & PIDS+=($!)
+    player=${PIDS[-1]}
+    wait_for '^hidden$'
+    sleep 0.5
+    id=$(window_id "Shaped Window")
+    grep -qE "^list=(;[^;]*)*;Shaped Window,$id(;|\$)" trace.log || fail "the window list lacks the window $id: $(grep ^list= trace.log)"
+    xwininfo -shape -id "$id" | grep -qE '(Window|Bounding) shape extents: +(-geometry )?100x50\+10\+10' ||
+      fail "the window is not shaped by the mask: $(xwininfo -shape -id "$id")"
+    [ "$(xdotool getactivewindow)" = "$other" ] || fail "the other window did not get the focus"
+    [ -z "$(xdotool search --onlyvisible --class tint2)" ] || fail "the panel was not hidden"
+    kill -TERM "$player"
+    ended "$player" || fail "the player did not end"
+    sleep 0.5
+    [ -n "$(xdotool search --onlyvisible --class tint2)" ] || fail "the panel did not come back"
     ;;
   *) fail "unknown case" ;;
 esac
