@@ -10,6 +10,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace lf::shell {
 
@@ -57,26 +60,6 @@ std::vector<unsigned long> ListProperty(Display* d, Window w, const char* name, 
   }
   if (data) XFree(data);
   return out;
-}
-
-std::string Title(Display* d, Window w) {
-  Atom actualType;
-  int format;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(d, w, Intern(d, "_NET_WM_NAME"), 0, 4096, False, Intern(d, "UTF8_STRING"), &actualType,
-                         &format, &count, &after, &data) == Success &&
-      data && format == 8) {
-    title.assign(reinterpret_cast<const char*>(data), count);
-  }
-  if (data) XFree(data);
-  if (title.empty()) {
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) title = name;
-    if (name) XFree(name);
-  }
-  return title;
 }
 
 // Top of the stacking order first.
@@ -131,20 +114,54 @@ void ShapeWindow(QWidget* window, bool on, const std::vector<services::Rect>& re
                           Unsorted);
 }
 
+// Over xcb, every request of a window goes out before any reply is awaited, so the list costs
+// about one round trip whatever the number of windows, and a window that vanished meanwhile only
+// gives an error reply.
 std::vector<services::TopLevelWindow> X11Windows() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   Display* d = X11Display();
-  if (!d) return {};
-  IgnoreXErrors guard(d);
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!d || !c) return {};
+  const std::vector<Window> windows = TopLevels(d);
+  const xcb_atom_t netWmName = Intern(d, "_NET_WM_NAME");
+  const xcb_atom_t utf8 = Intern(d, "UTF8_STRING");
+  struct Pending {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_property_cookie_t utf8Name, name;
+  };
+  std::vector<Pending> pending;
+  pending.reserve(windows.size());
+  for (Window w : windows) {
+    pending.push_back({xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
+                       xcb_get_property(c, 0, w, netWmName, utf8, 0, 1024),
+                       xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024)});
+  }
+  const auto text = [c](xcb_get_property_cookie_t cookie) {
+    std::string out;
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+      out.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                 static_cast<size_t>(xcb_get_property_value_length(reply)));
+      free(reply);
+    }
+    return out;
+  };
   std::vector<services::TopLevelWindow> out;
-  for (Window w : TopLevels(d)) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a)) continue;
-    services::TopLevelWindow entry;
-    entry.handle = w;
-    entry.title = Title(d, w);
-    entry.visible = a.map_state == IsViewable;
-    entry.geometry = {a.x, a.y, a.width, a.height};
-    out.push_back(std::move(entry));
+  for (size_t i = 0; i < windows.size(); ++i) {
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, pending[i].attributes, nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, pending[i].geometry, nullptr);
+    std::string utf8Name = text(pending[i].utf8Name);
+    std::string name = text(pending[i].name);
+    if (attributes && geometry) {
+      services::TopLevelWindow entry;
+      entry.handle = windows[i];
+      entry.title = utf8Name.empty() ? name : utf8Name;
+      entry.visible = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      entry.geometry = {geometry->x, geometry->y, geometry->width, geometry->height};
+      out.push_back(std::move(entry));
+    }
+    free(attributes);
+    free(geometry);
   }
   return out;
 }
