@@ -434,7 +434,7 @@ case "$CASE" in
     pack shaped window --caption "Shaped Window"
     ./shaped "$other" >/dev/null 2>&1 & PIDS+=($!)
     player=${PIDS[-1]}
-    wait_for '^hidden$'
+    wait_for 'answered lumenforge.hidetaskbar'
     sleep 0.5
     id=$(window_id "Shaped Window")
     grep -qE "^list=(;[^;]*)*;Shaped Window,$id(;|\$)" trace.log || fail "the window list lacks the window $id: $(grep ^list= trace.log)"
