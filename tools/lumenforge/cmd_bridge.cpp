@@ -37,7 +37,8 @@ Requests (one line may combine several; they run in this order):
                                                "right"; "x", "y" screen position; "paths"
                                                for a drop
   {"click": {"menu": M, "header": H, "item": I}}  choose a menu item by its caption; M is
-                                               "menubar" (with the header), "context", "tray"
+                                               "menubar" (with the header), "context", "tray";
+                                               {"click": {"menu": "balloon"}} clicks the balloon
   {"activate": true}                           the user activates the window
   {"close": true}                              the user asks the window to close
   {"call": "lumenforge.<word>", "args": "<argument string>"}
@@ -64,7 +65,11 @@ Events:
                                                left, top, width, height, visible, minimized,
                                                maximized, closed, caption, opacity (0-255),
                                                topmost, statusbars, menubar, contextmenu,
-                                               tray; all of them in answer to "window"
+                                               tray, captionbar, colorkey, shape, ownsize,
+                                               alerts, minimizetotray, balloon; all of them
+                                               in answer to "window"
+  {"event":"desktop", <fields>}                 a command changed the desktop: cursor,
+                                               focused, taskbarhidden
   {"event":"input","kind":..,"handled":..}      the filter kept the input from the movie
   {"event":"value","name":..,"value":..}        answer to "get" (value null when undefined)
   {"event":"done","call":..}                    after each call
