@@ -124,8 +124,8 @@ void QtWindowHost::SetTrayIcon(bool shown, const std::string& tip) {
     CreateTrayIcon();
   }
   tray_->setToolTip(QString::fromStdString(tip));
-  // Without a tray host the icon cannot show: the commands then act as for a failed icon.
-  tray_->setVisible(shown && QSystemTrayIcon::isSystemTrayAvailable());
+  // Without a tray host yet, Qt shows the icon as soon as one appears.
+  tray_->setVisible(shown);
 }
 
 bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon,

@@ -73,6 +73,7 @@ start_desktop() {
   for ((i = 0; i < 50; i++)); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
   tint2 >/dev/null 2>&1 & PIDS+=($!)
   for ((i = 0; i < 50; i++)); do [ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ] && break; sleep 0.1; done
+  sleep 1  # the panel's tray takes its selection a moment after the panel shows
 }
 
 # window_id TITLE: the id of the visible top-level window named TITLE.
@@ -446,6 +447,33 @@ case "$CASE" in
     ended "$player" || fail "the player did not end"
     sleep 0.5
     [ -n "$(xdotool search --onlyvisible --class tint2)" ] || fail "the panel did not come back"
+    ;;
+  tray_clicks)
+    # With a panel's tray: a click on the balloon and a tray menu item call back into the movie.
+    start_desktop
+    pack tray tray --caption "Tray Window"
+    ./tray >/dev/null 2>&1 & PIDS+=($!)
+    wait_for 'answered lumenforge.trayiconballoon'
+    balloon="" icon=""
+    for ((i = 0; i < 50; i++)); do
+      # Embedded and pop-up windows: read them off the window tree (absolute positions last).
+      while read -r width height x y; do
+        if [ "$width" -le 32 ] && [ "$height" -le 32 ]; then icon="$x $y"
+        elif [ "$width" -ne 320 ] && [ "$width" -gt 32 ]; then balloon="$((x + width / 2)) $((y + height / 2))"; fi
+      done < <(xwininfo -root -tree | grep -F '"Tray Window": ("tray"' |
+               sed -E 's/.* ([0-9]+)x([0-9]+)[+-][0-9-]+[+-][0-9-]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\1 \2 \3 \4/')
+      [ -n "$balloon" ] && [ -n "$icon" ] && break
+      sleep 0.1
+    done
+    [ -n "$icon" ] || fail "no tray icon in the panel"
+    [ -n "$balloon" ] || fail "no balloon shown"
+    xdotool mousemove $balloon click 1
+    wait_for '^balloon clicked$' 10
+    read -r ix iy <<<"$icon"
+    xdotool mousemove $((ix + 10)) $((iy + 10)) click 3
+    sleep 0.5
+    xdotool key Down Down Return
+    wait_for '^tray Save$' 10
     ;;
   *) fail "unknown case" ;;
 esac
