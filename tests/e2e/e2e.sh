@@ -441,12 +441,12 @@ case "$CASE" in
     grep -qE "^list=(;[^;]*)*;Shaped Window,$id(;|\$)" trace.log || fail "the window list lacks the window $id: $(grep ^list= trace.log)"
     xwininfo -shape -id "$id" | grep -qE '(Window|Bounding) shape extents: +(-geometry )?100x50\+10\+10' ||
       fail "the window is not shaped by the mask: $(xwininfo -shape -id "$id")"
-    [ "$(xdotool getactivewindow)" = "$other" ] || fail "the other window did not get the focus"
-    [ -z "$(xdotool search --onlyvisible --class tint2)" ] || fail "the panel was not hidden"
+    until_true() { for ((i = 0; i < 50; i++)); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+    until_true '[ "$(xdotool getactivewindow)" = "$other" ]' || fail "the other window did not get the focus"
+    until_true '[ -z "$(xdotool search --onlyvisible --class tint2)" ]' || fail "the panel was not hidden"
     kill -TERM "$player"
     ended "$player" || fail "the player did not end"
-    sleep 0.5
-    [ -n "$(xdotool search --onlyvisible --class tint2)" ] || fail "the panel did not come back"
+    until_true '[ -n "$(xdotool search --onlyvisible --class tint2)" ]' || fail "the panel did not come back"
     ;;
   tray_clicks)
     # With a panel's tray: a click on the balloon and a tray menu item call back into the movie.
