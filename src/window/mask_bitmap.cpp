@@ -52,7 +52,8 @@ Header ReadHeader(const std::string& b) {
   h.compression = Le(b, 30, 4);
   const uint32_t used = Le(b, 46, 4);
   h.paletteOffset = 14 + infoSize;
-  if (h.bits <= 8) h.paletteSize = used ? static_cast<int>(std::min<uint32_t>(used, 256)) : 1 << h.bits;
+  if (h.bits == 1 || h.bits == 4 || h.bits == 8)
+    h.paletteSize = used ? static_cast<int>(std::min<uint32_t>(used, 1u << h.bits)) : 1 << h.bits;
   if (h.compression == 3) {  // bit fields follow the 40-byte header
     for (int i = 0; i < 3; ++i) h.masks[i] = Le(b, 54 + 4 * i, 4);
     if (infoSize == 40) h.paletteOffset += 12;
@@ -73,7 +74,8 @@ Header ReadHeader(const std::string& b) {
 
 MaskBitmap DecodeBmp(const std::string& b) {
   const Header h = ReadHeader(b);
-  std::vector<uint32_t> palette(static_cast<size_t>(h.paletteSize));
+  // Indexes past a short palette read black.
+  std::vector<uint32_t> palette(h.paletteSize ? size_t{1} << h.bits : 0, 0);
   for (int i = 0; i < h.paletteSize; ++i) palette[i] = Le(b, h.paletteOffset + 4 * i, 4) & 0xFFFFFF;
   const size_t stride = static_cast<size_t>((h.width * h.bits + 31) / 32 * 4);
   if (h.dataOffset + stride * h.height > b.size()) throw std::runtime_error(kInvalid);
