@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSaveFile>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lf::files {
@@ -35,21 +35,56 @@ std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
   return bytes;
 }
 
-WriteResult WriteWholeFile(const std::string& nativePath, std::string_view bytes) {
-  struct stat info {};
-  if (nativePath.empty() || nativePath.back() == '/') return WriteResult::kCannotCreate;
-  if (stat(nativePath.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return WriteResult::kCannotCreate;
+namespace {
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
   }
-  QSaveFile file(QString::fromStdString(nativePath));
-  if (!file.open(QIODevice::WriteOnly)) return WriteResult::kCannotCreate;
-  const auto size = static_cast<qint64>(bytes.size());
-  if (file.write(bytes.data(), size) != size) {
-    file.cancelWriting();
-    file.commit();
+  return true;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// The file a write replaces: the target of a link, so that the link stays a link.
+std::string WriteTarget(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return path;  // a dangling link: the write replaces it
+  std::string target = resolved;
+  free(resolved);
+  return target;
+}
+
+}  // namespace
+
+WriteResult WriteWholeFile(const std::string& nativePath, std::string_view bytes) {
+  if (nativePath.empty() || nativePath.back() == '/') return WriteResult::kCannotCreate;
+  const std::string path = WriteTarget(nativePath);
+  struct stat info {};
+  const bool exists = stat(path.c_str(), &info) == 0;
+  if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+    return WriteResult::kCannotCreate;
+  const size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".lumenforge-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return WriteResult::kCannotCreate;
+  fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode());
+  const bool written = WriteAll(fd, bytes);
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
     return WriteResult::kWriteFailed;
   }
-  return file.commit() ? WriteResult::kOk : WriteResult::kWriteFailed;
+  return WriteResult::kOk;
 }
 
 void ThrowIfFailed(WriteResult result, std::string_view moviePath) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and writes. A write never loses the old file: the bytes go to a temporary
-// file beside it, which replaces the old one only when everything was written.
+// file beside it, which replaces the old one (keeping its mode) only when everything was
+// written. Writing through a link replaces the file it points to.
 #include <optional>
 #include <string>
 #include <string_view>
