@@ -29,6 +29,13 @@ std::string InFolder(const std::string& folder, std::string name) {
   return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
 }
 
+// The current folder followed by the movie's file name; a plain relative name is matched
+// without regard to case, as the system the movies were written for would find it.
+std::string InCurrentFolder(const std::string& name) {
+  const bool plain = !name.empty() && name[0] != '\\' && name[0] != '/' && name.find(':') == std::string::npos;
+  return plain ? platform::NativePath(name) : InFolder(platform::CurrentFolder(), name);
+}
+
 void Extract(CommandContext& ctx, Destination where) {
   const std::string name = ctx.Value(1);
   const std::string file = ctx.Value(2);
@@ -42,7 +49,7 @@ void Extract(CommandContext& ctx, Destination where) {
   switch (where) {
     case Destination::kTempFolder: path = InFolder(TempDirectory(), file); break;
     case Destination::kAsGiven: path = platform::NativePath(file); break;
-    case Destination::kCurrentFolder: path = InFolder(platform::CurrentFolder(), file); break;
+    case Destination::kCurrentFolder: path = InCurrentFolder(file); break;
   }
   ThrowIfFailed(WriteWholeFile(path, data.bytes), where == Destination::kAsGiven ? file : path);
 }
