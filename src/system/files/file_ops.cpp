@@ -95,7 +95,7 @@ void ShellCopy(std::string_view movieSource, std::string_view movieDestination) 
   const fs::path destination = platform::NativePath(movieDestination);
   const SearchPattern pattern = SplitPattern(movieSource);
   if (!HasWildcards(pattern.mask)) return CopyOne(platform::NativePath(movieSource), destination);
-  const std::string folder = platform::NativePath(pattern.folder);
+  const std::string folder = NativeFolder(pattern);
   const auto entries = ReadFolder(folder);
   if (!entries) return;
   std::error_code ec;

@@ -181,6 +181,14 @@ SearchPattern SplitPattern(std::string_view moviePattern) {
   return {std::string(moviePattern.substr(0, cut + 1)), std::string(moviePattern.substr(cut + 1))};
 }
 
+std::string NativeFolder(const SearchPattern& pattern) {
+  // A native folder passes the translation unchanged, so the backslash that joined it to the
+  // mask goes here.
+  std::string_view folder = pattern.folder;
+  if (!folder.empty() && folder.front() == '/' && folder.back() == '\\') folder.remove_suffix(1);
+  return platform::NativePath(folder);
+}
+
 std::vector<std::string> ListFiles(const std::string& nativeFolder, std::string_view mask) {
   std::vector<std::string> names;
   DIR* dir = opendir(FolderToOpen(nativeFolder).c_str());
@@ -216,7 +224,7 @@ std::optional<FoundEntry> FindFirst(std::string_view moviePath) {
   if (!HasWildcards(pattern.mask)) {
     path = platform::NativePath(moviePath);
   } else {
-    const std::string folder = platform::NativePath(pattern.folder);
+    const std::string folder = NativeFolder(pattern);
     std::string first;
     if (const auto entries = ReadFolder(folder)) {
       for (const FolderEntry& e : *entries)
@@ -235,7 +243,7 @@ std::optional<FoundEntry> FindFirst(std::string_view moviePath) {
 
 std::vector<std::string> FindRecursive(std::string_view moviePattern) {
   const SearchPattern pattern = SplitPattern(moviePattern);
-  std::string folder = platform::NativePath(pattern.folder);
+  std::string folder = NativeFolder(pattern);
   const int fd = open(FolderToOpen(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {};
   if (!folder.empty() && folder.back() != '/') folder += '/';

@@ -42,6 +42,8 @@ struct SearchPattern {
   std::string mask;
 };
 SearchPattern SplitPattern(std::string_view moviePattern);
+// The native folder of a pattern's folder part; "" for the current folder.
+std::string NativeFolder(const SearchPattern& pattern);
 
 // Names of the folder's files (not folders) that match `mask`, sorted; "" for the folder is
 // the current one.

@@ -17,7 +17,7 @@ using bridge::CommandContext;
 std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
   const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
   const SearchPattern pattern = SplitPattern(folder + (separated ? "" : "\\") + mask);
-  return ListFiles(platform::NativePath(pattern.folder), pattern.mask);
+  return ListFiles(NativeFolder(pattern), pattern.mask);
 }
 
 void GetFileList(CommandContext& ctx) {
