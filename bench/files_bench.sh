@@ -35,7 +35,7 @@ call() {  # a console session with one call
 call getfilelist_del "\\\"$FLAT\\\",\\\"*.*\\\",r,\\\"|\\\"" >"$WORK/list.in"
 call getfilelist_del "\\\"$FLAT\\\",\\\"*.TXT\\\",r,\\\"|\\\"" >"$WORK/mask.in"
 call findfile "\\\"$TREE/*.txt\\\",r" >"$WORK/find.in"
-call loadfromfile "\\\"$FLAT/TARGET.TXT\\\",r" >"$WORK/load.in"
+call loadfromfile '\"flat\\TARGET.TXT\",r' >"$WORK/load.in"  # relative: the console runs in $WORK
 
 median_ns() {  # median of 5 runs of the command given
   local times=()
@@ -58,6 +58,7 @@ report() {  # name, console input, reference command..., target
   awk -v n="$name" -v o="$ours" -v r="$ref" -v t="$target" 'BEGIN {
     printf "%-34s %8.2f ms  reference %8.2f ms  ratio %.2fx (target <= %sx)\n", n, o / 1e6, r / 1e6, o / r, t }'
 }
+cd "$WORK"
 echo "console start-up: $(awk -v s="$start" 'BEGIN { printf "%.2f ms", s / 1e6 }') (subtracted)"
 report "getfilelist_del, 100k files" "$WORK/list.in" 2 ls -f "$FLAT"
 report "getfilelist_del *.TXT, 100k files" "$WORK/mask.in" 1.5 find "$FLAT" -maxdepth 1 -type f -iname '*.TXT'
