@@ -26,6 +26,7 @@ inline constexpr std::string_view kInputAndMenusFamily = "Input filter and menus
 inline constexpr std::string_view kBridgeFamily = "Bridge";
 inline constexpr std::string_view kWindowAppearanceFamily = "Window and appearance";
 inline constexpr std::string_view kMovieDisplayFamily = "Movie, display and desktop";
+inline constexpr std::string_view kFilesFamily = "Files and folders";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

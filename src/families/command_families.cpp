@@ -29,6 +29,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Menus().RegisterCommands(table);
   families.Input().RegisterCommands(table);
   families.Window().RegisterCommands(table);
+  families.Files().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -9,6 +9,7 @@
 #include "bridge/command_table.h"
 #include "bridge/host.h"
 #include "services/services.h"
+#include "system/files/files_family.h"
 #include "window/input_filter.h"
 #include "window/menus.h"
 #include "window/window_commands.h"
@@ -40,12 +41,14 @@ class CommandFamilies {
   window::Menus& Menus() { return menus_; }
   window::InputFilter& Input() { return input_; }
   window::WindowCommands& Window() { return window_; }
+  files::FilesFamily& Files() { return files_; }
 
  private:
   window::WindowLifecycle lifecycle_;
   window::Menus menus_;
   window::InputFilter input_;
   window::WindowCommands window_;
+  files::FilesFamily files_;
 };
 
 // Registers every family's commands.

@@ -260,7 +260,7 @@ void Console::Dispatch(const QJsonObject& request) {
   if (request.contains("get")) {
     const std::string name = request.value("get").toString().toStdString();
     const auto value = player_.Lookup(name);
-    Emit(EventLine("value").Add("name", name).Add("value", value ? QJsonValue(QString::fromStdString(*value))
+    Emit(EventLine("value").Add("name", name).Add("value", value ? QJsonValue(MovieText(*value))
                                                                  : QJsonValue(QJsonValue::Null)));
   }
   if (request.contains("window")) {

@@ -3,6 +3,7 @@
 // "event" member first, so that a reader sees what a line is at once). Values are encoded with
 // Qt's JSON classes.
 #include <QJsonValue>
+#include <QStringDecoder>
 #include <QString>
 #include <string>
 #include <utility>
@@ -12,6 +13,13 @@
 
 namespace lf::cli {
 
+// Movie text as a QString; a leading byte-order mark is part of the text (QString::fromUtf8
+// would drop it).
+inline QString MovieText(const std::string& text) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  return decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 class EventLine {
  public:
   explicit EventLine(const char* kind) { Add("event", QString::fromLatin1(kind)); }
@@ -19,7 +27,7 @@ class EventLine {
     members_.emplace_back(QString::fromLatin1(name), value);
     return *this;
   }
-  EventLine& Add(const char* name, const std::string& value) { return Add(name, QString::fromStdString(value)); }
+  EventLine& Add(const char* name, const std::string& value) { return Add(name, MovieText(value)); }
   EventLine& Add(const char* name, const char* value) { return Add(name, QString::fromUtf8(value)); }
   QByteArray Json() const;
 
