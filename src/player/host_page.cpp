@@ -19,17 +19,29 @@ constexpr const char* kPage = R"HTML(<!doctype html>
   const MARK = "\u0001LF";
   const post = (...m) => console.log(MARK + JSON.stringify(m));
   post("log", "page script running");
-  // Ruffle reports trace() output and its own log through console.*: forward them.
+  // Ruffle reports trace() output and its own log through console.*, each line formatted as
+  // "%cLEVEL%c origin%c message": forward them. The message is everything after the third
+  // "%c", whatever it holds ("%c" and line breaks included). The movie's log adapter writes
+  // traces at INFO and AVM warnings (an uncaught exception, ...) at WARN.
+  const nthIndex = (text, part, n) => {
+    let at = -1;
+    for (let i = 0; i < n; i++) { at = text.indexOf(part, at + 1); if (at < 0) return -1; }
+    return at;
+  };
   for (const level of ["log", "info", "warn", "error"]) {
     const original = console[level].bind(console);
     console[level] = (...args) => {
       const first = typeof args[0] === "string" ? args[0] : "";
       if (first.startsWith(MARK)) return original(...args);
-      if (first.startsWith("%c")) {
-        const parts = first.split("%c");
-        const text = (parts[3] || "").replace(/^ /, "");
-        if (parts[2] && parts[2].includes("log_adapter.rs")) return post("trace", text);
-        return post("log", (parts[1] || level).trim() + " " + text);
+      const third = first.startsWith("%c") ? nthIndex(first, "%c", 3) : -1;
+      if (third >= 0) {
+        const [, tag = "", origin = ""] = first.slice(0, third).split("%c");
+        const text = first.slice(third + 2).replace(/^ /, "");
+        if (origin.includes("log_adapter.rs")) {
+          if (tag.trim() !== "WARN") return post("trace", text);
+          return post("trace", text.startsWith("Warning: ") ? text : "Warning: " + text);
+        }
+        return post("log", (tag || level).trim() + " " + text);
       }
       post("log", level + " " + args.map(String).join(" "));
     };
@@ -112,7 +124,7 @@ std::string BuildHostPage(const std::string& runtimePath) {
 }
 
 std::string BuildLoadScript(const RuffleConfig& config, const std::string& movieUrl,
-                            const std::map<std::string, std::string>& initialVariables) {
+                            const VariableList& initialVariables) {
   std::string parameters = "{";
   for (const auto& [name, value] : initialVariables) {
     if (parameters.size() > 1) parameters += ",";

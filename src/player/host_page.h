@@ -1,8 +1,9 @@
 #pragma once
 // The HTML page that hosts the Ruffle player inside the embedded browser, and
 // the small JavaScript API through which the C++ side drives it.
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lf::player {
 
@@ -31,8 +32,10 @@ std::string BuildHostPage(const std::string& runtimePath);
 
 // JavaScript expression that loads `movieUrl` with the settings and initial
 // movie variables (set on the root timeline before frame 1 runs).
+// Variables set before the movie loads, in the order they were set.
+using VariableList = std::vector<std::pair<std::string, std::string>>;
 std::string BuildLoadScript(const RuffleConfig& config, const std::string& movieUrl,
-                            const std::map<std::string, std::string>& initialVariables);
+                            const VariableList& initialVariables);
 
 // A JavaScript string literal (double-quoted, escaped) holding `text`.
 std::string JsString(const std::string& text);

@@ -1,5 +1,7 @@
 #include "player/qt_ruffle_player.h"
 
+#include <algorithm>
+
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -197,7 +199,14 @@ std::string RufflePlayer::GetVariable(const std::string& name) {
 void RufflePlayer::SetVariable(const std::string& name, const std::string& value) {
   const bool plainName = name.find_first_of(".:/") == std::string::npos;
   if (!loadStarted_ && plainName) {
-    initialVariables_[name] = value;  // becomes a root variable before frame 1 runs
+    // Becomes a root variable before frame 1 runs; a second write keeps the first one's place.
+    const auto it = std::find_if(initialVariables_.begin(), initialVariables_.end(),
+                                 [&name](const auto& v) { return v.first == name; });
+    if (it == initialVariables_.end()) {
+      initialVariables_.emplace_back(name, value);
+    } else {
+      it->second = value;
+    }
     return;
   }
   if (!HelperSettled()) {

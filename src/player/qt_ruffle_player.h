@@ -105,7 +105,7 @@ class RufflePlayer : public QObject, public PlayerControl {
   bool loadStarted_ = false;
   bool helperReady_ = false;
   bool helperUnavailable_ = false;  // no helper will come: variable access fails at once
-  std::map<std::string, std::string> initialVariables_;             // set before the movie loads
+  VariableList initialVariables_;  // set before the movie loads, in the order they were set
   std::vector<std::pair<std::string, std::string>> pendingWrites_;  // set before the helper is ready
 };
 

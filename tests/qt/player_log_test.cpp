@@ -63,4 +63,18 @@ stop
   for (const std::string& line : lines) EXPECT_FALSE(token.match(QString::fromStdString(line)).hasMatch()) << line;
 }
 
+TEST(PlayerLog, TracesArriveExactlyAsTheMovieWroteThem) {
+  const std::vector<std::string> lines = PlayAndLog(R"(
+frame
+trace "50%c off"
+trace "first line\nsecond line"
+trace "done tracing"
+stop
+)",
+                                                    3000);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "50%c off"), 1) << "a trace with %c was cut";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "first line\nsecond line"), 1) << "a multi-line trace was split";
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "done tracing"), 1);
+}
+
 }  // namespace

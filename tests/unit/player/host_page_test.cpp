@@ -87,3 +87,12 @@ TEST(HelperMovie, Version8MoviesGetTheCallbacksOlderOnesLoadTheHelper) {
     EXPECT_EQ(contains(*injected, "_level31999"), version < 8) << int(version);
   }
 }
+
+TEST(HostPage, PredefinedVariablesKeepTheOrderTheyWereSetIn) {
+  const std::string script =
+      BuildLoadScript(RuffleConfig{}, "u", {{"lux_appdir", "1"}, {"lux_programfiles", "2"}, {"lux_windows", "3"}});
+  const size_t a = script.find("lux_appdir"), b = script.find("lux_programfiles"), c = script.find("lux_windows");
+  ASSERT_NE(c, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+}
