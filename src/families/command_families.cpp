@@ -11,7 +11,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
     : lifecycle_(env.services, env.player, env.bridgeState, env.readRecord),
       menus_(env.services, env.player),
       input_(env.services, env.player, env.host, lifecycle_, menus_),
-      window_(env.services, env.player, input_, env.readRecord) {
+      window_(env.services, env.player, input_, env.readRecord),
+      dialogs_(env.services) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -22,6 +23,7 @@ void CommandFamilies::Configure(const shell::WindowSettings& settings, const std
   menus_.Configure(title);
   input_.Configure(settings);
   window_.Configure(settings);
+  dialogs_.Configure(title);
 }
 
 void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families) {
@@ -30,6 +32,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Input().RegisterCommands(table);
   families.Window().RegisterCommands(table);
   families.Files().RegisterCommands(table);
+  families.Dialogs().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

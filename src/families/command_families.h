@@ -10,6 +10,7 @@
 #include "bridge/host.h"
 #include "services/services.h"
 #include "system/files/files_family.h"
+#include "system/dialogs.h"
 #include "window/input_filter.h"
 #include "window/menus.h"
 #include "window/window_commands.h"
@@ -42,6 +43,7 @@ class CommandFamilies {
   window::InputFilter& Input() { return input_; }
   window::WindowCommands& Window() { return window_; }
   files::FilesFamily& Files() { return files_; }
+  system::DialogsFamily& Dialogs() { return dialogs_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -49,6 +51,7 @@ class CommandFamilies {
   window::InputFilter input_;
   window::WindowCommands window_;
   files::FilesFamily files_;
+  system::DialogsFamily dialogs_;
 };
 
 // Registers every family's commands.

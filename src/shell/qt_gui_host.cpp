@@ -1,7 +1,9 @@
 #include "shell/qt_gui_host.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,18 +49,57 @@ QMessageBox::StandardButton ButtonFor(const std::string& word) {
 
 }  // namespace
 
+namespace {
+
+QMessageBox::Icon IconFor(services::DialogIcon icon) {
+  switch (icon) {
+    case services::DialogIcon::kWarning: return QMessageBox::Warning;
+    case services::DialogIcon::kError: return QMessageBox::Critical;
+    case services::DialogIcon::kInformation: return QMessageBox::Information;
+    case services::DialogIcon::kQuestion: return QMessageBox::Question;
+    case services::DialogIcon::kNone: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Qt's own file dialog rather than the desktop's, so that it looks the same everywhere and
+// tests can drive it.
+void SetUpFileDialog(QFileDialog& dialog, const services::DialogRequest& request) {
+  const services::FileDialogSetup& files = request.files;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (!request.caption.empty()) dialog.setWindowTitle(QString::fromStdString(request.caption));
+  if (request.kind == "folder") {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!files.folder.empty()) {
+      const QFileInfo folder(QString::fromStdString(files.folder));
+      dialog.setDirectory(folder.absolutePath());
+      dialog.selectFile(folder.fileName());
+    }
+    return;
+  }
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!files.folder.empty()) dialog.setDirectory(QString::fromStdString(files.folder));
+  QStringList filters;
+  for (const services::FileFilter& filter : files.filters) filters << QString::fromStdString(NameFilter(filter));
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(QString::fromStdString(files.defaultSuffix));
+  if (!files.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(files.acceptLabel));
+  if (!files.filterLabel.empty())
+    dialog.setLabelText(QFileDialog::FileType, QString::fromStdString(files.filterLabel));
+}
+
+}  // namespace
+
 services::DialogAnswer QtDialogs::ShowDialog(const services::DialogRequest& request) {
   const QString caption = QString::fromStdString(request.caption);
   const QString text = DisplayText(request.text);
   if (request.kind == "file" || request.kind == "folder") {
-    const QString chosen = request.kind == "folder"
-                               ? QFileDialog::getExistingDirectory(window_, caption,
-                                                                   QString::fromStdString(request.defaultText),
-                                                                   QFileDialog::DontUseNativeDialog)
-                               : QFileDialog::getOpenFileName(window_, caption,
-                                                              QString::fromStdString(request.defaultText), QString(),
-                                                              nullptr, QFileDialog::DontUseNativeDialog);
-    return chosen.isEmpty() ? services::DialogAnswer{"cancel", ""} : services::DialogAnswer{"ok", chosen.toStdString()};
+    QFileDialog dialog(window_);
+    SetUpFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {"cancel", ""};
+    return {"ok", dialog.selectedFiles().constFirst().toStdString()};
   }
   if (request.wantsText) {
     bool ok = false;
@@ -66,12 +107,15 @@ services::DialogAnswer QtDialogs::ShowDialog(const services::DialogRequest& requ
                                                   QString::fromStdString(request.defaultText), &ok);
     return ok ? services::DialogAnswer{"ok", entered.toStdString()} : services::DialogAnswer{"cancel", ""};
   }
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, window_);
+  QMessageBox box(IconFor(request.icon), caption, text, QMessageBox::NoButton, window_);
   for (const auto& word : request.buttons) box.addButton(ButtonFor(word));
   if (auto def = ButtonFor(request.defaultButton); def != QMessageBox::NoButton) box.setDefaultButton(def);
   const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
   for (const auto& word : request.buttons)
     if (ButtonFor(word) == clicked) return {word, ""};
+  // Escape or the close box: the box's escape button, else the last one.
+  if (std::find(request.buttons.begin(), request.buttons.end(), "cancel") != request.buttons.end())
+    return {"cancel", ""};
   return {request.buttons.empty() ? "ok" : request.buttons.back(), ""};
 }
 

@@ -31,14 +31,54 @@ services::ErrorBoxAnswer ConsoleDialogs::ShowErrorBox(const std::string& text) {
   return abort ? services::ErrorBoxAnswer::kAbort : services::ErrorBoxAnswer::kIgnore;
 }
 
+namespace {
+
+QJsonArray StringArray(const std::vector<std::string>& items) {
+  QJsonArray out;
+  for (const std::string& item : items) out.append(QString::fromStdString(item));
+  return out;
+}
+
+EventLine DialogEvent(const services::DialogRequest& request) {
+  EventLine line("dialog");
+  line.Add("kind", request.kind).Add("caption", request.caption).Add("text", request.text);
+  line.Add("buttons", StringArray(request.buttons));
+  if (request.kind == "file" || request.kind == "folder") line.Add("folder", request.files.folder);
+  if (request.kind == "file") {
+    std::vector<std::string> filters;
+    for (const services::FileFilter& f : request.files.filters) filters.push_back(services::NameFilter(f));
+    line.Add("filters", StringArray(filters)).Add("defext", request.files.defaultSuffix);
+  }
+  return line;
+}
+
+// A file dialog's answer is what is typed into its name box; nothing typed cannot be opened.
+// A folder dialog confirmed without a typed folder takes the one it opened with.
+services::DialogAnswer FileDialogAnswer(const services::DialogRequest& request, const std::string& answer) {
+  if (bridge::AsciiLowerCase(answer) == "cancel") return {"cancel", ""};
+  const services::FileDialogSetup& files = request.files;
+  if (request.kind == "folder") {
+    return {"ok", answer.empty() ? files.folder : services::ResolveTypedFileName(answer, files.folder, "")};
+  }
+  if (answer.empty()) return {"cancel", ""};
+  return {"ok", services::ResolveTypedFileName(answer, files.folder, files.defaultSuffix)};
+}
+
+}  // namespace
+
 void ConsoleDialogs::ShowMessage(const std::string& text) {
-  Emit(EventLine("dialog").Add("kind", "message").Add("text", text));
+  services::DialogRequest box;
+  box.kind = "message";
+  box.caption = title_;
+  box.text = text;
+  Emit(DialogEvent(box));
   NextAnswer();
 }
 
 services::DialogAnswer ConsoleDialogs::ShowDialog(const services::DialogRequest& request) {
-  Emit(EventLine("dialog").Add("kind", request.kind).Add("text", request.text));
+  Emit(DialogEvent(request));
   const std::string answer = NextAnswer();
+  if (request.kind == "file" || request.kind == "folder") return FileDialogAnswer(request, answer);
   const std::string lower = bridge::AsciiLowerCase(answer);
   if (request.wantsText) {
     if (lower == "cancel") return {"cancel", ""};
@@ -155,6 +195,7 @@ void Console::ShowWindow() {
   }
   const std::string title = settings.caption.value_or("lumenforge");
   window_.SetCaption(title);
+  dialogs_.SetTitle(title);
   int width = 640, height = 420;
   if (settings.initialSize == shell::InitialSize::kCustom) {
     width = settings.customWidth;

@@ -26,6 +26,7 @@ namespace lf::cli {
 class ConsoleDialogs : public services::Dialogs {
  public:
   void Queue(std::string answer) { answers_.push_back(std::move(answer)); }
+  void SetTitle(std::string title) { title_ = std::move(title); }
   services::ErrorBoxAnswer ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;
   services::DialogAnswer ShowDialog(const services::DialogRequest& request) override;
@@ -33,6 +34,7 @@ class ConsoleDialogs : public services::Dialogs {
  private:
   std::string NextAnswer();  // "" (the dialog's default) when none is queued
   std::deque<std::string> answers_;
+  std::string title_ = "lumenforge";
 };
 
 class ConsoleHost : public bridge::BridgeHost {

@@ -64,7 +64,7 @@ TEST(BridgeConsole, AnswersRequestsWithEvents) {
         R"({"event":"done","call":"LUMENFORGE.CMDPARAMETERS"})", R"({"event":"value","name":"p","value":"second"})"}},
       {"version shows a message box", "",
        {R"({"call":"lumenforge.version"})"},
-       {R"({"event":"dialog","kind":"message","text":"524288"})", R"({"event":"done","call":"lumenforge.version"})"}},
+       {R"({"event":"dialog","kind":"message","caption":"lumenforge","text":"524288","buttons":["ok"]})", R"({"event":"done","call":"lumenforge.version"})"}},
       {"unknown commands do nothing", "",
        {R"({"call":"lumenforge.nosuchthing","args":"a,b"})", R"({"call":"other.version"})"},
        {R"({"event":"done","call":"lumenforge.nosuchthing"})", R"({"event":"done","call":"other.version"})"}},
