@@ -12,7 +12,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       menus_(env.services, env.player),
       input_(env.services, env.player, env.host, lifecycle_, menus_),
       window_(env.services, env.player, input_, env.readRecord),
-      dialogs_(env.services) {
+      dialogs_(env.services),
+      registry_(env.services) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -33,6 +34,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Window().RegisterCommands(table);
   families.Files().RegisterCommands(table);
   families.Dialogs().RegisterCommands(table);
+  families.Registry().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -11,6 +11,7 @@
 #include "services/services.h"
 #include "system/files/files_family.h"
 #include "system/dialogs.h"
+#include "system/registry/registry_family.h"
 #include "window/input_filter.h"
 #include "window/menus.h"
 #include "window/window_commands.h"
@@ -44,6 +45,7 @@ class CommandFamilies {
   window::WindowCommands& Window() { return window_; }
   files::FilesFamily& Files() { return files_; }
   system::DialogsFamily& Dialogs() { return dialogs_; }
+  system::registry::RegistryFamily& Registry() { return registry_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -52,6 +54,7 @@ class CommandFamilies {
   window::WindowCommands window_;
   files::FilesFamily files_;
   system::DialogsFamily dialogs_;
+  system::registry::RegistryFamily registry_;
 };
 
 // Registers every family's commands.
