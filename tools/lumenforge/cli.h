@@ -37,5 +37,6 @@ int RunUnpack(const std::vector<std::string>& args);
 int RunMkmovie(const std::vector<std::string>& args);
 int RunBridge(const std::vector<std::string>& args);
 int RunPlay(const std::vector<std::string>& args);
+int RunRegistry(const std::vector<std::string>& args);
 
 }  // namespace lf::cli

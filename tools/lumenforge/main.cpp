@@ -22,6 +22,7 @@ constexpr Subcommand kSubcommands[] = {
     {"mkmovie", lf::cli::RunMkmovie, "build a movie from a text description or a JPEG picture"},
     {"bridge", lf::cli::RunBridge, "run the command bridge headless: JSON lines in and out"},
     {"play", lf::cli::RunPlay, "pack a movie to a temporary executable and run it"},
+    {"registry", lf::cli::RunRegistry, "list, get, set, delete, export and import registry values"},
 };
 
 void PrintUsage(std::ostream& out) {
