@@ -2,6 +2,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <map>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -111,6 +112,7 @@ Store::Store(std::string file) : file_(std::move(file)) {
 }
 
 Store::~Store() {
+  statements_.clear();
   if (QSqlDatabase::contains(connection_)) {
     QSqlDatabase::database(connection_, false).close();
     QSqlDatabase::removeDatabase(connection_);
@@ -141,10 +143,13 @@ bool Store::Open() {
   if (!db.open()) return Fail(db.lastError().text());
   QSqlQuery pragma(db);
   if (!pragma.exec("PRAGMA journal_mode=WAL") || !pragma.exec("PRAGMA synchronous=NORMAL")) {
+    const QString error = pragma.lastError().text();
+    pragma.finish();
     db.close();
-    return Fail(pragma.lastError().text());
+    return Fail(error);
   }
   if (!CreateSchema()) {
+    statements_.clear();
     db.close();
     return false;
   }
@@ -195,26 +200,35 @@ bool Store::CreateSchema() {
 // BEGIN IMMEDIATE takes the write lock at once, so that two writers never both hold a read
 // lock and then wait for each other: the busy timeout makes the second one wait instead.
 bool Store::Begin() {
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  return q.exec("BEGIN IMMEDIATE") || Fail(q.lastError().text());
+  QSqlQuery& q = Statement("BEGIN IMMEDIATE");
+  return q.exec() || Fail(q.lastError().text());
 }
 
 bool Store::Commit() {
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  if (q.exec("COMMIT")) return true;
+  QSqlQuery& q = Statement("COMMIT");
+  if (q.exec()) return true;
   Fail(q.lastError().text());
   Rollback();
   return false;
 }
 
-void Store::Rollback() {
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.exec("ROLLBACK");
+void Store::Rollback() { Statement("ROLLBACK").exec(); }
+
+// Prepared once per connection. A statement that still has rows to give holds a read
+// transaction open, and a connection with one never waits for the write lock (BEGIN IMMEDIATE
+// fails at once instead), so every reader calls finish() when it is done.
+QSqlQuery& Store::Statement(const char* sql) {
+  auto& slot = statements_[sql];
+  if (!slot) {
+    slot = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
+    slot->setForwardOnly(true);
+    slot->prepare(QString::fromLatin1(sql));
+  }
+  return *slot;
 }
 
 bool Store::InsertKeys(Root root, const KeyNames& key) {
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare("INSERT OR IGNORE INTO keys(root, path, parent, name) VALUES(?, ?, ?, ?)");
+  QSqlQuery& q = Statement("INSERT OR IGNORE INTO keys(root, path, parent, name) VALUES(?, ?, ?, ?)");
   KeyNames prefix;
   for (const std::string& name : key) {
     const std::string parent = FoldedPath(prefix);
@@ -229,8 +243,7 @@ bool Store::InsertKeys(Root root, const KeyNames& key) {
 }
 
 bool Store::InsertValue(Root root, const std::string& path, const std::string& name, const Value& value) {
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare("INSERT OR REPLACE INTO vals(root, path, folded, name, type, data) VALUES(?, ?, ?, ?, ?, ?)");
+  QSqlQuery& q = Statement("INSERT OR REPLACE INTO vals(root, path, folded, name, type, data) VALUES(?, ?, ?, ?, ?, ?)");
   q.addBindValue(static_cast<int>(root));
   q.addBindValue(Q(path));
   q.addBindValue(Q(FoldCase(name)));
@@ -243,43 +256,47 @@ bool Store::InsertValue(Root root, const std::string& path, const std::string& n
 bool Store::KeyExists(Root root, const KeyNames& key) {
   if (key.empty()) return true;
   if (!Open()) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare("SELECT 1 FROM keys WHERE root = ? AND path = ?");
+  QSqlQuery& q = Statement("SELECT 1 FROM keys WHERE root = ? AND path = ?");
   q.addBindValue(static_cast<int>(root));
   q.addBindValue(Q(FoldedPath(key)));
-  return q.exec() && q.next();
+  const bool found = q.exec() && q.next();
+  q.finish();
+  return found;
 }
 
 std::optional<Value> Store::GetValue(Root root, const KeyNames& key, const std::string& name) {
   if (!Open()) return std::nullopt;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare("SELECT type, data FROM vals WHERE root = ? AND path = ? AND folded = ?");
+  QSqlQuery& q = Statement("SELECT type, data FROM vals WHERE root = ? AND path = ? AND folded = ?");
   q.addBindValue(static_cast<int>(root));
   q.addBindValue(Q(FoldedPath(key)));
   q.addBindValue(Q(FoldCase(name)));
-  if (!q.exec() || !q.next()) return std::nullopt;
+  if (!q.exec() || !q.next()) {
+    q.finish();
+    return std::nullopt;
+  }
   const auto type = static_cast<ValueType>(q.value(0).toInt());
-  if (type == ValueType::kDword) return Value::Dword(q.value(1).toInt());
-  return Value{type, q.value(1).toString().toStdString(), 0};
+  Value value = type == ValueType::kDword ? Value::Dword(q.value(1).toInt())
+                                          : Value{type, q.value(1).toString().toStdString(), 0};
+  q.finish();
+  return value;
 }
 
 std::vector<std::string> Store::SubkeyNames(Root root, const KeyNames& key) {
   std::vector<std::string> out;
   if (!Open()) return out;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare("SELECT name FROM keys WHERE root = ? AND parent = ? ORDER BY path");
+  QSqlQuery& q = Statement("SELECT name FROM keys WHERE root = ? AND parent = ? ORDER BY path");
   q.addBindValue(static_cast<int>(root));
   q.addBindValue(Q(FoldedPath(key)));
   if (!q.exec()) return out;
   while (q.next()) out.push_back(q.value(0).toString().toStdString());
+  q.finish();
   return out;
 }
 
 std::vector<NamedValue> Store::Values(Root root, const KeyNames& key) {
   std::vector<NamedValue> out;
   if (!Open()) return out;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare("SELECT name, type, data FROM vals WHERE root = ? AND path = ? ORDER BY folded");
+  QSqlQuery& q = Statement("SELECT name, type, data FROM vals WHERE root = ? AND path = ? ORDER BY folded");
   q.addBindValue(static_cast<int>(root));
   q.addBindValue(Q(FoldedPath(key)));
   if (!q.exec()) return out;
@@ -289,6 +306,7 @@ std::vector<NamedValue> Store::Values(Root root, const KeyNames& key) {
                                             : Value{type, q.value(2).toString().toStdString(), 0};
     out.push_back({q.value(0).toString().toStdString(), std::move(value)});
   }
+  q.finish();
   return out;
 }
 
@@ -330,8 +348,7 @@ bool Store::CreateKey(Root root, const KeyNames& key) {
 
 bool Store::DeleteValue(Root root, const KeyNames& key, const std::string& name) {
   if (!Open() || !Begin()) return false;
-  QSqlQuery q(QSqlDatabase::database(connection_, false));
-  q.prepare("DELETE FROM vals WHERE root = ? AND path = ? AND folded = ?");
+  QSqlQuery& q = Statement("DELETE FROM vals WHERE root = ? AND path = ? AND folded = ?");
   q.addBindValue(static_cast<int>(root));
   q.addBindValue(Q(FoldedPath(key)));
   q.addBindValue(Q(FoldCase(name)));

@@ -5,10 +5,13 @@
 // transaction, and a writer waits for another projector's write instead of failing.
 #include <QSqlDatabase>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QSqlQuery;
 
 namespace lf::system::registry {
 
@@ -83,11 +86,13 @@ class Store {
   bool InsertKeys(Root root, const KeyNames& key);
   bool InsertValue(Root root, const std::string& path, const std::string& name, const Value& value);
   bool Fail(const QString& what);
+  QSqlQuery& Statement(const char* sql);
 
   std::string file_;
   QString connection_;
   bool open_ = false;
   std::string lastError_;
+  std::map<const char*, std::unique_ptr<QSqlQuery>> statements_;
 };
 
 }  // namespace lf::system::registry
