@@ -55,8 +55,13 @@ Events:
   {"event":"goto","target":..,"label":..}       a command sent a timeline to a label
   {"event":"gotoframe","frame":n}  {"event":"play"}  {"event":"loadmovie","level":n,"url":..}
   {"event":"property","name":..,"value":..}     a command set a player property
-  {"event":"dialog","kind":..,"text":..}        a dialog; it takes the next queued answer
-                                               (none queued: OK, empty text)
+  {"event":"dialog","kind":..,"caption":..,"text":..,"buttons":[..]}
+                                               a dialog; it takes the next queued answer
+                                               (none queued: OK, empty text). File and
+                                               folder dialogs add "folder" (file dialogs
+                                               also "filters" and "defext"); their answer
+                                               is the name typed, taken in that folder,
+                                               or "cancel"
   {"event":"error","text":..}                   the error box (whole text, CR line breaks;
                                                answered Ignore unless the next queued
                                                answer is "abort"), a command that needs a
