@@ -46,8 +46,10 @@ inline std::string Done(const std::string& word) { return R"({"event":"done","ca
 inline std::string Set(const std::string& name, const std::string& value) {
   return R"({"event":"setvariable","name":)" + Json(name) + R"(,"value":)" + Json(value) + "}";
 }
-inline std::string Dialog(const std::string& kind, const std::string& text) {
-  return R"({"event":"dialog","kind":)" + Json(kind) + R"(,"text":)" + Json(text) + "}";
+// A box with OK and Cancel.
+inline std::string Dialog(const std::string& kind, const std::string& text, const std::string& caption = "Confirm") {
+  return R"({"event":"dialog","kind":)" + Json(kind) + R"(,"caption":)" + Json(caption) + R"(,"text":)" + Json(text) +
+         R"(,"buttons":["ok","cancel"]})";
 }
 // The error box of a command that failed after reading an argument.
 inline std::string Error(const std::string& word, const std::string& args, const std::string& message) {
