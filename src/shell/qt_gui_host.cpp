@@ -1,12 +1,12 @@
 #include "shell/qt_gui_host.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/trace_log.h"
 #include "shell/command_line.h"
