@@ -27,6 +27,8 @@ inline constexpr std::string_view kBridgeFamily = "Bridge";
 inline constexpr std::string_view kWindowAppearanceFamily = "Window and appearance";
 inline constexpr std::string_view kMovieDisplayFamily = "Movie, display and desktop";
 inline constexpr std::string_view kFilesFamily = "Files and folders";
+inline constexpr std::string_view kSystemInfoFamily = "System information and power";
+inline constexpr std::string_view kProcessesFamily = "External processes";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);
