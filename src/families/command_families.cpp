@@ -11,7 +11,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
     : lifecycle_(env.services, env.player, env.bridgeState, env.readRecord),
       menus_(env.services, env.player),
       input_(env.services, env.player, env.host, lifecycle_, menus_),
-      window_(env.services, env.player, input_, env.readRecord) {
+      window_(env.services, env.player, input_, env.readRecord),
+      system_(lifecycle_) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -30,6 +31,8 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Input().RegisterCommands(table);
   families.Window().RegisterCommands(table);
   families.Files().RegisterCommands(table);
+  families.System().RegisterCommands(table);
+  families.Processes().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -10,6 +10,8 @@
 #include "bridge/host.h"
 #include "services/services.h"
 #include "system/files/files_family.h"
+#include "system/processes.h"
+#include "system/system_info.h"
 #include "window/input_filter.h"
 #include "window/menus.h"
 #include "window/window_commands.h"
@@ -42,6 +44,8 @@ class CommandFamilies {
   window::InputFilter& Input() { return input_; }
   window::WindowCommands& Window() { return window_; }
   files::FilesFamily& Files() { return files_; }
+  system::SystemInfoFamily& System() { return system_; }
+  system::ProcessesFamily& Processes() { return processes_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -49,6 +53,8 @@ class CommandFamilies {
   window::InputFilter input_;
   window::WindowCommands window_;
   files::FilesFamily files_;
+  system::SystemInfoFamily system_;
+  system::ProcessesFamily processes_;
 };
 
 // Registers every family's commands.
