@@ -12,6 +12,7 @@ APT_PACKAGES=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
   openbox tint2 wmctrl
+  dbus-daemon python3-dbusmock libglib2.0-bin
 )
 
 missing=()
