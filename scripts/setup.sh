@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libglib2.0-dev shared-mime-info sqlite3
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
   openbox tint2 wmctrl
+  dbus-daemon python3-dbusmock libglib2.0-bin
 )
 
 missing=()

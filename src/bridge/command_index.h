@@ -29,6 +29,8 @@ inline constexpr std::string_view kMovieDisplayFamily = "Movie, display and desk
 inline constexpr std::string_view kFilesFamily = "Files and folders";
 inline constexpr std::string_view kDialogsFamily = "Dialogs and prompts";
 inline constexpr std::string_view kRegistryFamily = "Registry and environment";
+inline constexpr std::string_view kSystemInfoFamily = "System information and power";
+inline constexpr std::string_view kProcessesFamily = "External processes";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

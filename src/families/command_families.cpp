@@ -13,7 +13,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       input_(env.services, env.player, env.host, lifecycle_, menus_),
       window_(env.services, env.player, input_, env.readRecord),
       dialogs_(env.services),
-      registry_(env.services) {
+      registry_(env.services),
+      system_(lifecycle_) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -35,6 +36,8 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Files().RegisterCommands(table);
   families.Dialogs().RegisterCommands(table);
   families.Registry().RegisterCommands(table);
+  families.System().RegisterCommands(table);
+  families.Processes().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -12,6 +12,8 @@
 #include "system/files/files_family.h"
 #include "system/dialogs.h"
 #include "system/registry/registry_family.h"
+#include "system/processes.h"
+#include "system/system_info.h"
 #include "window/input_filter.h"
 #include "window/menus.h"
 #include "window/window_commands.h"
@@ -46,6 +48,8 @@ class CommandFamilies {
   files::FilesFamily& Files() { return files_; }
   system::DialogsFamily& Dialogs() { return dialogs_; }
   system::registry::RegistryFamily& Registry() { return registry_; }
+  system::SystemInfoFamily& System() { return system_; }
+  system::ProcessesFamily& Processes() { return processes_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -55,6 +59,8 @@ class CommandFamilies {
   files::FilesFamily files_;
   system::DialogsFamily dialogs_;
   system::registry::RegistryFamily registry_;
+  system::SystemInfoFamily system_;
+  system::ProcessesFamily processes_;
 };
 
 // Registers every family's commands.

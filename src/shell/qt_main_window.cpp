@@ -53,6 +53,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   flash_->Widget()->setObjectName("ShockwaveFlash1");
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
   wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
+  Families().System().SetSession(system::MakeDesktopSession());
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });

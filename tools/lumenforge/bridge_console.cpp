@@ -167,6 +167,11 @@ Console::Console(ConsoleOptions options)
     : options_(std::move(options)), host_(options_.commandLine) {
   wiring_ = std::make_unique<families::BridgeWiring>(player_, host_, services_, [this] { return ReadRecord(); });
   wiring_->Bridge().State().trapErrors = options_.trapErrors;
+  // The console never powers the machine off or changes the desktop: it says what would happen.
+  wiring_->Families().System().SetSession(std::make_unique<system::ReportingSession>(
+      [](const std::string& event, const std::string& value) {
+        Emit(EventLine(event.c_str()).Add(event == "power" ? "action" : "path", value));
+      }));
   player_.SetObserver([this](const player::PlayerEvent& e) {
     EmitPlayerEvent(e);
     if (e.kind == player::PlayerEvent::Kind::kSetVariable) OnVariableWritten(e.name, e.value);
