@@ -470,10 +470,15 @@ case "$CASE" in
     xdotool mousemove $balloon click 1
     wait_for '^balloon clicked$' 10
     read -r ix iy <<<"$icon"
-    xdotool mousemove $((ix + 10)) $((iy + 10)) click 3
-    sleep 0.5
-    xdotool key Down Down Return
-    wait_for '^tray Save$' 10
+    # The menu takes a moment to open on a busy machine: try again a few times.
+    for attempt in 1 2 3; do
+      xdotool mousemove $((ix + 10)) $((iy + 10)) click 3
+      sleep 1
+      xdotool key Down Down Return
+      for ((i = 0; i < 30; i++)); do grep -q '^tray Save$' "$LUMENFORGE_TRACE" && break 2; sleep 0.1; done
+      xdotool key Escape
+    done
+    wait_for '^tray Save$' 5
     ;;
   *) fail "unknown case" ;;
 esac

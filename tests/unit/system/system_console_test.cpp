@@ -88,10 +88,10 @@ TEST(SystemPower, AskIsComparedExactlyAndTheConsoleOnlyReports) {
   box.RunCases({
       {"ask and OK",
        {R"({"answer":["ok"]})", Call("shutdown", "\"ask\",\"Shut down now?\"")},
-       {Dialog("confirm", "Shut down now?"), Power("shutdown"), Done("shutdown")}},
+       {Dialog("confirm", "Shut down now?", "Information"), Power("shutdown"), Done("shutdown")}},
       {"ask and Cancel does nothing",
        {R"({"answer":["cancel"]})", Call("restart", "\"ask\",\"Restart?\"")},
-       {Dialog("confirm", "Restart?"), Done("restart")}},
+       {Dialog("confirm", "Restart?", "Information"), Done("restart")}},
       {"Ask with a capital acts without asking",
        {Call("shutdown", "\"Ask\",\"Shut down now?\"")},
        {Power("shutdown"), Done("shutdown")}},
