@@ -476,7 +476,6 @@ case "$CASE" in
       sleep 1
       xdotool key Down Down Return
       for ((i = 0; i < 30; i++)); do grep -q '^tray Save$' "$LUMENFORGE_TRACE" && break 2; sleep 0.1; done
-      xdotool key Escape
     done
     wait_for '^tray Save$' 5
     ;;
