@@ -3,8 +3,10 @@
 // other.
 //
 // Input: first byte = switches; then lines: command name, argument string, name=value...
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "bridge/bridge.h"
 #include "bridge/command_context.h"
 #include "bridge/command_table.h"
+#include "bridge/command_index.h"
 #include "families/headless_bridge.h"
 #include "player/memory_player.h"
 
@@ -58,6 +61,27 @@ void CheckConversions(std::string_view text) {
   }
 }
 
+// Families whose commands act on the machine (files, processes, the registry store, the network)
+// are left out: fuzzing must not delete the files of the machine it runs on or start programs.
+// The bridge's own commands and the window families act on the headless model only.
+// lumenforge.shake is left out as well: it holds the program on purpose, up to seconds.
+bool SafeToRun(const std::string& command) {
+  static const std::set<std::string> kUnsafeWords = [] {
+    static constexpr std::string_view kSafeFamilies[] = {
+        "Bridge", "Window lifecycle", "Input filter and menus", "Window and appearance", "Dialogs and prompts"};
+    std::set<std::string> unsafe = {"shake"};
+    for (const CommandFamily& family : CommandIndex()) {
+      if (std::find(std::begin(kSafeFamilies), std::end(kSafeFamilies), family.name) != std::end(kSafeFamilies))
+        continue;
+      for (std::string_view word : family.words) unsafe.insert(AsciiLowerCase(word));
+    }
+    return unsafe;
+  }();
+  const std::string lower = AsciiLowerCase(command);
+  if (lower.rfind(kCommandPrefix, 0) != 0) return true;  // not a command: the bridge ignores it
+  return !kUnsafeWords.count(lower.substr(kCommandPrefix.size()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t switches = data[0];
   std::vector<std::string_view> lines = Lines(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   const std::string command(lines[0]);
+  if (!SafeToRun(command)) return 0;
   const std::string args(lines.size() > 1 ? lines[1] : std::string_view());
 
   FuzzHost host;
@@ -91,14 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   table.Register("nest", [&](CommandContext& ctx) {
     ctx.Value(1);
     if (depth >= 3) return;
+    const std::string nested = "lumenforge." + ctx.Name(2);
+    if (!SafeToRun(nested)) return;
     ++depth;
-    bridge.ShockwaveFlash1FSCommand("lumenforge." + ctx.Name(2), std::string(ctx.Field(3)));
+    bridge.ShockwaveFlash1FSCommand(nested, std::string(ctx.Field(3)));
     --depth;
     ctx.StrictInt(4);
   });
 
   bridge.ShockwaveFlash1FSCommand(command, args);
-  for (const std::string& word : table.Words()) bridge.ShockwaveFlash1FSCommand("LumenForge." + word, args);
+  for (const std::string& word : table.Words()) {
+    if (SafeToRun("lumenforge." + word)) bridge.ShockwaveFlash1FSCommand("LumenForge." + word, args);
+  }
   if (ArgumentCounter() != kNoArgumentTaken) __builtin_trap();
 
   CheckFields(args, ',');
