@@ -38,5 +38,6 @@ int RunMkmovie(const std::vector<std::string>& args);
 int RunBridge(const std::vector<std::string>& args);
 int RunPlay(const std::vector<std::string>& args);
 int RunRegistry(const std::vector<std::string>& args);
+int RunCheck(const std::vector<std::string>& args);
 
 }  // namespace lf::cli

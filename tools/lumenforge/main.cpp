@@ -23,6 +23,7 @@ constexpr Subcommand kSubcommands[] = {
     {"bridge", lf::cli::RunBridge, "run the command bridge headless: JSON lines in and out"},
     {"play", lf::cli::RunPlay, "pack a movie to a temporary executable and run it"},
     {"registry", lf::cli::RunRegistry, "list, get, set, delete, export and import registry values"},
+    {"check", lf::cli::RunCheck, "list the commands a movie sends and whether they are built"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -1,0 +1,274 @@
+// `lumenforge check`: the commands a movie sends, whether each is built, and what a movie written
+// for Windows takes for granted.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "bridge/command_table.h"
+#include "families/headless_bridge.h"
+#include "lumenforge/cli.h"
+#include "lumenforge/console_events.h"
+#include "shell/resources.h"
+#include "swf/movie_check.h"
+
+namespace lf::cli {
+
+namespace {
+
+constexpr const char* kSub = "check";
+
+constexpr const char* kHelp = R"(usage: lumenforge check MOVIE.swf|PROJECTOR [--json]
+
+Reads a movie (compressed or not), or the movie (FLASHRES) of a packed projector, and reports
+every command it sends with fscommand("lumenforge.<word>", ...): frame actions, init clip
+actions, button actions and clip event actions, on the main timeline and inside sprites.
+Command names and arguments are followed through constant pools and joined strings; arguments
+built at run time are reported as "computed".
+
+Per word: how often it is used and where, its family, whether it is built, whether it needs a
+window or display, and its literal argument strings. Unknown words are errors, with the
+nearest known word. Then what a movie written for Windows takes for granted, found in the
+strings of its actions, and how it is met here: drive paths, registry keys, program names,
+.mdb databases, ActiveX controls, COM ports, and commands with no Linux meaning.
+
+The report is a grouped table, coloured when stdout is a terminal (NO_COLOR turns colour off).
+
+  --json    one JSON object instead, for tools
+
+Exit codes: 0 every command is built; 1 some are not built yet or unknown, or the movie builds
+command names at run time, or it is an ActionScript 3 movie (its commands cannot be checked);
+2 wrong usage, or a file that is not a readable movie or projector, or a damaged movie.
+)";
+
+constexpr size_t kMaxFileSize = 1024u * 1024 * 1024;
+
+struct LoadedMovie {
+  std::string bytes;
+  bool fromProjector = false;
+  std::string error;
+};
+
+// A movie starts with FWS, CWS or ZWS; anything else is read as a projector.
+LoadedMovie Load(const std::string& path) {
+  LoadedMovie movie;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0) {
+    movie.error = "cannot read " + path + " (not a readable file)";
+    return movie;
+  }
+  char head[3] = {};
+  std::ifstream(path, std::ios::binary).read(head, sizeof head);
+  if (head[1] == 'W' && head[2] == 'S') {
+    if (std::filesystem::file_size(path, ec) > kMaxFileSize) {
+      movie.error = path + ": the movie is larger than 1 GiB";
+      return movie;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    movie.bytes = all.str();
+    return movie;
+  }
+  shell::ResourceReader reader = shell::ResourceReader::Open(path);
+  shell::ResourceData data = reader.Read(shell::kMovieResource);
+  if (!data.ok()) {
+    movie.error = path + ": not a movie, and not a projector with a movie (" +
+                  (reader.Problem().empty() ? data.error : reader.Problem()) + ")";
+    return movie;
+  }
+  movie.bytes = std::move(data.bytes);
+  movie.fromProjector = true;
+  return movie;
+}
+
+std::string StatusOf(const swf::WordUse& w) {
+  if (!w.known()) return "unknown";
+  return w.built ? "built" : "not built yet";
+}
+
+QJsonArray Strings(const std::vector<std::string>& list) {
+  QJsonArray array;
+  for (const auto& s : list) array.append(MovieText(s));
+  return array;
+}
+
+void PrintJson(const std::string& path, const LoadedMovie& movie, const swf::MovieScan& scan,
+               const swf::MovieCheck& check) {
+  QJsonObject about{{"file", QString::fromStdString(path)},
+                    {"fromProjector", movie.fromProjector},
+                    {"compressed", scan.header.signature == swf::Signature::kCws},
+                    {"version", scan.header.version},
+                    {"width", static_cast<int>(scan.header.width)},
+                    {"height", static_cast<int>(scan.header.height)},
+                    {"frames", scan.header.frameCount},
+                    {"actionBlocks", static_cast<qint64>(scan.blocks)},
+                    {"actionScript3", check.actionScript3}};
+  QJsonArray commands;
+  int built = 0, missing = 0, unknown = 0;
+  for (const auto& w : check.words) {
+    QJsonObject o{{"word", QString::fromStdString(w.word)},
+                  {"family", w.known() ? QJsonValue(QString::fromStdString(w.family)) : QJsonValue()},
+                  {"status", QString::fromStdString(StatusOf(w))},
+                  {"built", w.built},
+                  {"needsDisplay", w.needsDisplay},
+                  {"uses", w.uses},
+                  {"places", Strings(w.places)},
+                  {"arguments", Strings(w.literalArguments)},
+                  {"computedArguments", w.computedArguments}};
+    if (!w.nearest.empty()) o.insert("nearest", QString::fromStdString(w.nearest));
+    if (!w.onLinux.empty()) o.insert("onLinux", QString::fromStdString(w.onLinux));
+    commands.append(o);
+    (w.built ? built : w.known() ? missing : unknown)++;
+  }
+  QJsonArray findings;
+  for (const auto& f : check.findings) {
+    findings.append(QJsonObject{{"kind", QString::fromStdString(f.kind)},
+                                {"text", MovieText(f.text)},
+                                {"here", QString::fromStdString(f.here)}});
+  }
+  QJsonObject report{{"movie", about},
+                     {"commands", commands},
+                     {"windowsAssumptions", findings},
+                     {"computedNames", Strings(check.computedNames)},
+                     {"otherCommands", Strings(check.otherCommands)},
+                     {"summary", QJsonObject{{"words", static_cast<int>(check.words.size())},
+                                             {"built", built},
+                                             {"notBuilt", missing},
+                                             {"unknown", unknown},
+                                             {"allBuilt", check.AllBuilt()}}}};
+  std::cout << QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
+}
+
+class Painter {
+ public:
+  explicit Painter(bool on) : on_(on) {}
+  std::string operator()(const std::string& text, const char* code) const {
+    return on_ ? std::string("\033[") + code + "m" + text + "\033[0m" : text;
+  }
+
+ private:
+  bool on_;
+};
+
+constexpr const char* kGreen = "32";
+constexpr const char* kYellow = "33";
+constexpr const char* kRed = "31";
+constexpr const char* kBold = "1";
+constexpr const char* kDim = "2";
+
+std::string Padded(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+// At most `max` items joined, then how many more there are.
+std::string Joined(const std::vector<std::string>& items, size_t max) {
+  std::string out;
+  for (size_t i = 0; i < items.size() && i < max; ++i) out += (i ? ", " : "") + items[i];
+  if (items.size() > max) out += ", ... " + std::to_string(items.size() - max) + " more";
+  return out;
+}
+
+void PrintWord(const swf::WordUse& w, size_t width, const Painter& paint) {
+  const char* colour = !w.known() ? kRed : w.built ? kGreen : kYellow;
+  std::cout << "  " << Padded(w.word, width) << "  " << paint(Padded(StatusOf(w), 13), colour) << "  "
+            << Padded(std::to_string(w.uses) + "x", 5) << "  " << Joined(w.places, 4);
+  if (w.needsDisplay) std::cout << paint("  [needs a display]", kDim);
+  std::cout << "\n";
+  const std::string indent(width + 4, ' ');
+  if (!w.known()) std::cout << indent << paint("error: unknown command; nearest: " + w.nearest, kRed) << "\n";
+  if (!w.literalArguments.empty()) std::cout << indent << "arguments: " << Joined(w.literalArguments, 3) << "\n";
+  if (w.computedArguments) std::cout << indent << "arguments computed in " << w.computedArguments << " use(s)\n";
+  if (!w.onLinux.empty()) std::cout << indent << "on Linux: " << w.onLinux << "\n";
+}
+
+void PrintText(const std::string& path, const LoadedMovie& movie, const swf::MovieScan& scan,
+               const swf::MovieCheck& check, const Painter& paint) {
+  const auto& h = scan.header;
+  std::cout << paint(path, kBold) << (movie.fromProjector ? " (the projector's movie)" : "") << ": SWF "
+            << int(h.version) << (h.signature == swf::Signature::kCws ? " compressed" : "") << ", " << h.width << "x"
+            << h.height << ", " << h.frameCount << " frames, " << scan.blocks << " action blocks\n";
+  if (check.actionScript3) {
+    std::cout << paint("warning: an ActionScript 3 movie: its commands cannot be checked", kYellow) << "\n";
+  }
+  size_t width = 4;
+  for (const auto& w : check.words) width = std::max(width, w.word.size());
+  std::string family = "-";
+  int built = 0, missing = 0, unknown = 0;
+  for (const auto& w : check.words) {
+    std::string group = w.known() ? w.family : "Unknown commands";
+    if (group != family) std::cout << "\n" << paint(group, kBold) << "\n";
+    family = group;
+    PrintWord(w, width, paint);
+    (w.built ? built : w.known() ? missing : unknown)++;
+  }
+  if (!check.computedNames.empty()) {
+    std::cout << "\n" << paint("Commands named at run time (cannot be checked)", kBold) << "\n";
+    for (const auto& name : check.computedNames) std::cout << "  " << name << "<computed>\n";
+  }
+  if (!check.otherCommands.empty()) {
+    std::cout << "\n" << paint("Other fscommands (not lumenforge commands: the player ignores them)", kBold) << "\n  "
+              << Joined(check.otherCommands, 20) << "\n";
+  }
+  if (!check.findings.empty()) {
+    std::cout << "\n" << paint("Written for Windows", kBold) << "\n";
+    size_t kindWidth = 0;
+    for (const auto& f : check.findings) kindWidth = std::max(kindWidth, f.kind.size());
+    for (const auto& f : check.findings) {
+      std::cout << "  " << Padded(f.kind, kindWidth) << "  " << f.text << "\n"
+                << std::string(kindWidth + 4, ' ') << paint("-> " + f.here, kDim) << "\n";
+    }
+  }
+  std::cout << "\n" << check.words.size() << " command words: " << paint(std::to_string(built) + " built", kGreen)
+            << ", " << paint(std::to_string(missing) + " not built yet", missing ? kYellow : kDim) << ", "
+            << paint(std::to_string(unknown) + " unknown", unknown ? kRed : kDim) << "\n";
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& rawArgs) {
+  ParsedArgs args = ParseArgs(rawArgs, {}, {"help", "json"}, {"h=help"});
+  if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
+  if (args.Has("help")) {
+    std::cout << kHelp;
+    return kOk;
+  }
+  if (args.positional.size() != 1) return Fail(kSub, "give exactly one MOVIE or PROJECTOR (see --help)", kUsage);
+  const std::string& path = args.positional[0];
+  try {
+    LoadedMovie movie = Load(path);
+    if (!movie.error.empty()) return Fail(kSub, movie.error, kUsage);
+    auto bytes = std::span(reinterpret_cast<const uint8_t*>(movie.bytes.data()), movie.bytes.size());
+    swf::MovieScan scan = swf::ScanMovie(bytes);
+    if (!scan.ok()) return Fail(kSub, path + ": " + scan.error, kUsage);
+
+    // The built words, from the same wiring the player has, without a display.
+    int argc = 1;
+    char name[] = "lumenforge";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    families::QuietHost host;
+    families::HeadlessBridge headless(host, host);
+    const bridge::CommandTable& table = headless.wiring.Table();
+    swf::MovieCheck check = swf::CheckMovie(scan, [&](std::string_view word) { return table.Contains(word); });
+
+    if (args.Has("json")) {
+      PrintJson(path, movie, scan, check);
+    } else {
+      bool colour = ::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+      PrintText(path, movie, scan, check, Painter(colour));
+    }
+    return check.AllBuilt() ? kOk : kFailure;
+  } catch (const std::exception& e) {
+    return Fail(kSub, path + ": " + e.what(), kUsage);
+  }
+}
+
+}  // namespace lf::cli
