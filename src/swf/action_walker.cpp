@@ -134,6 +134,7 @@ class Walker {
       }
     }
     if (!it.error().empty()) return Fail(sprite ? it.error() + " (in sprite " + std::to_string(sprite) + ")" : it.error());
+    if (nesting == 0) out_.endTag = it.endTagOffset() != TagIterator::kNoEndTag;
     return true;
   }
 

@@ -24,6 +24,7 @@ struct ActionBlock {
 struct ActionWalk {
   std::vector<ActionBlock> blocks;  // in the order of the movie
   bool actionScript3 = false;       // the movie says so, or carries ABC code
+  bool endTag = false;              // the main timeline ends with its End tag
   std::string error;                // a damaged tag: the blocks before it are kept
 };
 

@@ -27,6 +27,11 @@ MovieScan ScanMovie(std::span<const uint8_t> file, size_t maxInflated) {
     }
   }
   if (scan.error.empty()) scan.error = walk.error;
+  // Without its End tag, a movie shorter than its header says was cut short.
+  if (scan.error.empty() && !walk.endTag && movie.data.size() < movie.header.fileLength) {
+    scan.error = "the movie is cut short: its header gives " + std::to_string(movie.header.fileLength) +
+                 " bytes, it has " + std::to_string(movie.data.size());
+  }
   return scan;
 }
 
