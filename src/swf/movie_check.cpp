@@ -103,11 +103,10 @@ bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; 
 bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 bool IsNameChar(char c) { return IsAlnum(c) || c == '_' || c == '-' || c == '.' || c == '~'; }
 
-// The file or program name that ends at `end` (exclusive): name characters back to a separator.
+// The file or program name that ends at `end` (exclusive): name characters back to a blank or separator.
 std::string_view NameEndingAt(std::string_view text, size_t end) {
   size_t start = end;
-  while (start > 0 && (IsNameChar(text[start - 1]) || text[start - 1] == ' ')) --start;
-  while (start < end && text[start] == ' ') ++start;
+  while (start > 0 && IsNameChar(text[start - 1])) --start;
   return text.substr(start, end - start);
 }
 
