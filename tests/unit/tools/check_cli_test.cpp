@@ -1,0 +1,173 @@
+// Runs the built `lumenforge check` on movies made by `mkmovie`, a projector packed from one, and
+// files that are not movies or are damaged.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+
+#include "unit/shell/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lf::test::ReadBytes;
+using lf::test::TempDir;
+using lf::test::WriteBytes;
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Frame 1 has literal commands, frame 2 a computed argument string, a misspelt word, a name
+// built at run time and a command outside lumenforge.
+constexpr const char* kDescription = R"(frame
+  fscommand "lumenforge.savetofile" "\"c:\\data\\scores.txt\",ok"
+  fscommand "lumenforge.loadfromreg" "\"HKEY_CURRENT_USER\\Software\\Game\",v"
+frame
+  set who = "x"
+  fscommand "lumenforge.savetofile" "\"" & who & "\",ok"
+  fscommand "lumenforge.setwindowtitel" "\"Game\""
+  fscommand "lumenforge." & who ""
+  fscommand "quit" ""
+  stop
+)";
+
+constexpr const char* kAllBuilt = R"(frame
+  fscommand "lumenforge.savetofile" "\"a.txt\",ok"
+  fscommand "LumenForge.Exit" ""
+)";
+
+class CheckCli : public testing::Test {
+ protected:
+  Result Run(const std::vector<std::string>& args) const {
+    std::string command = ShellQuote(LF_BINARY_DIR "/bin/lumenforge");
+    for (const auto& a : args) command += " " + ShellQuote(a);
+    command += " >" + ShellQuote(tmp_ / "stdout") + " 2>" + ShellQuote(tmp_ / "stderr");
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(tmp_ / "stdout"), ReadBytes(tmp_ / "stderr")};
+  }
+
+  std::string MakeMovie(const std::string& name, const char* description, bool compress = false) const {
+    WriteBytes(tmp_ / (name + ".movie"), description);
+    std::vector<std::string> args = {"mkmovie", tmp_ / (name + ".movie"), "-o", tmp_ / (name + ".swf")};
+    if (compress) args.push_back("--compress");
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return tmp_ / (name + ".swf");
+  }
+
+  QJsonObject Json(const std::string& file, int expectedCode) const {
+    Result r = Run({"check", file, "--json"});
+    EXPECT_EQ(r.code, expectedCode) << r.err;
+    QJsonParseError error;
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    return doc.object();
+  }
+
+  static QJsonObject Word(const QJsonObject& report, const char* word) {
+    for (const auto& v : report["commands"].toArray()) {
+      if (v.toObject()["word"].toString() == word) return v.toObject();
+    }
+    ADD_FAILURE() << "no word " << word;
+    return {};
+  }
+
+  TempDir tmp_;
+};
+
+TEST_F(CheckCli, ReportsEveryWordWithItsStatusAndArguments) {
+  QJsonObject report = Json(MakeMovie("game", kDescription), 1);
+  QJsonObject save = Word(report, "savetofile");
+  EXPECT_EQ(save["status"].toString(), "built");
+  EXPECT_EQ(save["family"].toString(), "Files and folders");
+  EXPECT_EQ(save["uses"].toInt(), 2);
+  EXPECT_EQ(save["places"].toArray(), (QJsonArray{"frame 1", "frame 2"}));
+  EXPECT_EQ(save["arguments"].toArray(), QJsonArray{"\"c:\\data\\scores.txt\",ok"});
+  EXPECT_EQ(save["computedArguments"].toInt(), 1);
+  EXPECT_FALSE(save["needsDisplay"].toBool());
+
+  QJsonObject typo = Word(report, "setwindowtitel");
+  EXPECT_EQ(typo["status"].toString(), "unknown");
+  EXPECT_EQ(typo["nearest"].toString(), "setwindowtitle");
+  EXPECT_TRUE(typo["family"].isNull());
+
+  EXPECT_EQ(report["computedNames"].toArray(), QJsonArray{"lumenforge."});
+  EXPECT_EQ(report["otherCommands"].toArray(), QJsonArray{"quit (1)"});
+  std::vector<QString> kinds;
+  for (const auto& f : report["windowsAssumptions"].toArray()) kinds.push_back(f.toObject()["kind"].toString());
+  EXPECT_EQ(kinds, (std::vector<QString>{"drive path", "registry key"}));
+  EXPECT_FALSE(report["summary"].toObject()["allBuilt"].toBool());
+}
+
+TEST_F(CheckCli, PlainTableWhenNotATerminal) {
+  Result r = Run({"check", MakeMovie("game", kDescription)});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out.find('\033'), std::string::npos) << "no colour into a file";
+  for (const char* line : {"Files and folders\n", "error: unknown command; nearest: setwindowtitle",
+                           "arguments computed in 1 use(s)", "drive path", "-> through the drive table: drive C:"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+TEST_F(CheckCli, EveryCommandBuiltExitsZeroForMovieCompressedMovieAndProjector) {
+  const std::string movie = MakeMovie("fine", kAllBuilt);
+  EXPECT_EQ(Json(movie, 0)["summary"].toObject()["built"].toInt(), 2);
+  QJsonObject compressed = Json(MakeMovie("packed", kAllBuilt, true), 0);
+  EXPECT_TRUE(compressed["movie"].toObject()["compressed"].toBool());
+
+  fs::copy_file("/bin/true", tmp_ / "stub");
+  Result packed = Run({"pack", movie, "-o", tmp_ / "game", "--stub", tmp_ / "stub", "-q"});
+  ASSERT_EQ(packed.code, 0) << packed.err;
+  QJsonObject projector = Json(tmp_ / "game", 0);
+  EXPECT_TRUE(projector["movie"].toObject()["fromProjector"].toBool());
+  EXPECT_EQ(Word(projector, "exit")["family"].toString(), "Window lifecycle");
+}
+
+TEST_F(CheckCli, BadFilesAreClearErrors) {
+  const std::string movie = ReadBytes(MakeMovie("game", kDescription));
+  WriteBytes(tmp_ / "truncated.swf", movie.substr(0, movie.size() / 2));
+  std::string damaged = movie;
+  damaged[movie.find("FSCommand:lumenforge.savetofile") - 1] = '\x7F';  // high byte of the GetURL record's length
+  WriteBytes(tmp_ / "damaged.swf", damaged);
+  WriteBytes(tmp_ / "text.txt", "hello, world\n");
+  fs::copy_file("/bin/true", tmp_ / "bare");
+  struct Case {
+    std::string file;
+    const char* error;
+  };
+  const Case cases[] = {
+      {tmp_ / "missing.swf", "not a readable file"},
+      {tmp_ / "text.txt", "not a movie, and not a projector"},
+      {tmp_ / "bare", "not a movie, and not a projector"},
+      {tmp_ / "truncated.swf", "truncated.swf: "},
+      {tmp_ / "damaged.swf", "runs past the end of its block, in the actions of frame 1"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run({"check", c.file});
+    EXPECT_EQ(r.code, 2) << c.file << ": " << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.file;
+  }
+}
+
+TEST_F(CheckCli, HelpAndUsage) {
+  Result help = Run({"check", "--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("usage: lumenforge check"), std::string::npos);
+  EXPECT_EQ(Run({"check"}).code, 2);
+  EXPECT_EQ(Run({"check", "a.swf", "--colour"}).code, 2);
+}
+
+}  // namespace
