@@ -53,7 +53,13 @@ const std::map<std::string_view, std::string_view>& NoLinuxMeaning() {
   return kTable;
 }
 
-std::string Lower(std::string_view s) { return bridge::AsciiLowerCase(s); }
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
   return text.size() >= lowerPrefix.size() && Lower(text.substr(0, lowerPrefix.size())) == lowerPrefix;
@@ -94,10 +100,16 @@ size_t FamilyRank(std::string_view family) {
   return index.size();
 }
 
-template <typename T>
-void AddOnce(std::vector<T>& list, const T& value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+// Keeps each value once in `list`, in the order first given; `seen` holds what `list` has.
+void AddDistinct(std::vector<std::string>& list, std::unordered_set<std::string>& seen, const std::string& value) {
+  if (seen.insert(value).second) list.push_back(value);
 }
+
+// The sets behind a word's distinct lists.
+struct SeenOfWord {
+  std::unordered_set<std::string> places;
+  std::unordered_set<std::string> arguments;
+};
 
 bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool IsAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
@@ -118,7 +130,7 @@ std::string DriveFolder(char letter) {
   return drive + " is $LUMENFORGE_DRIVE_" + std::string(1, upper) + " when set, else it does not exist";
 }
 
-void FindDrivePaths(std::string_view text, std::vector<Finding>& out) {
+void FindDrivePaths(std::string_view text, std::string_view, std::vector<Finding>& out) {
   for (size_t i = 1; i + 1 < text.size(); ++i) {
     if (text[i] != ':' || !IsAlpha(text[i - 1]) || (i >= 2 && IsAlnum(text[i - 2]))) continue;
     if (text[i + 1] != '\\' && !(text[i + 1] == '/' && (i + 2 >= text.size() || text[i + 2] != '/'))) continue;
@@ -127,8 +139,7 @@ void FindDrivePaths(std::string_view text, std::vector<Finding>& out) {
   }
 }
 
-void FindRegistryKeys(std::string_view text, std::vector<Finding>& out) {
-  std::string lower = Lower(text);
+void FindRegistryKeys(std::string_view text, std::string_view lower, std::vector<Finding>& out) {
   for (std::string_view root : {"hkey_", "hklm\\", "hkcu\\", "hkcr\\", "hku\\"}) {
     size_t at = lower.find(root);
     if (at == std::string::npos || (at > 0 && IsAlnum(lower[at - 1]))) continue;
@@ -140,9 +151,9 @@ void FindRegistryKeys(std::string_view text, std::vector<Finding>& out) {
 }
 
 // Names ending in `.ext` followed by the end, a blank or a separator.
-std::vector<std::string_view> NamesWithExtension(std::string_view text, std::string_view lowerExt) {
+std::vector<std::string_view> NamesWithExtension(std::string_view text, std::string_view lower,
+                                                 std::string_view lowerExt) {
   std::vector<std::string_view> names;
-  std::string lower = Lower(text);
   for (size_t at = lower.find(lowerExt); at != std::string::npos; at = lower.find(lowerExt, at + 1)) {
     size_t end = at + lowerExt.size();
     if (end < text.size() && IsNameChar(text[end])) continue;
@@ -152,9 +163,9 @@ std::vector<std::string_view> NamesWithExtension(std::string_view text, std::str
   return names;
 }
 
-void FindPrograms(std::string_view text, std::vector<Finding>& out) {
+void FindPrograms(std::string_view text, std::string_view lower, std::vector<Finding>& out) {
   for (std::string_view ext : {".exe", ".bat", ".cmd"}) {
-    for (std::string_view name : NamesWithExtension(text, ext)) {
+    for (std::string_view name : NamesWithExtension(text, lower, ext)) {
       out.push_back({"program", std::string(name),
                      "no such program here: the process commands start Linux programs, so name one (xdg-open "
                      "opens a document with its default program)"});
@@ -162,8 +173,8 @@ void FindPrograms(std::string_view text, std::vector<Finding>& out) {
   }
 }
 
-void FindDatabases(std::string_view text, std::vector<Finding>& out) {
-  for (std::string_view name : NamesWithExtension(text, ".mdb")) {
+void FindDatabases(std::string_view text, std::string_view lower, std::vector<Finding>& out) {
+  for (std::string_view name : NamesWithExtension(text, lower, ".mdb")) {
     out.push_back({"database", std::string(name),
                    "read-only through the mdbtools ODBC driver; a SQLite file works in its place and can be written"});
   }
@@ -173,7 +184,7 @@ bool IsHex(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
-void FindActiveX(std::string_view text, std::vector<Finding>& out) {
+void FindActiveX(std::string_view text, std::string_view lower, std::vector<Finding>& out) {
   constexpr std::string_view kHere =
       "no ActiveX here: the ActiveX commands host Qt widgets created by class name, reached through their "
       "properties and methods";
@@ -185,19 +196,18 @@ void FindActiveX(std::string_view text, std::vector<Finding>& out) {
       out.push_back({"ActiveX control", std::string(id), std::string(kHere)});
     }
   }
-  for (std::string_view name : NamesWithExtension(text, ".ocx")) {
+  for (std::string_view name : NamesWithExtension(text, lower, ".ocx")) {
     out.push_back({"ActiveX control", std::string(name), std::string(kHere)});
   }
 }
 
-void FindSerialPorts(std::string_view text, std::vector<Finding>& out) {
-  std::string lower = Lower(text);
+void FindSerialPorts(std::string_view, std::string_view lower, std::vector<Finding>& out) {
   for (size_t at = lower.find("com"); at != std::string::npos; at = lower.find("com", at + 1)) {
     if (at > 0 && (IsNameChar(lower[at - 1]) || lower[at - 1] == '/')) continue;
     size_t end = at + 3;
     while (end < lower.size() && end - at < 6 && std::isdigit(static_cast<unsigned char>(lower[end]))) ++end;
     if (end == at + 3 || (end < lower.size() && IsNameChar(lower[end]))) continue;
-    int n = std::stoi(lower.substr(at + 3, end - at - 3));
+    int n = std::stoi(std::string(lower.substr(at + 3, end - at - 3)));
     if (n < 1 || n > 256) continue;
     std::string port = "COM" + std::to_string(n);
     out.push_back({"serial port", port,
@@ -260,12 +270,10 @@ std::string NearestWord(std::string_view word) {
 
 std::vector<Finding> FindWindowsAssumptions(std::string_view text) {
   std::vector<Finding> found;
-  FindDrivePaths(text, found);
-  FindRegistryKeys(text, found);
-  FindPrograms(text, found);
-  FindDatabases(text, found);
-  FindActiveX(text, found);
-  FindSerialPorts(text, found);
+  const std::string lower = Lower(text);
+  for (auto find : {FindDrivePaths, FindRegistryKeys, FindPrograms, FindDatabases, FindActiveX, FindSerialPorts}) {
+    find(text, lower, found);
+  }
   return found;
 }
 
@@ -279,27 +287,30 @@ MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::strin
   check.actionScript3 = scan.actionScript3;
   std::map<std::string, WordUse> words;
   std::map<std::string, int> others;
+  std::unordered_map<std::string, SeenOfWord> seen;
+  std::unordered_set<std::string> seenNames;
   for (const CommandCall& call : scan.calls) {
     const std::string& command = call.command.text;
     if (!StartsWithNoCase(command, kPrefix)) {
       if (call.command.complete) {
         ++others[command];
       } else {
-        AddOnce(check.computedNames, command);
+        AddDistinct(check.computedNames, seenNames, command);
       }
       continue;
     }
     if (!call.command.complete) {
-      AddOnce(check.computedNames, command);
+      AddDistinct(check.computedNames, seenNames, command);
       continue;
     }
     std::string word = Lower(std::string_view(command).substr(kPrefix.size()));
     WordUse& use = words[word];
     use.word = word;
     ++use.uses;
-    AddOnce(use.places, DescribePlace(call));
+    SeenOfWord& seenOfWord = seen[word];
+    AddDistinct(use.places, seenOfWord.places, DescribePlace(call));
     if (call.arguments.complete) {
-      AddOnce(use.literalArguments, call.arguments.text);
+      AddDistinct(use.literalArguments, seenOfWord.arguments, call.arguments.text);
     } else {
       ++use.computedArguments;
     }

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# `lumenforge check` on a 10 MB movie: 4000 frames, each with literal and computed commands,
+# a misspelt word, Windows paths and registry keys, and padding strings. Median of 5 runs for
+# the uncompressed movie and the compressed one (inflation included). Target: well under 1 s.
+# Usage: bench/check_bench.sh [BUILD_DIR]
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+BUILD=$(cd "${1:-$HERE/../build}" && pwd)
+TOOL="$BUILD/bin/lumenforge"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+PAD=$(head -c 2200 /dev/zero | tr '\0' 'x')
+{
+  echo "size 640 480"
+  for ((f = 1; f <= 4000; f++)); do
+    echo "frame"
+    echo "  set pad$f = \"$PAD$f\""
+    echo "  fscommand \"lumenforge.savetofile\" \"\\\"c:\\\\data\\\\save$f.txt\\\",ok\""
+    echo "  fscommand \"lumenforge.loadfromreg\" \"\\\"HKEY_CURRENT_USER\\\\Software\\\\Game\\\\$f\\\",v\""
+    echo "  fscommand \"lumenforge.other\" \"\\\"\" & pad$f & \"\\\",r\""
+    echo "  fscommand \"lumenforge.setwindowtitel\" \"\\\"$f\\\"\""
+  done
+  echo "  stop"
+} >"$WORK/big.movie"
+"$TOOL" mkmovie "$WORK/big.movie" -o "$WORK/big.swf"
+"$TOOL" mkmovie "$WORK/big.movie" -o "$WORK/big-cws.swf" --compress
+
+median_ms() {  # median of 5 runs of the command given, in ms
+  local times=()
+  for _ in 1 2 3 4 5; do
+    local t0 t1; t0=$(date +%s%N)
+    "$@" >/dev/null || [ $? -eq 1 ]  # exit code 1: some commands are not built, as intended
+    t1=$(date +%s%N)
+    times+=($((t1 - t0)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p | awk '{ printf "%.1f", $1 / 1e6 }'
+}
+
+for movie in big.swf big-cws.swf; do
+  size=$(stat -c %s "$WORK/$movie")
+  printf '%-12s %9d bytes  text %7s ms  json %7s ms  (target well under 1000 ms)\n' "$movie" "$size" \
+    "$(median_ms "$TOOL" check "$WORK/$movie")" "$(median_ms "$TOOL" check "$WORK/$movie" --json)"
+done
