@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,35 @@ constexpr const char* kRed = "31";
 constexpr const char* kBold = "1";
 constexpr const char* kDim = "2";
 
+// Movie text for a terminal: control characters (C0, DEL and C1) written as escapes, so that
+// no string of a movie can drive the terminal.
+std::string Printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  char buf[8];
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      std::snprintf(buf, sizeof buf, "\\u%04X", next);
+      out += buf;
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 std::string Padded(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
@@ -171,14 +201,14 @@ std::string Padded(const std::string& text, size_t width) {
 // At most `max` items joined, then how many more there are.
 std::string Joined(const std::vector<std::string>& items, size_t max) {
   std::string out;
-  for (size_t i = 0; i < items.size() && i < max; ++i) out += (i ? ", " : "") + items[i];
+  for (size_t i = 0; i < items.size() && i < max; ++i) out += (i ? ", " : "") + Printable(items[i]);
   if (items.size() > max) out += ", ... " + std::to_string(items.size() - max) + " more";
   return out;
 }
 
 void PrintWord(const swf::WordUse& w, size_t width, const Painter& paint) {
   const char* colour = !w.known() ? kRed : w.built ? kGreen : kYellow;
-  std::cout << "  " << Padded(w.word, width) << "  " << paint(Padded(StatusOf(w), 13), colour) << "  "
+  std::cout << "  " << Padded(Printable(w.word), width) << "  " << paint(Padded(StatusOf(w), 13), colour) << "  "
             << Padded(std::to_string(w.uses) + "x", 5) << "  " << Joined(w.places, 4);
   if (w.needsDisplay) std::cout << paint("  [needs a display]", kDim);
   std::cout << "\n";
@@ -211,7 +241,7 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
   }
   if (!check.computedNames.empty()) {
     std::cout << "\n" << paint("Commands named at run time (cannot be checked)", kBold) << "\n";
-    for (const auto& name : check.computedNames) std::cout << "  " << name << "<computed>\n";
+    for (const auto& name : check.computedNames) std::cout << "  " << Printable(name) << "<computed>\n";
   }
   if (!check.otherCommands.empty()) {
     std::cout << "\n" << paint("Other fscommands (not lumenforge commands: the player ignores them)", kBold) << "\n  "
@@ -222,7 +252,7 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
     size_t kindWidth = 0;
     for (const auto& f : check.findings) kindWidth = std::max(kindWidth, f.kind.size());
     for (const auto& f : check.findings) {
-      std::cout << "  " << Padded(f.kind, kindWidth) << "  " << f.text << "\n"
+      std::cout << "  " << Padded(f.kind, kindWidth) << "  " << Printable(f.text) << "\n"
                 << std::string(kindWidth + 4, ' ') << paint("-> " + f.here, kDim) << "\n";
     }
   }
