@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 8> kDisplayFamilies = {
     bridge::kInputAndMenusFamily,   // menus, tray menu and input filter of the window
     bridge::kWindowAppearanceFamily,
     bridge::kMovieDisplayFamily,     // the display, the movie's picture, drag and drop
-    "Dialogs and prompts",
+    bridge::kDialogsFamily,
     "Media players",
     "Web browser",
     "ActiveX hosting",                // embedded controls
@@ -145,7 +145,8 @@ void FindRegistryKeys(std::string_view text, std::string_view lower, std::vector
     if (at == std::string::npos || (at > 0 && IsAlnum(lower[at - 1]))) continue;
     out.push_back({"registry key", std::string(text),
                    "emulated: a per-user store ($XDG_CONFIG_HOME/lumenforge/registry.sqlite); shell folders, "
-                   "ProgramFilesDir and file associations are answered read-only from the system"});
+                   "ProgramFilesDir and file associations are answered read-only from the system; `lumenforge registry` "
+                   "lists and edits it"});
     return;
   }
 }
