@@ -48,6 +48,9 @@ const std::map<std::string_view, std::string_view>& NoLinuxMeaning() {
       {"setwavevolume_adv", "the ALSA mixer; without a device with a volume control it does nothing"},
       {"setwavebalance", "the ALSA mixer; without a device with a volume control it does nothing"},
       {"compactdb", "SQLite VACUUM INTO"},
+      {"getosversion", "always \"other\": no Windows version is running"},
+      {"opencdtray", "the eject ioctl on the CD device the drive table maps for the drive letter"},
+      {"closecdtray", "the close-tray ioctl on the CD device the drive table maps for the drive letter"},
       {"sendmail_clientside", "opens the desktop's mail composer (xdg-email)"},
   };
   return kTable;
@@ -168,8 +171,8 @@ void FindPrograms(std::string_view text, std::string_view lower, std::vector<Fin
   for (std::string_view ext : {".exe", ".bat", ".cmd"}) {
     for (std::string_view name : NamesWithExtension(text, lower, ext)) {
       out.push_back({"program", std::string(name),
-                     "no such program here: the process commands start Linux programs, so name one (xdg-open "
-                     "opens a document with its default program)"});
+                     "no such program here: exec opens its argument with xdg-open (a document with its default "
+                     "program), exec_adv starts the Linux program it names"});
     }
   }
 }
