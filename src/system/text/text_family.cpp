@@ -1,0 +1,10 @@
+#include "system/text/text_family.h"
+
+namespace lf::text {
+
+void TextFamily::RegisterCommands(bridge::CommandTable& table) {
+  RegisterTextCommands(table);
+  RegisterBlowfishCommands(table);
+}
+
+}  // namespace lf::text
