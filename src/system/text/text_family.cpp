@@ -5,6 +5,7 @@ namespace lf::text {
 void TextFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterTextCommands(table);
   RegisterBlowfishCommands(table);
+  RegisterJScriptCommands(table);
 }
 
 }  // namespace lf::text

@@ -15,5 +15,6 @@ class TextFamily {
 // The commands of each concern, registered under the family's name.
 void RegisterTextCommands(bridge::CommandTable& table);
 void RegisterBlowfishCommands(bridge::CommandTable& table);
+void RegisterJScriptCommands(bridge::CommandTable& table);
 
 }  // namespace lf::text
