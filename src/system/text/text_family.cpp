@@ -2,10 +2,15 @@
 
 namespace lf::text {
 
+TextFamily::TextFamily(std::unique_ptr<WaveMixer> mixer) : mixer_(std::move(mixer)), volume_(*mixer_) {}
+
+TextFamily::~TextFamily() = default;
+
 void TextFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterTextCommands(table);
   RegisterBlowfishCommands(table);
   RegisterJScriptCommands(table);
+  RegisterVolumeCommands(table, volume_);
 }
 
 }  // namespace lf::text

@@ -1,6 +1,10 @@
 #pragma once
 // The family "Text, encryption, scripting and sound": case-insensitive text search and
 // replace, Blowfish text and files, JScript functions, speech, wave volume and printing.
+#include <memory>
+
+#include "system/text/volume.h"
+
 namespace lf::bridge {
 class CommandTable;
 }
@@ -9,12 +13,21 @@ namespace lf::text {
 
 class TextFamily {
  public:
+  // `mixer` defaults to the system's.
+  explicit TextFamily(std::unique_ptr<WaveMixer> mixer = OpenSystemMixer());
+  ~TextFamily();
+
   void RegisterCommands(bridge::CommandTable& table);
+
+ private:
+  std::unique_ptr<WaveMixer> mixer_;
+  WaveVolume volume_;
 };
 
 // The commands of each concern, registered under the family's name.
 void RegisterTextCommands(bridge::CommandTable& table);
 void RegisterBlowfishCommands(bridge::CommandTable& table);
 void RegisterJScriptCommands(bridge::CommandTable& table);
+void RegisterVolumeCommands(bridge::CommandTable& table, WaveVolume& volume);
 
 }  // namespace lf::text
