@@ -28,6 +28,7 @@ class TextFamily {
 void RegisterTextCommands(bridge::CommandTable& table);
 void RegisterBlowfishCommands(bridge::CommandTable& table);
 void RegisterJScriptCommands(bridge::CommandTable& table);
+void RegisterSpeechCommands(bridge::CommandTable& table);
 void RegisterVolumeCommands(bridge::CommandTable& table, WaveVolume& volume);
 
 }  // namespace lf::text
