@@ -12,6 +12,7 @@ void TextFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterJScriptCommands(table);
   RegisterSpeechCommands(table);
   RegisterVolumeCommands(table, volume_);
+  RegisterPrintCommands(table);
 }
 
 }  // namespace lf::text

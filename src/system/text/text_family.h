@@ -3,6 +3,7 @@
 // replace, Blowfish text and files, JScript functions, speech, wave volume and printing.
 #include <memory>
 
+#include "system/text/printing.h"
 #include "system/text/volume.h"
 
 namespace lf::bridge {
@@ -19,7 +20,14 @@ class TextFamily {
 
   void RegisterCommands(bridge::CommandTable& table);
 
+  // The printer of lumenforge.printvar, given by the player's window; without one (the
+  // console) the command answers that it needs a display.
+  void SetPrinter(std::unique_ptr<Printer> printer) { printer_ = std::move(printer); }
+
  private:
+  void RegisterPrintCommands(bridge::CommandTable& table);
+
+  std::unique_ptr<Printer> printer_;
   std::unique_ptr<WaveMixer> mixer_;
   WaveVolume volume_;
 };
