@@ -14,6 +14,8 @@ APT_PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
   openbox tint2 wmctrl
   dbus-daemon python3-dbusmock libglib2.0-bin
+  libgcrypt20-dev qt6-declarative-dev qt6-speech-dev qt6-speech-flite-plugin
+  libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -31,6 +31,7 @@ inline constexpr std::string_view kDialogsFamily = "Dialogs and prompts";
 inline constexpr std::string_view kRegistryFamily = "Registry and environment";
 inline constexpr std::string_view kSystemInfoFamily = "System information and power";
 inline constexpr std::string_view kProcessesFamily = "External processes";
+inline constexpr std::string_view kTextFamily = "Text, encryption, scripting and sound";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

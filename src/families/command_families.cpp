@@ -38,6 +38,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Registry().RegisterCommands(table);
   families.System().RegisterCommands(table);
   families.Processes().RegisterCommands(table);
+  families.Text().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -14,6 +14,7 @@
 #include "system/registry/registry_family.h"
 #include "system/processes.h"
 #include "system/system_info.h"
+#include "system/text/text_family.h"
 #include "window/input_filter.h"
 #include "window/menus.h"
 #include "window/window_commands.h"
@@ -50,6 +51,7 @@ class CommandFamilies {
   system::registry::RegistryFamily& Registry() { return registry_; }
   system::SystemInfoFamily& System() { return system_; }
   system::ProcessesFamily& Processes() { return processes_; }
+  text::TextFamily& Text() { return text_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -61,6 +63,7 @@ class CommandFamilies {
   system::registry::RegistryFamily registry_;
   system::SystemInfoFamily system_;
   system::ProcessesFamily processes_;
+  text::TextFamily text_;
 };
 
 // Registers every family's commands.

@@ -23,6 +23,7 @@
 #include "shell/settings_record.h"
 #include "shell/temp_movie.h"
 #include "swf/header_reader.h"
+#include "system/text/qt_printer.h"
 
 namespace lf::shell {
 
@@ -54,6 +55,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
   wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
+  Families().Text().SetPrinter(std::make_unique<text::QtPrinter>(this));
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });

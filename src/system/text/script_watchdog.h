@@ -1,0 +1,38 @@
+#pragma once
+// The time budget of a script call. A thread waits out the budget and then calls `onTimeout`
+// (from that thread); time spent while paused (a dialog of the script is open) is not counted.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace lf::text {
+
+class ScriptWatchdog {
+ public:
+  ScriptWatchdog(std::chrono::milliseconds budget, std::function<void()> onTimeout);
+  ~ScriptWatchdog();  // stops the watch
+  ScriptWatchdog(const ScriptWatchdog&) = delete;
+  ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
+
+  void Pause();
+  void Resume();
+  bool TimedOut() const;
+
+ private:
+  void Watch();
+
+  using Clock = std::chrono::steady_clock;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  Clock::duration left_;
+  Clock::time_point runningSince_;
+  bool paused_ = false;
+  bool stopped_ = false;
+  bool timedOut_ = false;
+  std::function<void()> onTimeout_;
+  std::thread thread_;
+};
+
+}  // namespace lf::text
