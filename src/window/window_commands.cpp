@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -29,13 +30,14 @@ std::string Cut(const std::string& text, int limit) {
   return s.left(end).toStdString();
 }
 
-services::BalloonIcon* IconNamed(const std::string& word, services::BalloonIcon& out) {
+// The icon words are exact; any other word shows no balloon.
+std::optional<services::BalloonIcon> IconNamed(const std::string& word) {
   using services::BalloonIcon;
-  if (word == "none") return &(out = BalloonIcon::kNone);
-  if (word == "info") return &(out = BalloonIcon::kInfo);
-  if (word == "warning") return &(out = BalloonIcon::kWarning);
-  if (word == "error") return &(out = BalloonIcon::kError);
-  return nullptr;
+  if (word == "none") return BalloonIcon::kNone;
+  if (word == "info") return BalloonIcon::kInfo;
+  if (word == "warning") return BalloonIcon::kWarning;
+  if (word == "error") return BalloonIcon::kError;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -295,8 +297,7 @@ void WindowCommands::TrayIconBalloon(bridge::CommandContext& ctx) {
   const std::string iconWord = ctx.Value(3);
   const int seconds = std::clamp(ctx.StrictInt(4), 0, 255);
   balloonLabel_ = ctx.Value(5);
-  services::BalloonIcon icon;
-  if (IconNamed(iconWord, icon)) services_.window.ShowBalloon(title, text, icon, seconds * 1000);
+  if (const auto icon = IconNamed(iconWord)) services_.window.ShowBalloon(title, text, *icon, seconds * 1000);
 }
 
 }  // namespace lf::window
