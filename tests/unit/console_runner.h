@@ -51,4 +51,21 @@ inline ConsoleRun RunConsole(const std::string& options, const std::vector<std::
   return run;
 }
 
+// A table row: what it shows, the input lines, the output lines expected.
+struct ConsoleCase {
+  const char* what;
+  std::vector<std::string> input;
+  std::vector<std::string> expected;
+};
+
+// Runs each case in a console of its own, which must end with exit code 0.
+inline void RunConsoleCases(const std::vector<ConsoleCase>& cases, const std::string& options = "") {
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleRun run = RunConsole(options, c.input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, c.expected);
+  }
+}
+
 }  // namespace lf::testing

@@ -41,20 +41,8 @@ std::string FolderBox(const std::string& folder) {
          folder + "\"}";
 }
 
-struct Case {
-  const char* what;
-  std::vector<std::string> input;
-  std::vector<std::string> expected;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ConsoleRun run = RunConsole("", c.input);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, c.expected);
-  }
-}
+using Case = lf::testing::ConsoleCase;
+void RunCases(const std::vector<Case>& cases) { lf::testing::RunConsoleCases(cases); }
 
 TEST(Prompts, CaptionsButtonsAndAnswers) {
   RunCases({

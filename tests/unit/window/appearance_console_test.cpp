@@ -33,20 +33,8 @@ std::string ErrorBox(const std::string& command, const std::string& args, const 
          R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
 }
 
-struct Case {
-  const char* what;
-  std::vector<std::string> input;
-  std::vector<std::string> expected;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ConsoleRun run = RunConsole("", c.input);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, c.expected);
-  }
-}
+using Case = lf::testing::ConsoleCase;
+void RunCases(const std::vector<Case>& cases) { lf::testing::RunConsoleCases(cases); }
 
 // A 24-bit BMP from rows of 'w' (white) and 'b' (black) pixels.
 std::string WriteBmp(const std::string& name, const std::vector<std::string>& rows) {
