@@ -9,8 +9,6 @@
 
 namespace {
 
-using lf::testing::ConsoleRun;
-using lf::testing::RunConsole;
 
 std::string Escaped(const std::string& text) {
   std::string out;

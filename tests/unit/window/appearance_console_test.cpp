@@ -12,8 +12,6 @@
 
 namespace {
 
-using lf::testing::ConsoleRun;
-using lf::testing::RunConsole;
 
 std::string Call(const std::string& word, const std::string& args = "") {
   std::string escaped;
