@@ -124,8 +124,21 @@ void QtWindowHost::SetTrayIcon(bool shown, const std::string& tip) {
     CreateTrayIcon();
   }
   tray_->setToolTip(QString::fromStdString(tip));
-  // Without a tray host yet, Qt shows the icon as soon as one appears.
   tray_->setVisible(shown);
+  if (shown && !QSystemTrayIcon::isSystemTrayAvailable()) WaitForTrayHost();
+}
+
+// A panel that starts after the player (or restarts) gets the icon once it offers its tray.
+void QtWindowHost::WaitForTrayHost() {
+  auto* timer = new QTimer(window_);
+  QObject::connect(timer, &QTimer::timeout, window_, [this, timer] {
+    if (!tray_ || !tray_->isVisible()) return timer->deleteLater();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray_->hide();
+    tray_->show();
+    timer->deleteLater();
+  });
+  timer->start(500);
 }
 
 bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon,

@@ -63,6 +63,7 @@ class QtWindowHost : public services::WindowHost {
 
  private:
   void CreateTrayIcon();
+  void WaitForTrayHost();
   void SetFlag(Qt::WindowType flag, bool on);
   void FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header);
   void ApplyMenuStyle(const services::MenuSet& menus);

@@ -455,7 +455,7 @@ case "$CASE" in
     ./tray >/dev/null 2>&1 & PIDS+=($!)
     wait_for 'answered lumenforge.trayiconballoon'
     balloon="" icon=""
-    for ((i = 0; i < 50; i++)); do
+    for ((i = 0; i < 150; i++)); do
       # Embedded and pop-up windows: read them off the window tree (absolute positions last).
       while read -r width height x y; do
         if [ "$width" -le 32 ] && [ "$height" -le 32 ]; then icon="$x $y"
