@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "shell/qt_x11.h"
 
@@ -136,6 +137,7 @@ void QtWindowHost::WaitForTrayHost() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     tray_->hide();
     tray_->show();
+    if (pendingBalloon_) std::exchange(pendingBalloon_, nullptr)();
     timer->deleteLater();
   });
   timer->start(500);
@@ -146,7 +148,14 @@ bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text
   if (!TrayIconShown()) return false;
   static constexpr QSystemTrayIcon::MessageIcon kIcons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
                                                            QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
-  tray_->showMessage(QString::fromStdString(title), QString::fromStdString(text), kIcons[static_cast<int>(icon)], ms);
+  const QString qtitle = QString::fromStdString(title), qtext = QString::fromStdString(text);
+  const QSystemTrayIcon::MessageIcon qicon = kIcons[static_cast<int>(icon)];
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // The icon is waiting for a tray host: the balloon comes with it.
+    pendingBalloon_ = [this, qtitle, qtext, qicon, ms] { tray_->showMessage(qtitle, qtext, qicon, ms); };
+    return true;
+  }
+  tray_->showMessage(qtitle, qtext, qicon, ms);
   return true;
 }
 

@@ -78,7 +78,8 @@ class QtWindowHost : public services::WindowHost {
   bool menuBarGrown_ = false;
   bool minimizeToTray_ = false;
   std::function<void(bool)> movieLayout_;
-  bool hiddenByMinimizing_ = false;  // an off-screen move that the window manager refused
+  bool hiddenByMinimizing_ = false;
+  std::function<void()> pendingBalloon_;  // shown once the icon has a tray host  // an off-screen move that the window manager refused
 };
 
 }  // namespace lf::shell

@@ -1,9 +1,12 @@
 // A drag source for the end-to-end tests: a small window titled "Drag Source" that starts
-// dragging the files named on its command line when the mouse is pressed on it.
+// dragging the files named on its command line when the mouse is pressed on it. With
+// --wait-for-tray it only waits until the desktop offers a system tray.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSystemTrayIcon>
+#include <QThread>
 #include <QUrl>
 #include <QWidget>
 
@@ -33,6 +36,14 @@ class DragSource : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // --wait-for-tray: ends with 0 once the desktop offers a system tray (1 after 20 s).
+  if (argc == 2 && QString::fromLocal8Bit(argv[1]) == "--wait-for-tray") {
+    for (int i = 0; i < 200 && !QSystemTrayIcon::isSystemTrayAvailable(); ++i) {
+      QThread::msleep(100);
+      QApplication::processEvents();
+    }
+    return QSystemTrayIcon::isSystemTrayAvailable() ? 0 : 1;
+  }
   QList<QUrl> files;
   for (int i = 1; i < argc; ++i) files.append(QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i])));
   DragSource source(files);

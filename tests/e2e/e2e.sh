@@ -451,6 +451,7 @@ case "$CASE" in
   tray_clicks)
     # With a panel's tray: a click on the balloon and a tray menu item call back into the movie.
     start_desktop
+    "$BUILD/tests/lf_drag_source" --wait-for-tray || fail "the panel offers no tray"
     pack tray tray --caption "Tray Window"
     ./tray >/dev/null 2>&1 & PIDS+=($!)
     wait_for 'answered lumenforge.trayiconballoon'
