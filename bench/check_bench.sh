@@ -4,11 +4,7 @@
 # the uncompressed movie and the compressed one (inflation included). Target: well under 1 s.
 # Usage: bench/check_bench.sh [BUILD_DIR]
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=$(cd "${1:-$HERE/../build}" && pwd)
-TOOL="$BUILD/bin/lumenforge"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/lib.sh"
 
 PAD=$(head -c 2200 /dev/zero | tr '\0' 'x')
 {
@@ -26,19 +22,12 @@ PAD=$(head -c 2200 /dev/zero | tr '\0' 'x')
 "$TOOL" mkmovie "$WORK/big.movie" -o "$WORK/big.swf"
 "$TOOL" mkmovie "$WORK/big.movie" -o "$WORK/big-cws.swf" --compress
 
-median_ms() {  # median of 5 runs of the command given, in ms
-  local times=()
-  for _ in 1 2 3 4 5; do
-    local t0 t1; t0=$(date +%s%N)
-    "$@" >/dev/null || [ $? -eq 1 ]  # exit code 1: some commands are not built, as intended
-    t1=$(date +%s%N)
-    times+=($((t1 - t0)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p | awk '{ printf "%.1f", $1 / 1e6 }'
-}
+# Exit code 1 means some commands are not built, as intended for this movie.
+check_movie() { "$TOOL" check "$@" || [ $? -eq 1 ]; }
+median_ms() { median_ns "$@" | awk '{ printf "%.1f", $1 / 1e6 }'; }
 
 for movie in big.swf big-cws.swf; do
   size=$(stat -c %s "$WORK/$movie")
   printf '%-12s %9d bytes  text %7s ms  json %7s ms  (target well under 1000 ms)\n' "$movie" "$size" \
-    "$(median_ms "$TOOL" check "$WORK/$movie")" "$(median_ms "$TOOL" check "$WORK/$movie" --json)"
+    "$(median_ms check_movie "$WORK/$movie")" "$(median_ms check_movie "$WORK/$movie" --json)"
 done

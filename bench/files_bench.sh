@@ -8,13 +8,7 @@
 #   one wrong-case loadfromfile in the 100k folder      vs find -iname      (target <= 1x)
 # Usage: bench/files_bench.sh [BUILD_DIR]
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=$(cd "${1:-$HERE/../build}" && pwd)
-TOOL="$BUILD/bin/lumenforge"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
-mkdir -p "$HOME"
+source "$(dirname "$0")/lib.sh"
 
 FLAT="$WORK/flat"
 TREE="$WORK/tree"
@@ -37,17 +31,6 @@ call getfilelist_del "\\\"$FLAT\\\",\\\"*.TXT\\\",r,\\\"|\\\"" >"$WORK/mask.in"
 call findfile "\\\"$TREE/*.txt\\\",r" >"$WORK/find.in"
 call loadfromfile '\"flat\\TARGET.TXT\",r' >"$WORK/load.in"  # relative: the console runs in $WORK
 
-median_ns() {  # median of 5 runs of the command given
-  local times=()
-  for _ in 1 2 3 4 5; do
-    local t0 t1; t0=$(date +%s%N)
-    "$@" >/dev/null
-    t1=$(date +%s%N)
-    times+=($((t1 - t0)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
-}
-console() { "$TOOL" bridge <"$1"; }
 
 start=$(median_ns console "$WORK/empty.in")
 report() {  # name, console input, reference command..., target

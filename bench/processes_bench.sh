@@ -4,34 +4,17 @@
 # start-up (an empty session) subtracted. Target: <= 1.5x.
 # Usage: bench/processes_bench.sh [BUILD_DIR]
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=$(cd "${1:-$HERE/../build}" && pwd)
-TOOL="$BUILD/bin/lumenforge"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
-mkdir -p "$HOME"
+source "$(dirname "$0")/lib.sh"
 
 START='{"call":"lumenforge.exec_adv","args":"\"\",\"0\",\"0\",\"0\",\"0\",\"/bin/true\",\"true\",\"\",\"2\",\"4\""}'
 : >"$WORK/empty.in"
 for ((i = 0; i < 200; i++)); do echo "$START"; done >"$WORK/starts.in"
 
-now() { date +%s%N; }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-time_console() {
-  local t0 t1
-  t0=$(now); "$TOOL" bridge <"$1" >/dev/null; t1=$(now)
-  echo $(((t1 - t0) / 1000))
-}
-time_shell() {
-  local t0 t1
-  t0=$(now); for ((i = 0; i < 200; i++)); do /bin/true; done; t1=$(now)
-  echo $(((t1 - t0) / 1000))
-}
+shell_loop() { for ((i = 0; i < 200; i++)); do /bin/true; done; }
 
-empty=$(for r in 1 2 3 4 5; do time_console "$WORK/empty.in"; done | median)
-ours=$(for r in 1 2 3 4 5; do time_console "$WORK/starts.in"; done | median)
-shell=$(for r in 1 2 3 4 5; do time_shell; done | median)
+empty=$(($(median_ns console "$WORK/empty.in") / 1000))
+ours=$(($(median_ns console "$WORK/starts.in") / 1000))
+shell=$(($(median_ns shell_loop) / 1000))
 ours=$((ours - empty))
 awk -v o="$ours" -v s="$shell" 'BEGIN {
   printf "200 starts of /bin/true: exec_adv %.1f ms, shell loop %.1f ms, ratio %.2fx (target <= 1.5x)\n",

@@ -6,13 +6,7 @@
 #   one trivial runjscript call          vs node -e of the same function (target <= 0.05x)
 # Usage: bench/text_bench.sh [BUILD_DIR]
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=$(cd "${1:-$HERE/../build}" && pwd)
-TOOL="$BUILD/bin/lumenforge"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
-mkdir -p "$HOME"
+source "$(dirname "$0")/lib.sh"
 head -c 1048576 /dev/urandom >"$WORK/plain.bin"
 
 : >"$WORK/empty.in"
@@ -24,17 +18,6 @@ for ((i = 0; i < JS_CALLS; i++)); do
   printf '{"call":"lumenforge.runjscript","args":"s,\\"1\\",\\"2\\",\\"3\\",r"}\n' >>"$WORK/js.in"
 done
 
-median_ns() {  # median of 5 runs of the command given
-  local times=()
-  for _ in 1 2 3 4 5; do
-    local t0 t1; t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    times+=($((t1 - t0)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 3p
-}
-console() { "$TOOL" bridge <"$1"; }
 openssl_bf() {
   openssl enc -provider legacy -provider default -bf-cfb -a -A -K 00112233445566778899aabbccddeeff \
     -iv 0000000000000000 -in "$WORK/plain.bin" -out "$WORK/openssl.b64"
