@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "unit/shell/test_files.h"
+#include "unit/tools/run_tool.h"
 
 namespace {
 
@@ -17,17 +18,7 @@ using lf::test::ReadBytes;
 using lf::test::TempDir;
 using lf::test::WriteBytes;
 
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using Result = lf::test::ToolResult;
 
 // Frame 1 has literal commands, frame 2 a computed argument string, a misspelt word, a name
 // built at run time and a command outside lumenforge.
@@ -50,13 +41,7 @@ constexpr const char* kAllBuilt = R"(frame
 
 class CheckCli : public testing::Test {
  protected:
-  Result Run(const std::vector<std::string>& args) const {
-    std::string command = ShellQuote(LF_BINARY_DIR "/bin/lumenforge");
-    for (const auto& a : args) command += " " + ShellQuote(a);
-    command += " >" + ShellQuote(tmp_ / "stdout") + " 2>" + ShellQuote(tmp_ / "stderr");
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(tmp_ / "stdout"), ReadBytes(tmp_ / "stderr")};
-  }
+  Result Run(const std::vector<std::string>& args) const { return lf::test::RunTool(args, tmp_.path()); }
 
   std::string MakeMovie(const std::string& name, const char* description, bool compress = false) const {
     WriteBytes(tmp_ / (name + ".movie"), description);

@@ -12,6 +12,7 @@
 #include "shell/runtime_bundle.h"
 #include "shell/settings_record.h"
 #include "unit/shell/test_files.h"
+#include "unit/tools/run_tool.h"
 
 namespace {
 
@@ -24,17 +25,7 @@ using Lines = std::vector<std::string>;
 // FWS header (version 6, 15 bytes, empty frame rectangle, 12 fps, one frame) and an End tag.
 const std::string kMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
 
-struct Result {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using Result = lf::test::ToolResult;
 
 class PackCli : public testing::Test {
  protected:
@@ -43,13 +34,7 @@ class PackCli : public testing::Test {
     WriteBytes(movie_, kMovie);
   }
 
-  Result Run(const std::vector<std::string>& args) const {
-    std::string command = ShellQuote(LF_BINARY_DIR "/bin/lumenforge");
-    for (const auto& a : args) command += " " + ShellQuote(a);
-    command += " >" + ShellQuote(tmp_ / "stdout") + " 2>" + ShellQuote(tmp_ / "stderr");
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(tmp_ / "stdout"), ReadBytes(tmp_ / "stderr")};
-  }
+  Result Run(const std::vector<std::string>& args) const { return lf::test::RunTool(args, tmp_.path()); }
 
   // Packs the movie into `output` with the stub and extra options; expects success.
   void Pack(const std::string& output, std::vector<std::string> options = {}) const {
@@ -77,7 +62,7 @@ TEST_F(PackCli, PacksARunnableExecutableThatListsAndUnpacks) {
   struct stat st {};
   ASSERT_EQ(::stat(exe.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0100, 0100u);
-  EXPECT_EQ(std::system(ShellQuote(exe).c_str()), 0) << "the stub still runs with resources appended";
+  EXPECT_EQ(std::system(lf::test::ShellQuote(exe).c_str()), 0) << "the stub still runs with resources appended";
 
   std::string record = *lf::shell::RenderSettingsRecord(lf::shell::DefaultSettingsRecord());
   Result listed = Run({"resources", exe});
