@@ -5,11 +5,8 @@
 # sqlite3. Best of three runs each, each on a fresh store.
 # Usage: bench/registry_bench.sh [BUILD_DIR] [N]
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=$(cd "${1:-$HERE/../build}" && pwd)
+source "$(dirname "$0")/lib.sh"
 N=${2:-10000}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 
 for ((i = 0; i < N; i++)); do

@@ -4,11 +4,8 @@
 # so that every call changes the window model and reports it), best of three runs.
 # Usage: bench/window_console_bench.sh [BUILD_DIR] [N]
 set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=$(cd "${1:-$HERE/../build}" && pwd)
+source "$(dirname "$0")/lib.sh"
 N=${2:-20000}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
 
 {
   echo '{"set":{"a":"1","b":"2","c":"3"}}'
