@@ -79,18 +79,32 @@ Assembler FrameBody() {
   return a;
 }
 
-// flash.external.ExternalInterface.addCallback(name, null, function (params) { body })
+// The script's bytes count in the movie's getBytesTotal(), so the class and the
+// method name are put in registers once instead of spelled out for every callback.
+// The script runs ahead of the movie's own frame 1 actions, which set any register
+// they read.
+constexpr uint8_t kInterfaceRegister = 1;
+constexpr uint8_t kMethodRegister = 2;
+
+void LoadExternalInterface(Assembler& out) {
+  out.PushString("flash").GetVariable().PushString("external").GetMember().PushString("ExternalInterface").GetMember();
+  out.StoreRegister(kInterfaceRegister).Pop();
+  out.PushString("addCallback").StoreRegister(kMethodRegister).Pop();
+}
+
+// ExternalInterface.addCallback(name, null, function (params) { body })
 void AddCallback(Assembler& out, const char* name, const std::vector<std::string>& params, const Assembler& body) {
   out.DefineFunction("", params, body);
-  out.Push({Value::Null(), Value::String(name), Value::Integer(3), Value::String("flash")}).GetVariable();
-  out.PushString("external").GetMember().PushString("ExternalInterface").GetMember();
-  out.PushString("addCallback").CallMethod().Pop();
+  out.Push({Value::Null(), Value::String(name), Value::Integer(3), Value::Register(kInterfaceRegister),
+            Value::Register(kMethodRegister)});
+  out.CallMethod().Pop();
 }
 
 // The callbacks, then the ready message. The helper movie stops after it; inside
 // the user's own movie the script must leave the timeline alone.
 Assembler HelperScript(bool stopAfterwards) {
   Assembler script;
+  LoadExternalInterface(script);
   AddCallback(script, "lf_get", {"n"}, GetBody());
   AddCallback(script, "lf_set", {"n", "v"}, SetBody());
   AddCallback(script, "lf_gotolabel", {"t", "l"}, GotoLabelBody());
