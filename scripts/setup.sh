@@ -16,6 +16,7 @@ APT_PACKAGES=(
   dbus-daemon python3-dbusmock libglib2.0-bin
   libgcrypt20-dev qt6-declarative-dev qt6-speech-dev qt6-speech-flite-plugin
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
+  libcurl4-openssl-dev curl python3-pyftpdlib
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "bridge/command_table.h"
 #include "bridge/host.h"
 #include "services/services.h"
+#include "net/http/http_family.h"
 #include "system/files/files_family.h"
 #include "system/dialogs.h"
 #include "system/registry/registry_family.h"
@@ -52,6 +53,7 @@ class CommandFamilies {
   system::SystemInfoFamily& System() { return system_; }
   system::ProcessesFamily& Processes() { return processes_; }
   text::TextFamily& Text() { return text_; }
+  net::http::HttpFamily& Http() { return http_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -64,6 +66,7 @@ class CommandFamilies {
   system::SystemInfoFamily system_;
   system::ProcessesFamily processes_;
   text::TextFamily text_;
+  net::http::HttpFamily http_;
 };
 
 // Registers every family's commands.
