@@ -15,7 +15,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       dialogs_(env.services),
       registry_(env.services),
       system_(lifecycle_),
-      http_(env.services, env.player) {
+      http_(env.services, env.player),
+      simpleFtp_(env.services, env.player, http_.Driver()) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -41,6 +42,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Processes().RegisterCommands(table);
   families.Text().RegisterCommands(table);
   families.Http().RegisterCommands(table);
+  families.SimpleFtp().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -9,6 +9,7 @@
 #include "bridge/command_table.h"
 #include "bridge/host.h"
 #include "services/services.h"
+#include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
 #include "system/files/files_family.h"
 #include "system/dialogs.h"
@@ -54,6 +55,7 @@ class CommandFamilies {
   system::ProcessesFamily& Processes() { return processes_; }
   text::TextFamily& Text() { return text_; }
   net::http::HttpFamily& Http() { return http_; }
+  net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -67,6 +69,7 @@ class CommandFamilies {
   system::ProcessesFamily processes_;
   text::TextFamily text_;
   net::http::HttpFamily http_;
+  net::ftp::SimpleFtpFamily simpleFtp_;
 };
 
 // Registers every family's commands.
