@@ -17,6 +17,7 @@ APT_PACKAGES=(
   libgcrypt20-dev qt6-declarative-dev qt6-speech-dev qt6-speech-flite-plugin
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   chromium
+  libcurl4-openssl-dev curl python3-pyftpdlib
 )
 
 missing=()

@@ -32,6 +32,8 @@ inline constexpr std::string_view kRegistryFamily = "Registry and environment";
 inline constexpr std::string_view kSystemInfoFamily = "System information and power";
 inline constexpr std::string_view kProcessesFamily = "External processes";
 inline constexpr std::string_view kTextFamily = "Text, encryption, scripting and sound";
+inline constexpr std::string_view kHttpFamily = "HTTP client";
+inline constexpr std::string_view kSimpleFtpFamily = "Simple FTP";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

@@ -14,7 +14,9 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       window_(env.services, env.player, input_, env.readRecord),
       dialogs_(env.services),
       registry_(env.services),
-      system_(lifecycle_) {
+      system_(lifecycle_),
+      http_(env.services, env.player),
+      simpleFtp_(env.services, env.player, http_.Driver()) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -39,6 +41,8 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.System().RegisterCommands(table);
   families.Processes().RegisterCommands(table);
   families.Text().RegisterCommands(table);
+  families.Http().RegisterCommands(table);
+  families.SimpleFtp().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

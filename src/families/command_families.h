@@ -9,6 +9,8 @@
 #include "bridge/command_table.h"
 #include "bridge/host.h"
 #include "services/services.h"
+#include "net/ftp_simple/simple_ftp_family.h"
+#include "net/http/http_family.h"
 #include "system/files/files_family.h"
 #include "system/dialogs.h"
 #include "system/registry/registry_family.h"
@@ -52,6 +54,8 @@ class CommandFamilies {
   system::SystemInfoFamily& System() { return system_; }
   system::ProcessesFamily& Processes() { return processes_; }
   text::TextFamily& Text() { return text_; }
+  net::http::HttpFamily& Http() { return http_; }
+  net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -64,6 +68,8 @@ class CommandFamilies {
   system::SystemInfoFamily system_;
   system::ProcessesFamily processes_;
   text::TextFamily text_;
+  net::http::HttpFamily http_;
+  net::ftp::SimpleFtpFamily simpleFtp_;
 };
 
 // Registers every family's commands.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -56,6 +57,8 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
   Families().Text().SetPrinter(std::make_unique<text::QtPrinter>(this));
+  Families().Http().SetUrlOpener(
+      [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });

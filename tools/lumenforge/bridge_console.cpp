@@ -172,6 +172,9 @@ Console::Console(ConsoleOptions options)
       [](const std::string& event, const std::string& value) {
         Emit(EventLine(event.c_str()).Add(event == "power" ? "action" : "path", value));
       }));
+  // Nor does it open addresses with the desktop's programs.
+  wiring_->Families().Http().SetUrlOpener(
+      [](const std::string& url) { Emit(EventLine("openurl").Add("url", url)); });
   player_.SetObserver([this](const player::PlayerEvent& e) {
     EmitPlayerEvent(e);
     if (e.kind == player::PlayerEvent::Kind::kSetVariable) OnVariableWritten(e.name, e.value);

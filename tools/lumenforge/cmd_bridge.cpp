@@ -75,6 +75,7 @@ Events:
                                                in answer to "window"
   {"event":"desktop", <fields>}                 a command changed the desktop: cursor,
                                                focused, taskbarhidden
+  {"event":"openurl","url":..}                  lumenforge.geturl would open this address
   {"event":"input","kind":..,"handled":..}      the filter kept the input from the movie
   {"event":"value","name":..,"value":..}        answer to "get" (value null when undefined)
   {"event":"done","call":..}                    after each call

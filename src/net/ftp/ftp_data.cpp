@@ -1,0 +1,127 @@
+#include "net/ftp/ftp_data.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <regex>
+
+#include "net/ftp/ftp_control.h"
+#include "net/ftp/pump.h"
+
+namespace lf::net::ftp {
+
+namespace {
+
+constexpr qint64 kChunk = 256 * 1024;
+
+// The port of a 227 reply "Entering Passive Mode (h1,h2,h3,h4,p1,p2)" or a 229 reply "(|||port|)".
+int PassivePort(const FtpReply& reply) {
+  const std::string text = reply.FirstLine();
+  std::smatch match;
+  if (reply.code == 229 && std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))"))) {
+    return std::stoi(match[1]);
+  }
+  if (reply.code == 227 && std::regex_search(text, match, std::regex(R"((\d+),(\d+),(\d+),(\d+),(\d+),(\d+))"))) {
+    return std::stoi(match[5]) * 256 + std::stoi(match[6]);
+  }
+  throw FtpError(text.empty() ? "The server refused passive mode." : text, reply.code);
+}
+
+void Expect(const FtpReply& reply) {
+  if (!reply.Positive()) throw FtpError(reply.FirstLine(), reply.code);
+}
+
+}  // namespace
+
+DataConnection::DataConnection(ControlChannel& control, bool passive) : control_(control) {
+  const bool v4 = control.PeerAddress().protocol() == QAbstractSocket::IPv4Protocol ||
+                  control.PeerAddress().toIPv4Address() != 0;
+  if (passive) {
+    const int port = PassivePort(control.Command(v4 ? "PASV" : "EPSV"));
+    if (port <= 0 || port > 65535) throw FtpError("The server named no usable data port.");
+    socket_ = std::make_unique<QTcpSocket>();
+    socket_->connectToHost(control.PeerAddress(), static_cast<quint16>(port));
+    return;
+  }
+  listener_ = std::make_unique<QTcpServer>();
+  if (!listener_->listen(control.LocalAddress(), 0)) throw FtpError("Cannot listen for the data connection.");
+  const int port = listener_->serverPort();
+  std::string command;
+  if (v4) {
+    const quint32 ip = control.LocalAddress().toIPv4Address();
+    command = "PORT " + std::to_string(ip >> 24) + "," + std::to_string((ip >> 16) & 255) + "," +
+              std::to_string((ip >> 8) & 255) + "," + std::to_string(ip & 255) + "," + std::to_string(port / 256) +
+              "," + std::to_string(port % 256);
+  } else {
+    command = "EPRT |2|" + control.LocalAddress().toString().toStdString() + "|" + std::to_string(port) + "|";
+  }
+  Expect(control.Command(command));
+}
+
+DataConnection::~DataConnection() {
+  if (socket_) socket_->abort();
+}
+
+void DataConnection::Open() {
+  const int timeout = control_.Timeout();
+  if (listener_) {
+    QTcpServer* listener = listener_.get();
+    const QHostAddress server = control_.PeerAddress();
+    while (!socket_) {
+      if (!PumpUntil([listener] { return listener->hasPendingConnections(); }, timeout)) {
+        throw FtpError("The server did not open the data connection.");
+      }
+      std::unique_ptr<QTcpSocket> incoming(listener->nextPendingConnection());
+      incoming->setParent(nullptr);
+      if (incoming->peerAddress().isEqual(server, QHostAddress::TolerantConversion)) socket_ = std::move(incoming);
+    }
+    listener_->close();
+    return;
+  }
+  QTcpSocket* socket = socket_.get();
+  if (!PumpUntil([socket] { return socket->state() != QAbstractSocket::ConnectingState &&
+                                   socket->state() != QAbstractSocket::HostLookupState; },
+                 timeout) ||
+      socket->state() != QAbstractSocket::ConnectedState) {
+    throw FtpError("Cannot open the data connection.");
+  }
+}
+
+void DataConnection::Receive(const std::function<void(const QByteArray&)>& sink, long long limit) {
+  QTcpSocket* socket = socket_.get();
+  long long received = 0;
+  while (true) {
+    if (socket->bytesAvailable() > 0) {
+      const QByteArray piece = socket->read(kChunk);
+      received += piece.size();
+      if (received > limit) throw FtpError("The transfer is larger than allowed.");
+      sink(piece);
+      continue;
+    }
+    if (socket->state() != QAbstractSocket::ConnectedState) return;
+    if (!PumpUntil([socket] { return socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState; },
+                   control_.Timeout())) {
+      throw FtpError("The data connection stalled.");
+    }
+  }
+}
+
+void DataConnection::Send(QFile& file) {
+  QTcpSocket* socket = socket_.get();
+  while (!file.atEnd()) {
+    const QByteArray piece = file.read(kChunk);
+    if (piece.isEmpty()) throw FtpError("Cannot read the local file.");
+    socket->write(piece);
+    if (!PumpUntil([socket] { return socket->bytesToWrite() < kChunk || socket->state() != QAbstractSocket::ConnectedState; },
+                   control_.Timeout()) ||
+        socket->state() != QAbstractSocket::ConnectedState) {
+      throw FtpError("The data connection broke off.");
+    }
+  }
+  PumpUntil([socket] { return socket->bytesToWrite() == 0 || socket->state() != QAbstractSocket::ConnectedState; },
+            control_.Timeout());
+  socket->disconnectFromHost();
+  PumpUntil([socket] { return socket->state() == QAbstractSocket::UnconnectedState; }, control_.Timeout());
+}
+
+}  // namespace lf::net::ftp

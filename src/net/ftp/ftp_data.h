@@ -1,0 +1,37 @@
+#pragma once
+// One data connection (RFC 959 section 3.2): passive (PASV/EPSV, we dial the server) or active
+// (PORT/EPRT, the server dials us). A passive connection goes to the control connection's peer
+// whatever address the server names, and an active one takes only the server's own address.
+#include <QByteArray>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QFile;
+class QTcpServer;
+class QTcpSocket;
+
+namespace lf::net::ftp {
+
+class ControlChannel;
+
+class DataConnection {
+ public:
+  // Sets up the connection before the transfer command. Throws FtpError.
+  DataConnection(ControlChannel& control, bool passive);
+  ~DataConnection();
+
+  // After the transfer command's preliminary reply: waits for the connection to be there.
+  void Open();
+  // Receives until the server closes; `sink` takes each piece. More than `limit` bytes fails.
+  void Receive(const std::function<void(const QByteArray&)>& sink, long long limit);
+  // Sends the whole of `file`, then closes.
+  void Send(QFile& file);
+
+ private:
+  ControlChannel& control_;
+  std::unique_ptr<QTcpServer> listener_;
+  std::unique_ptr<QTcpSocket> socket_;
+};
+
+}  // namespace lf::net::ftp
