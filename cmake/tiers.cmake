@@ -15,8 +15,11 @@ endmacro()
 macro(lf_gui_sources)
   lf_tier_sources(LF_GUI_SOURCES ${ARGN})
 endmacro()
-# lf_family_libraries(Qt6::Qml ...), lf_gui_libraries(...): libraries a folder's sources need,
+# lf_core_libraries(JPEG::JPEG ...), lf_family_libraries(Qt6::Qml ...), lf_gui_libraries(...): libraries a folder's sources need,
 # linked into that tier (a global property, so no folder has to pass them up).
+function(lf_core_libraries)
+  set_property(GLOBAL APPEND PROPERTY LF_CORE_LIBRARIES ${ARGN})
+endfunction()
 function(lf_family_libraries)
   set_property(GLOBAL APPEND PROPERTY LF_FAMILY_LIBRARIES ${ARGN})
 endfunction()

@@ -12,6 +12,7 @@
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
 #include "system/files/files_family.h"
+#include "system/images/images_family.h"
 #include "system/dialogs.h"
 #include "system/registry/registry_family.h"
 #include "system/processes.h"
@@ -56,6 +57,7 @@ class CommandFamilies {
   text::TextFamily& Text() { return text_; }
   net::http::HttpFamily& Http() { return http_; }
   net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
+  images::ImagesFamily& Images() { return images_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -70,6 +72,7 @@ class CommandFamilies {
   text::TextFamily text_;
   net::http::HttpFamily http_;
   net::ftp::SimpleFtpFamily simpleFtp_;
+  images::ImagesFamily images_;
 };
 
 // Registers every family's commands.
