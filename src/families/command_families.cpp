@@ -16,7 +16,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       registry_(env.services),
       system_(lifecycle_),
       http_(env.services, env.player),
-      simpleFtp_(env.services, env.player, http_.Driver()) {
+      simpleFtp_(env.services, env.player, http_.Driver()),
+      display_(env.services, images_) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -44,6 +45,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Http().RegisterCommands(table);
   families.SimpleFtp().RegisterCommands(table);
   families.Images().RegisterCommands(table);
+  families.Display().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -8,6 +8,7 @@
 #include "bridge/bridge.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
+#include "display/display_family.h"
 #include "services/services.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
@@ -58,6 +59,7 @@ class CommandFamilies {
   net::http::HttpFamily& Http() { return http_; }
   net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
   images::ImagesFamily& Images() { return images_; }
+  display::DisplayFamily& Display() { return display_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -73,6 +75,7 @@ class CommandFamilies {
   net::http::HttpFamily http_;
   net::ftp::SimpleFtpFamily simpleFtp_;
   images::ImagesFamily images_;
+  display::DisplayFamily display_;
 };
 
 // Registers every family's commands.

@@ -235,6 +235,13 @@ void RufflePlayer::TGotoLabel(const std::string& target, const std::string& labe
   Call("lf.gotoLabel(" + Js(RewriteRootPath(target)) + "," + Js(label) + ")");
 }
 
+void RufflePlayer::SetBase(const std::string& base) {
+  properties_.SetBase(base);
+  // The movie took its base at load; a local folder is re-pointed on the server, where the
+  // movie's relative URLs go.
+  if (loadScheduled_) server_->MapBase(base);
+}
+
 void RufflePlayer::LoadMovie(int level, const std::string& url) {
   Call(QStringLiteral("lf.loadMovie(%1,").arg(level) + Js(url) + ")");
 }

@@ -67,7 +67,7 @@ class RufflePlayer : public QObject, public PlayerControl {
   // Whether the right button may open the runtime's own menu; read when the movie loads.
   void SetRuntimeContextMenu(bool on) { properties_.SetRuntimeContextMenu(on); }
   bool Menu() const override { return properties_.Menu(); }
-  void SetBase(const std::string& base) override { properties_.SetBase(base); }
+  void SetBase(const std::string& base) override;
   std::string Base() const override { return properties_.Base(); }
   void SetScale(const std::string& scale) override { properties_.SetScale(scale); }
   std::string Scale() const override { return properties_.Scale(); }

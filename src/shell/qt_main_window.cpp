@@ -25,6 +25,8 @@
 #include "shell/temp_movie.h"
 #include "swf/header_reader.h"
 #include "system/text/qt_printer.h"
+#include "display/qt_tips_dialog.h"
+#include "display/qt_x11_display.h"
 
 namespace lf::shell {
 
@@ -59,6 +61,10 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   Families().Text().SetPrinter(std::make_unique<text::QtPrinter>(this));
   Families().Http().SetUrlOpener(
       [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
+  Families().Images().SetGrabber(display::MakeX11ScreenGrabber());
+  Families().Display().SetDisplayModes(display::MakeXRandrDisplayModes());
+  Families().Display().SetTipsDialog(display::MakeQtTipsDialog(this));
+  Families().Display().SetJoystickInput(display::MakeXTestInput());
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
