@@ -18,6 +18,8 @@ APT_PACKAGES=(
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   chromium
   libcurl4-openssl-dev curl python3-pyftpdlib
+  libjpeg62-turbo-dev libpng-dev libsdl2-dev libxrandr-dev libxtst-dev
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 missing=()

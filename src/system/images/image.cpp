@@ -1,6 +1,7 @@
 #include "system/images/image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace lf::images {
@@ -75,18 +76,25 @@ std::vector<uint32_t> FixedPalette() {
   return palette;
 }
 
-uint8_t NearestIndex(const std::vector<uint32_t>& palette, uint32_t rgb) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (size_t i = 0; i < palette.size(); ++i) {
-    const int dr = static_cast<int>((palette[i] >> 16) & 0xFF) - static_cast<int>((rgb >> 16) & 0xFF);
-    const int dg = static_cast<int>((palette[i] >> 8) & 0xFF) - static_cast<int>((rgb >> 8) & 0xFF);
-    const int db = static_cast<int>(palette[i] & 0xFF) - static_cast<int>(rgb & 0xFF);
-    const int distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = static_cast<int>(i);
-    }
+int Distance(uint32_t a, uint32_t b) {
+  const int dr = static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF);
+  const int dg = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
+  const int db = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+  return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+}
+
+// The nearest entry of FixedPalette(): the cube's nearest corner, or a grey when nearer.
+uint8_t NearestFixedIndex(const std::vector<uint32_t>& palette, uint32_t rgb) {
+  const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+            b = static_cast<int>(rgb & 0xFF);
+  const int cube = ((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51;
+  int best = cube;
+  int bestDistance = Distance(palette[static_cast<size_t>(cube)], rgb);
+  const int grey = (r + g + b) / 3;
+  for (size_t i = 216; i < palette.size(); ++i) {
+    if (std::abs(static_cast<int>(palette[i] & 0xFF) - grey) > 6) continue;
+    const int distance = Distance(palette[i], rgb);
+    if (distance < bestDistance) bestDistance = distance, best = static_cast<int>(i);
   }
   return static_cast<uint8_t>(best);
 }
@@ -119,13 +127,10 @@ Image ToIndexed8(const Image& image) {
     return out;
   }
   out.palette = FixedPalette();
-  std::unordered_map<uint32_t, uint8_t> cache;
   for (size_t i = 0; i < image.PixelCount(); ++i) {
     const uint8_t* p = &image.bgra[4 * i];
     const uint32_t rgb = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-    auto it = cache.find(rgb);
-    if (it == cache.end()) it = cache.emplace(rgb, NearestIndex(out.palette, rgb)).first;
-    out.indices[i] = it->second;
+    out.indices[i] = NearestFixedIndex(out.palette, rgb);
   }
   return out;
 }

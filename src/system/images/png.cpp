@@ -1,6 +1,7 @@
 #include "system/images/png.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,6 +65,8 @@ bool WriteInto(const Image& image, std::optional<uint32_t> transparent, const st
   }
   png_set_write_fn(png, &out, AppendToVector, NoFlush);
   png_set_compression_level(png, 9);
+  png_set_compression_mem_level(png, 9);
+  png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   const bool indexed = image.Indexed();
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
