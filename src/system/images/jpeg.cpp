@@ -9,6 +9,7 @@
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace lf::images {
 
@@ -25,9 +26,16 @@ struct ErrorTrap {
 void JumpBack(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1); }
 void Silent(j_common_ptr) {}
 
+// Warnings are not printed; data that ends before the picture does is an error (the library
+// would make up the rest).
+void OnMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JumpBack(info);
+}
+
 void InstallTrap(jpeg_common_struct* info, ErrorTrap& trap) {
   info->err = jpeg_std_error(&trap.manager);
   trap.manager.error_exit = JumpBack;
+  trap.manager.emit_message = OnMessage;
   trap.manager.output_message = Silent;
 }
 
@@ -41,6 +49,9 @@ void ReadPixels(jpeg_decompress_struct& info, Image& image) {
   std::vector<uint8_t>& row = image.indices;  // scratch for CMYK rows; emptied afterwards
   if (cmyk) row.resize(4 * width);
   while (info.output_scanline < info.output_height) {
+    // Room grows with the rows decoded, so a header that claims a huge picture over a few bytes
+    // of data fails before much is allocated.
+    image.bgra.resize(4 * width * (info.output_scanline + 1));
     uint8_t* out = &image.bgra[4 * width * info.output_scanline];
     JSAMPROW target = cmyk ? row.data() : out;
     jpeg_read_scanlines(&info, &target, 1);
@@ -82,7 +93,6 @@ bool DecodeInto(std::span<const uint8_t> data, Image& image, bool& tooLarge) {
   image.width = static_cast<int>(info.output_width);
   image.height = static_cast<int>(info.output_height);
   image.bitsPerPixel = 24;
-  image.bgra.resize(4 * image.PixelCount());
   ReadPixels(info, image);
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

@@ -104,6 +104,9 @@ bool WriteInto(const Image& image, std::optional<uint32_t> transparent, const st
 
 [[noreturn]] void Invalid() { throw std::runtime_error("PNG image is not valid"); }
 
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+
 bool ReadInto(std::span<const uint8_t> data, PngPicture& picture, std::vector<uint8_t>& rgba) {
   Reader reader{data};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, Silent);
@@ -115,10 +118,17 @@ bool ReadInto(std::span<const uint8_t> data, PngPicture& picture, std::vector<ui
   }
   png_set_read_fn(png, &reader, ReadFromSpan);
   png_set_user_limits(png, static_cast<png_uint_32>(kMaxSide), static_cast<png_uint_32>(kMaxSide));
+  // Ancillary chunks (profiles, compressed text) are never allowed to claim much memory.
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, 1000);
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (static_cast<int64_t>(width) * height > kMaxPixels) png_error(png, "too large");
+  // Deflate packs at most 1032 bytes into one: a header that claims more rows than the file can
+  // hold is refused before room is made for them.
+  const uint64_t rawSize = static_cast<uint64_t>(height) * (png_get_rowbytes(png, info) + 1);
+  if (rawSize / kMaxDeflateRatio > data.size()) png_error(png, "truncated");
   picture.colourType = png_get_color_type(png, info);
   picture.bitDepth = png_get_bit_depth(png, info);
   png_colorp palette = nullptr;
