@@ -34,6 +34,8 @@ inline constexpr std::string_view kProcessesFamily = "External processes";
 inline constexpr std::string_view kTextFamily = "Text, encryption, scripting and sound";
 inline constexpr std::string_view kHttpFamily = "HTTP client";
 inline constexpr std::string_view kSimpleFtpFamily = "Simple FTP";
+inline constexpr std::string_view kAdoFamily = "ADO database";
+inline constexpr std::string_view kMysqlFamily = "MySQL";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

@@ -43,6 +43,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Text().RegisterCommands(table);
   families.Http().RegisterCommands(table);
   families.SimpleFtp().RegisterCommands(table);
+  families.Ado().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -8,6 +8,7 @@
 #include "bridge/bridge.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
+#include "data/ado_family.h"
 #include "services/services.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
@@ -56,6 +57,7 @@ class CommandFamilies {
   text::TextFamily& Text() { return text_; }
   net::http::HttpFamily& Http() { return http_; }
   net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
+  data::AdoFamily& Ado() { return ado_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -70,6 +72,7 @@ class CommandFamilies {
   text::TextFamily text_;
   net::http::HttpFamily http_;
   net::ftp::SimpleFtpFamily simpleFtp_;
+  data::AdoFamily ado_;
 };
 
 // Registers every family's commands.
