@@ -44,6 +44,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Http().RegisterCommands(table);
   families.SimpleFtp().RegisterCommands(table);
   families.Ado().RegisterCommands(table);
+  families.Mysql().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -9,6 +9,7 @@
 #include "bridge/command_table.h"
 #include "bridge/host.h"
 #include "data/ado_family.h"
+#include "data/mysql_family.h"
 #include "services/services.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
@@ -58,6 +59,7 @@ class CommandFamilies {
   net::http::HttpFamily& Http() { return http_; }
   net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
   data::AdoFamily& Ado() { return ado_; }
+  data::MysqlFamily& Mysql() { return mysql_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -73,6 +75,7 @@ class CommandFamilies {
   net::http::HttpFamily http_;
   net::ftp::SimpleFtpFamily simpleFtp_;
   data::AdoFamily ado_;
+  data::MysqlFamily mysql_;
 };
 
 // Registers every family's commands.
