@@ -26,7 +26,9 @@ std::string CurrentFolder() {
 // current folder.
 std::string JetPath(const std::string& argument, bool relative) {
   std::string native = platform::NativePath(argument);
-  return relative ? CurrentFolder() + "/" + native : native;
+  if (relative) return CurrentFolder() + "/" + native;
+  std::error_code ec;
+  return std::filesystem::absolute(native, ec).string();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -74,8 +76,11 @@ void AdoFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(bridge::kAdoFamily, "connecttodb_ado", [this](bridge::CommandContext& ctx) {
     const std::string connection = ctx.Value(1);
     CloseConnection();
-    Connect(MapConnection(ConnectionProperties::Parse(connection),
-                          [](std::string_view path) { return platform::NativePath(path); }));
+    // ODBC drivers look for relative file names elsewhere than the current folder.
+    Connect(MapConnection(ConnectionProperties::Parse(connection), [](std::string_view path) {
+      std::error_code ec;
+      return std::filesystem::absolute(platform::NativePath(path), ec).string();
+    }));
   });
   table.Register(bridge::kAdoFamily, "dbsuccess",
                  [this](bridge::CommandContext& ctx) { ctx.SetBoolResult(1, success_); });
@@ -149,7 +154,8 @@ void AdoFamily::Compact(const std::string& moviePath, const std::string& format)
   if (format != "97" && format != "2000") {
     throw std::runtime_error("The format of the compacted database must be 97 or 2000");
   }
-  const std::string path = platform::NativePath(moviePath);
+  std::error_code ec;
+  const std::string path = std::filesystem::absolute(platform::NativePath(moviePath), ec).string();
   switch (SniffDatabaseFile(path)) {
     case FileKind::kMissing:
       throw std::runtime_error("Could not find file '" + path + "'.");
