@@ -56,7 +56,10 @@ QString QtOdbcName(const std::string& connection) {
 // A hostile server could ask for any of the user's files with LOAD DATA LOCAL: refuse.
 void ForbidLocalInfile(QSqlDatabase& db) {
   QVariant handle = db.driver()->handle();
-  if (!handle.isValid() || qstrcmp(handle.typeName(), "MYSQL*") != 0) return;
+  // Qt names the handle's type after libmariadb's struct.
+  if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)) {
+    return;
+  }
   if (MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData())) {
     unsigned int off = 0;
     mysql_options(mysql, MYSQL_OPT_LOCAL_INFILE, &off);
