@@ -18,6 +18,7 @@ APT_PACKAGES=(
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   chromium
   libcurl4-openssl-dev curl python3-pyftpdlib
+  libqt6sql6-odbc libqt6sql6-mysql libmariadb-dev unixodbc odbc-mdbtools tdsodbc mariadb-server mariadb-client python3
 )
 
 missing=()

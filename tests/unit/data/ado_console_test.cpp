@@ -231,6 +231,13 @@ TEST(AdoConsole, ConnectionStrings) {
        {Var("c", "Provider=Other.1;Password=s3cret"), Call("connecttodb_ado", "c"), Call("dbsuccess", "r")},
        {Error("connecttodb_ado", "c", Lux("Provider cannot be found. It may not be properly installed.")),
         Done("connecttodb_ado"), Set("r", "false"), Done("dbsuccess")}},
+      {"SQL Server providers go to FreeTDS (nothing listens on port 1)",
+       {Var("c", "Provider=SQLOLEDB;Data Source=127.0.0.1,1;User ID=sa;Password=s3cret"), Call("connecttodb_ado", "c")},
+       {Error("connecttodb_ado", "c",
+              Lux("[FreeTDS][SQL Server]Unable to connect to data source [FreeTDS][SQL Server]Unable to connect: "
+                  "Adaptive Server is unavailable or does not exist [FreeTDS][SQL Server]Unable to connect: Adaptive "
+                  "Server is unavailable or does not exist QODBC: Unable to connect")),
+        Done("connecttodb_ado")}},
       {"DSNs go to the ODBC driver manager",
        {Var("c", "DSN=nowhere;PWD=s3cret"), Call("connecttodb_ado", "c")},
        {Error("connecttodb_ado", "c",
