@@ -1,6 +1,7 @@
 // The ADO connection on Qt SQL: QSQLITE for SQLite files, QODBC for ODBC drivers (mdbtools for
 // real Jet files, FreeTDS, DSNs), QMYSQL for MySQL servers.
 #include <mysql.h>
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
 
 #include "data/database.h"
@@ -87,6 +89,59 @@ Cell CellText(const QVariant& value) {
   }
 }
 
+// SQLite statements run on the driver's own handle: Qt's per-value conversions cost several
+// times what SQLite itself needs to read a result.
+class SqliteStatement {
+ public:
+  SqliteStatement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK) Fail();
+  }
+  ~SqliteStatement() { sqlite3_finalize(statement_); }
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  int Columns() const { return statement_ ? sqlite3_column_count(statement_) : 0; }
+  std::string Name(int column) const { return sqlite3_column_name(statement_, column); }
+  // Steps to the next row; false at the end.
+  bool Next() {
+    if (!statement_) return false;
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) Fail();
+    return false;
+  }
+  Cell Value(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+      case SQLITE_NULL:
+        return std::nullopt;
+      case SQLITE_INTEGER:
+        return std::to_string(sqlite3_column_int64(statement_, column));
+      case SQLITE_FLOAT: {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.15g", sqlite3_column_double(statement_, column));
+        return std::string(buffer);
+      }
+      default: {
+        const void* bytes = sqlite3_column_blob(statement_, column);
+        const int size = sqlite3_column_bytes(statement_, column);
+        return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
+      }
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail() const { throw std::runtime_error(sqlite3_errmsg(db_)); }
+
+  sqlite3* db_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+  QVariant handle = db.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.constData());
+}
+
 class QtDatabase final : public Database {
  public:
   ~QtDatabase() override { Close(); }
@@ -129,6 +184,7 @@ class QtDatabase final : public Database {
   std::string SqliteFile() const override { return IsOpen() ? sqliteFile_ : ""; }
 
   ResultTable Select(const std::string& sql) override {
+    if (sqlite3* handle = OpenSqlite()) return SqliteSelect(handle, RewriteJetSql(sql));
     QSqlQuery query = Run(sql);
     if (!query.isSelect()) throw std::runtime_error("CommandText does not return a result set.");
     ResultTable table;
@@ -144,7 +200,15 @@ class QtDatabase final : public Database {
     return table;
   }
 
-  void Execute(const std::string& sql) override { Run(sql); }
+  void Execute(const std::string& sql) override {
+    if (sqlite3* handle = OpenSqlite()) {
+      SqliteStatement statement(handle, RewriteJetSql(sql));
+      while (statement.Next()) {
+      }
+      return;
+    }
+    Run(sql);
+  }
 
  private:
   static QString DriverName(DatabaseTarget::Engine engine) {
@@ -179,6 +243,30 @@ class QtDatabase final : public Database {
         break;
       }
     }
+  }
+
+  static ResultTable SqliteSelect(sqlite3* handle, const std::string& sql) {
+    SqliteStatement statement(handle, sql);
+    const int count = statement.Columns();
+    if (count == 0) {
+      while (statement.Next()) {
+      }
+      throw std::runtime_error("CommandText does not return a result set.");
+    }
+    ResultTable table;
+    for (int i = 0; i < count; ++i) table.fields.push_back(statement.Name(i));
+    while (statement.Next()) {
+      std::vector<Cell>& row = table.rows.emplace_back();
+      row.reserve(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) row.push_back(statement.Value(i));
+    }
+    return table;
+  }
+
+  // The SQLite handle of the open connection, or null for other engines.
+  sqlite3* OpenSqlite() const {
+    if (engine_ != DatabaseTarget::Engine::kSqlite || !IsOpen()) return nullptr;
+    return SqliteHandle(QSqlDatabase::database(name_, false));
   }
 
   QSqlQuery Run(const std::string& sql) {

@@ -38,8 +38,8 @@ TEST(AdoConsole, SuccessFlagAndConnects) {
         Call("rundbquery", "q"), Call("selectfromdb", R"("select count(*) from t")"),
         Call("getdelfromdb", R"(r,"","")")},
        {Done("connecttodb_ro_abs"),
-        Message("SQL query has failed for the following reason: attempt to write a readonly database Unable to "
-                "fetch row SQL statement: INSERT INTO t VALUES (5, 6)"),
+        Message("SQL query has failed for the following reason: attempt to write a readonly database SQL "
+                "statement: INSERT INTO t VALUES (5, 6)"),
         Done("rundbquery"), Done("selectfromdb"), Set("r", "2"), Done("getdelfromdb")}},
   });
   WriteFile(box.Work() / "Data/T.db.txt", "not a database");
@@ -137,8 +137,8 @@ TEST(AdoConsole, QueryFailuresShowAPlainBox) {
   Sandbox box;
   Sqlite(box.Work() / "x.db", kPairs);
   const std::string box1 =
-      "SQL query has failed for the following reason: no such table: nope Unable to execute statement SQL "
-      "statement: DELETE FROM nope";
+      "SQL query has failed for the following reason: no such table: nope SQL statement: "
+      "DELETE FROM nope";
   box.RunCases({
       {"the box with the reason and the statement; nothing goes to the error box",
        {Call("connecttodb", R"("x.db","")"), Call("rundbquery", R"("DELETE FROM nope")")},
@@ -150,7 +150,7 @@ TEST(AdoConsole, QueryFailuresShowAPlainBox) {
        {Call("connecttodb", R"("x.db","")"), Call("selectfromdb", R"("select * from nope")")},
        {Done("connecttodb"),
         Error("selectfromdb", R"("select * from nope")",
-              Lux("no such table: nope Unable to execute statement")),
+              Lux("no such table: nope")),
         Done("selectfromdb")}},
   });
 }
