@@ -10,7 +10,7 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev
   zlib1g-dev libgl-dev libx11-dev libxext-dev libxcb1-dev
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libqt6sql6-sqlite
-  libglib2.0-dev shared-mime-info sqlite3
+  libglib2.0-dev shared-mime-info sqlite3 libsqlite3-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
   openbox tint2 wmctrl
   dbus-daemon python3-dbusmock libglib2.0-bin
@@ -20,6 +20,7 @@ APT_PACKAGES=(
   libcurl4-openssl-dev curl python3-pyftpdlib
   libjpeg62-turbo-dev libpng-dev libsdl2-dev libxrandr-dev libxtst-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  libqt6sql6-odbc libqt6sql6-mysql libmariadb-dev unixodbc odbc-mdbtools tdsodbc mariadb-server mariadb-client python3
 )
 
 missing=()

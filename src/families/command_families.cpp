@@ -46,6 +46,8 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.SimpleFtp().RegisterCommands(table);
   families.Images().RegisterCommands(table);
   families.Display().RegisterCommands(table);
+  families.Ado().RegisterCommands(table);
+  families.Mysql().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -9,6 +9,8 @@
 #include "bridge/command_table.h"
 #include "bridge/host.h"
 #include "display/display_family.h"
+#include "data/ado_family.h"
+#include "data/mysql_family.h"
 #include "services/services.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
@@ -60,6 +62,8 @@ class CommandFamilies {
   net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
   images::ImagesFamily& Images() { return images_; }
   display::DisplayFamily& Display() { return display_; }
+  data::AdoFamily& Ado() { return ado_; }
+  data::MysqlFamily& Mysql() { return mysql_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -76,6 +80,8 @@ class CommandFamilies {
   net::ftp::SimpleFtpFamily simpleFtp_;
   images::ImagesFamily images_;
   display::DisplayFamily display_;
+  data::AdoFamily ado_;
+  data::MysqlFamily mysql_;
 };
 
 // Registers every family's commands.

@@ -1,0 +1,74 @@
+#pragma once
+// A MySQL client on libmariadb's C API: one connection, statements whose rows are fetched whole
+// (a stored result, its rows indexed so that any row is reached at once), server statistics,
+// the last error and the last insert id. Loading local files at the server's request is off: a
+// hostile server could otherwise read the user's files.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct st_mysql;
+struct st_mysql_res;
+
+namespace lf::data {
+
+struct MysqlSettings {
+  std::string host;
+  unsigned int port = 3306;
+  std::string user;
+  std::string password;
+  std::string database;
+  bool compress = true;
+};
+
+// The stored rows of one statement.
+class MysqlResult {
+ public:
+  MysqlResult(st_mysql_res* result);
+  ~MysqlResult();
+  MysqlResult(const MysqlResult&) = delete;
+  MysqlResult& operator=(const MysqlResult&) = delete;
+
+  size_t FieldCount() const { return fieldCount_; }
+  uint64_t RowCount() const { return rows_.size(); }
+  // Field `field` (0-based) of row `row`: "" for NULL or a field or row outside the result.
+  std::string_view Field(size_t row, size_t field) const;
+
+ private:
+  st_mysql_res* result_;
+  size_t fieldCount_ = 0;
+  std::vector<char**> rows_;
+  std::vector<unsigned long> lengths_;  // fieldCount_ per row
+};
+
+class MysqlClient {
+ public:
+  MysqlClient();
+  ~MysqlClient();
+  MysqlClient(const MysqlClient&) = delete;
+  MysqlClient& operator=(const MysqlClient&) = delete;
+
+  // Connects with a 10-second timeout; a failure is told by the result and LastError().
+  bool Connect(const MysqlSettings& settings);
+  bool IsConnected() const { return connected_; }
+  // Runs one statement. On success `rows` holds its stored result, or nothing for a statement
+  // that returns no rows; on failure nothing.
+  bool Query(std::string_view sql, std::unique_ptr<MysqlResult>& rows);
+  // The server's status line; "" when the request fails.
+  std::string Stat();
+  std::string LastError() const;
+  uint64_t LastInsertId() const;
+  // Sends the quit message and closes the socket.
+  void Close();
+
+ private:
+  void NoteFailure();
+
+  st_mysql* mysql_ = nullptr;
+  bool connected_ = false;
+};
+
+}  // namespace lf::data

@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the database console tests, on the files tests' sandbox: variables set through the
+// console, the plain message box, and SQLite fixtures made with the sqlite3 tool.
+#include <cstdlib>
+
+#include "unit/files/files_console.h"
+
+namespace lf::data::testing {
+
+using files::testing::Call;
+using files::testing::Case;
+using files::testing::Done;
+using files::testing::Error;
+using files::testing::Json;
+using files::testing::Lux;
+using files::testing::ReadFile;
+using files::testing::Sandbox;
+using files::testing::Set;
+using files::testing::WriteFile;
+namespace fs = std::filesystem;
+
+// A request that defines a movie variable (SQL with commas has to come through one).
+inline std::string Var(const std::string& name, const std::string& value) {
+  return R"({"set":{)" + Json(name) + ":" + Json(value) + "}}";
+}
+inline std::string Message(const std::string& text) {
+  return R"({"event":"dialog","kind":"message","caption":"lumenforge","text":)" + Json(text) +
+         R"(,"buttons":["ok"]})";
+}
+
+// Runs `sql` on the SQLite file at `path` (created when missing).
+inline void Sqlite(const fs::path& path, const std::string& sql) {
+  const fs::path script = path.string() + ".sql";
+  WriteFile(script, sql);
+  const std::string command = "sqlite3 '" + path.string() + "' < '" + script.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  fs::remove(script);
+}
+
+}  // namespace lf::data::testing
