@@ -141,7 +141,13 @@ TEST_F(MockLogind, PowerGoesToLogind) {
   setenv("XDG_SESSION_ID", "c7", 1);
   LogindPower(PowerAction::kLogoff);
   unsetenv("XDG_SESSION_ID");
-  const std::string calls = Calls();
+  // The mock writes its log after it has answered: give a loaded machine time.
+  std::string calls;
+  for (int i = 0; i < 100; ++i) {
+    calls = Calls();
+    if (calls.find("TerminateSession") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_NE(calls.find("PowerOff True"), std::string::npos) << calls;
   EXPECT_NE(calls.find("Reboot True"), std::string::npos) << calls;
   EXPECT_NE(calls.find("TerminateSession \"c7\""), std::string::npos) << calls;
