@@ -16,7 +16,7 @@ APT_PACKAGES=(
   dbus-daemon python3-dbusmock libglib2.0-bin
   libgcrypt20-dev qt6-declarative-dev qt6-speech-dev qt6-speech-flite-plugin
   libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
-  chromium
+  chromium time
   libcurl4-openssl-dev curl python3-pyftpdlib
   libjpeg62-turbo-dev libpng-dev libsdl2-dev libxrandr-dev libxtst-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
