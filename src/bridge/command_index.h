@@ -35,6 +35,7 @@ inline constexpr std::string_view kTextFamily = "Text, encryption, scripting and
 inline constexpr std::string_view kHttpFamily = "HTTP client";
 inline constexpr std::string_view kSimpleFtpFamily = "Simple FTP";
 inline constexpr std::string_view kImageFamily = "Image conversion";
+inline constexpr std::string_view kFtpConnectionsFamily = "FTP connections";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

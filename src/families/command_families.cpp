@@ -46,6 +46,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.SimpleFtp().RegisterCommands(table);
   families.Images().RegisterCommands(table);
   families.Display().RegisterCommands(table);
+  families.FtpSessions().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

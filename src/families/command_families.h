@@ -10,6 +10,7 @@
 #include "bridge/host.h"
 #include "display/display_family.h"
 #include "services/services.h"
+#include "net/ftp_sessions/ftp_sessions_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
 #include "system/files/files_family.h"
@@ -60,6 +61,7 @@ class CommandFamilies {
   net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
   images::ImagesFamily& Images() { return images_; }
   display::DisplayFamily& Display() { return display_; }
+  net::ftp::FtpSessionsFamily& FtpSessions() { return ftpSessions_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -76,6 +78,7 @@ class CommandFamilies {
   net::ftp::SimpleFtpFamily simpleFtp_;
   images::ImagesFamily images_;
   display::DisplayFamily display_;
+  net::ftp::FtpSessionsFamily ftpSessions_;
 };
 
 // Registers every family's commands.
