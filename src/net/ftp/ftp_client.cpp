@@ -144,9 +144,11 @@ void FtpClient::AbortTransfer() {
     control_.SetCancelFlag(nullptr);
     control_.SetTimeout(2000);
     try {
-      // The server answers 426 for the broken transfer and then 226 for the ABOR, or only 226.
-      const FtpReply reply = Command("ABOR");
-      if (reply.code == 426 || reply.code == 450 || reply.code == 451) last_ = control_.ReadReply();
+      // Whatever the transfer still owed (226, 426, 451) and then the ABOR's own reply come
+      // back; read until the server falls quiet.
+      Command("ABOR");
+      control_.SetTimeout(300);
+      for (int i = 0; i < 3; ++i) last_ = control_.ReadReply();
     } catch (const std::exception&) {
     }
     control_.SetCancelFlag(cancel);

@@ -104,7 +104,11 @@ void DataConnection::Open() {
   control_.WaitFor([socket] { return socket->state() != QAbstractSocket::ConnectingState &&
                                      socket->state() != QAbstractSocket::HostLookupState; },
                    "Cannot open the data connection.", kData);
-  if (socket->state() != QAbstractSocket::ConnectedState) throw FtpError("Cannot open the data connection.", kData);
+  // A short transfer (an empty listing) may be over before we look: connected, sent, closed.
+  const bool alreadyDone = socket->error() == QAbstractSocket::RemoteHostClosedError || socket->bytesAvailable() > 0;
+  if (socket->state() != QAbstractSocket::ConnectedState && !alreadyDone) {
+    throw FtpError("Cannot open the data connection.", kData);
+  }
 }
 
 void DataConnection::Receive(const std::function<void(const QByteArray&)>& sink, long long limit) {

@@ -272,7 +272,11 @@ int SessionWorker::Try(const std::function<void()>& body) {
     if (failed.code == kFtpFileWrite) client_.AbortTransfer();
     return failed.code;
   } catch (const FtpError& error) {
-    if (error.Kind() == Failure::kAborted || error.Kind() == Failure::kTimeout) client_.AbortTransfer();
+    // A transfer that broke off may still owe its final reply: ABOR brings the replies back in step.
+    if (error.Kind() == Failure::kAborted || error.Kind() == Failure::kTimeout ||
+        error.Kind() == Failure::kDataConnection) {
+      client_.AbortTransfer();
+    }
     if (error.Kind() == Failure::kProtocol) client_.Abort();  // the reply stream can no longer be trusted
     return FailureCode(error, RefusalCode(lastCommand_, error.Code()));
   } catch (const std::exception&) {
