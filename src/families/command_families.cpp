@@ -48,6 +48,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Display().RegisterCommands(table);
   families.Ado().RegisterCommands(table);
   families.Mysql().RegisterCommands(table);
+  families.FtpSessions().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

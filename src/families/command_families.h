@@ -12,6 +12,7 @@
 #include "data/ado_family.h"
 #include "data/mysql_family.h"
 #include "services/services.h"
+#include "net/ftp_sessions/ftp_sessions_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
 #include "system/files/files_family.h"
@@ -64,6 +65,7 @@ class CommandFamilies {
   display::DisplayFamily& Display() { return display_; }
   data::AdoFamily& Ado() { return ado_; }
   data::MysqlFamily& Mysql() { return mysql_; }
+  net::ftp::FtpSessionsFamily& FtpSessions() { return ftpSessions_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -82,6 +84,7 @@ class CommandFamilies {
   display::DisplayFamily display_;
   data::AdoFamily ado_;
   data::MysqlFamily mysql_;
+  net::ftp::FtpSessionsFamily ftpSessions_;
 };
 
 // Registers every family's commands.

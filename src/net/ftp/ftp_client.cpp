@@ -1,6 +1,7 @@
 #include "net/ftp/ftp_client.h"
 
 #include <QFile>
+#include <limits>
 
 #include "net/ftp/ftp_data.h"
 
@@ -26,7 +27,8 @@ Endpoint ParseEndpoint(const std::string& text) {
 }
 
 FtpReply FtpClient::Command(const std::string& command) {
-  last_ = control_.Command(command);
+  control_.Send(command);
+  last_ = control_.ReadReply();
   return last_;
 }
 
@@ -37,11 +39,40 @@ FtpReply FtpClient::Expect(const std::string& command) {
 }
 
 void FtpClient::Connect(const Endpoint& endpoint, const std::string& user, const std::string& password) {
-  last_ = control_.Connect(endpoint.host, endpoint.port);
-  if (last_.code != 220) throw FtpError(last_.FirstLine(), last_.code);
-  FtpReply reply = Command("USER " + (user.empty() ? std::string("anonymous") : user));
-  if (reply.code == 331) reply = Command("PASS " + password);
-  if (reply.code != 230 && reply.code != 202) throw FtpError(reply.FirstLine(), reply.code);
+  Greet(endpoint, kDefaultTimeoutMs);
+  LoginPlan plan;
+  plan.user = user;
+  plan.password = password;
+  Login(plan);
+}
+
+void FtpClient::Greet(const Endpoint& endpoint, int timeoutMs) {
+  lastType_ = 0;
+  last_ = control_.Connect(endpoint.host, endpoint.port, timeoutMs);
+  if (last_.code / 100 != 2) throw FtpError(last_.FirstLine(), last_.code);
+}
+
+void FtpClient::Login(const LoginPlan& plan) {
+  RunLogin(plan, [this](const std::string& command) { return Command(command); });
+}
+
+std::string FtpClient::CurrentDir() {
+  const FtpReply reply = Expect("PWD");
+  const std::string line = reply.FirstLine();
+  const size_t open = line.find('"');
+  if (open == std::string::npos) return std::string();
+  std::string folder;
+  for (size_t i = open + 1; i < line.size(); ++i) {
+    if (line[i] != '"') {
+      folder += line[i];
+    } else if (i + 1 < line.size() && line[i + 1] == '"') {
+      folder += '"';  // a doubled quote inside the name
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return folder;
 }
 
 void FtpClient::ChangeDir(const std::string& folder) { Expect("CWD " + folder); }
@@ -55,7 +86,11 @@ void FtpClient::Rename(const std::string& from, const std::string& to) {
   Expect("RNTO " + to);
 }
 
-void FtpClient::SetType(char type) { Expect(std::string("TYPE ") + type); }
+void FtpClient::SetType(char type) {
+  if (type == lastType_) return;
+  Expect(std::string("TYPE ") + type);
+  lastType_ = type;
+}
 
 std::optional<long long> FtpClient::Size(const std::string& file) {
   SetType('I');
@@ -70,15 +105,56 @@ std::optional<long long> FtpClient::Size(const std::string& file) {
 
 void FtpClient::Store(const std::string& localPath, const std::string& remoteName) {
   QFile file(QString::fromStdString(localPath));
-  if (!file.open(QIODevice::ReadOnly)) throw FtpError("Cannot open the local file " + localPath);
-  SetType('I');
+  if (!file.open(QIODevice::ReadOnly)) throw FtpError("Cannot open the local file " + localPath, Failure::kLocalFile);
+  Store(file, remoteName, {});
+}
+
+void FtpClient::Store(QFile& file, const std::string& remoteName, const std::function<void(long long)>& sent) {
+  SetType(transferType_);
   DataConnection data(control_, passive_);
   const FtpReply start = Command("STOR " + remoteName);
   if (!start.Preliminary()) throw FtpError(start.FirstLine(), start.code);
   data.Open();
-  data.Send(file);
+  data.Send(file, sent);
   last_ = control_.ReadReply();
   if (!last_.Positive()) throw FtpError(last_.FirstLine(), last_.code);
+}
+
+void FtpClient::Retrieve(const std::string& remoteName, long long offset,
+                         const std::function<void(const QByteArray&)>& sink) {
+  SetType(transferType_);
+  DataConnection data(control_, passive_);
+  if (offset > 0) {
+    const FtpReply rest = Command("REST " + std::to_string(offset));
+    if (rest.code != 350) throw FtpError(rest.FirstLine(), rest.code ? rest.code : 500);
+  }
+  const FtpReply start = Command("RETR " + remoteName);
+  if (!start.Preliminary()) throw FtpError(start.FirstLine(), start.code);
+  data.Open();
+  data.Receive(sink, std::numeric_limits<long long>::max());
+  last_ = control_.ReadReply();
+  if (!last_.Positive()) throw FtpError(last_.FirstLine(), last_.code);
+}
+
+void FtpClient::AbortTransfer() {
+  try {
+    if (!control_.Connected()) return;
+    const std::atomic<bool>* cancel = control_.CancelFlag();
+    const int timeout = control_.Timeout();
+    control_.SetCancelFlag(nullptr);
+    control_.SetTimeout(2000);
+    try {
+      // Whatever the transfer still owed (226, 426, 451) and then the ABOR's own reply come
+      // back; read until the server falls quiet.
+      Command("ABOR");
+      control_.SetTimeout(300);
+      for (int i = 0; i < 3; ++i) last_ = control_.ReadReply();
+    } catch (const std::exception&) {
+    }
+    control_.SetCancelFlag(cancel);
+    control_.SetTimeout(timeout);
+  } catch (const std::exception&) {
+  }
 }
 
 std::vector<std::string> FtpClient::List(const std::string& mask, bool detailed) {
@@ -102,6 +178,7 @@ void FtpClient::Quit() {
   } catch (const std::exception&) {
   }
   control_.Close();
+  lastType_ = 0;
 }
 
 std::vector<std::string> SplitListing(const std::string& text) {

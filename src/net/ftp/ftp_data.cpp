@@ -18,14 +18,17 @@ constexpr qint64 kChunk = 256 * 1024;
 int PassivePort(const FtpReply& reply) {
   const std::string text = reply.FirstLine();
   std::smatch match;
-  if (reply.code == 229 && std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))"))) {
+  if (reply.code == 229 && std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d{1,5})\|\))"))) {
     return std::stoi(match[1]);
   }
-  if (reply.code == 227 && std::regex_search(text, match, std::regex(R"((\d+),(\d+),(\d+),(\d+),(\d+),(\d+))"))) {
+  if (reply.code == 227 &&
+      std::regex_search(text, match, std::regex(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"))) {
     return std::stoi(match[5]) * 256 + std::stoi(match[6]);
   }
   throw FtpError(text.empty() ? "The server refused passive mode." : text, reply.code);
 }
+
+constexpr Failure kData = Failure::kDataConnection;
 
 void Expect(const FtpReply& reply) {
   if (!reply.Positive()) throw FtpError(reply.FirstLine(), reply.code);
@@ -33,18 +36,36 @@ void Expect(const FtpReply& reply) {
 
 }  // namespace
 
+PassiveTarget ParsePassiveReply(const FtpReply& reply) {
+  std::smatch match;
+  const std::string text = reply.FirstLine();
+  if (reply.code != 227 || !std::regex_search(text, match, std::regex(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"))) {
+    throw FtpError(text.empty() ? "The server refused passive mode." : text, reply.code ? reply.code : 500);
+  }
+  int parts[6];
+  for (int i = 0; i < 6; ++i) {
+    parts[i] = std::stoi(match[i + 1].str());
+    if (parts[i] > 255) throw FtpError("The server named no usable data port.", kData);
+  }
+  PassiveTarget target;
+  target.host = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]) + "." +
+                std::to_string(parts[3]);
+  target.port = parts[4] * 256 + parts[5];
+  return target;
+}
+
 DataConnection::DataConnection(ControlChannel& control, bool passive) : control_(control) {
   const bool v4 = control.PeerAddress().protocol() == QAbstractSocket::IPv4Protocol ||
                   control.PeerAddress().toIPv4Address() != 0;
   if (passive) {
     const int port = PassivePort(control.Command(v4 ? "PASV" : "EPSV"));
-    if (port <= 0 || port > 65535) throw FtpError("The server named no usable data port.");
+    if (port <= 0 || port > 65535) throw FtpError("The server named no usable data port.", kData);
     socket_ = std::make_unique<QTcpSocket>();
     socket_->connectToHost(control.PeerAddress(), static_cast<quint16>(port));
     return;
   }
   listener_ = std::make_unique<QTcpServer>();
-  if (!listener_->listen(control.LocalAddress(), 0)) throw FtpError("Cannot listen for the data connection.");
+  if (!listener_->listen(control.LocalAddress(), 0)) throw FtpError("Cannot listen for the data connection.", kData);
   const int port = listener_->serverPort();
   std::string command;
   if (v4) {
@@ -58,19 +79,20 @@ DataConnection::DataConnection(ControlChannel& control, bool passive) : control_
   Expect(control.Command(command));
 }
 
-DataConnection::~DataConnection() {
+DataConnection::~DataConnection() { Drop(); }
+
+void DataConnection::Drop() {
   if (socket_) socket_->abort();
+  if (listener_) listener_->close();
 }
 
 void DataConnection::Open() {
-  const int timeout = control_.Timeout();
   if (listener_) {
     QTcpServer* listener = listener_.get();
     const QHostAddress server = control_.PeerAddress();
     while (!socket_) {
-      if (!PumpUntil([listener] { return listener->hasPendingConnections(); }, timeout)) {
-        throw FtpError("The server did not open the data connection.");
-      }
+      control_.WaitFor([listener] { return listener->hasPendingConnections(); },
+                       "The server did not open the data connection.", kData);
       std::unique_ptr<QTcpSocket> incoming(listener->nextPendingConnection());
       incoming->setParent(nullptr);
       if (incoming->peerAddress().isEqual(server, QHostAddress::TolerantConversion)) socket_ = std::move(incoming);
@@ -79,11 +101,13 @@ void DataConnection::Open() {
     return;
   }
   QTcpSocket* socket = socket_.get();
-  if (!PumpUntil([socket] { return socket->state() != QAbstractSocket::ConnectingState &&
-                                   socket->state() != QAbstractSocket::HostLookupState; },
-                 timeout) ||
-      socket->state() != QAbstractSocket::ConnectedState) {
-    throw FtpError("Cannot open the data connection.");
+  control_.WaitFor([socket] { return socket->state() != QAbstractSocket::ConnectingState &&
+                                     socket->state() != QAbstractSocket::HostLookupState; },
+                   "Cannot open the data connection.", kData);
+  // A short transfer (an empty listing) may be over before we look: connected, sent, closed.
+  const bool alreadyDone = socket->error() == QAbstractSocket::RemoteHostClosedError || socket->bytesAvailable() > 0;
+  if (socket->state() != QAbstractSocket::ConnectedState && !alreadyDone) {
+    throw FtpError("Cannot open the data connection.", kData);
   }
 }
 
@@ -94,32 +118,32 @@ void DataConnection::Receive(const std::function<void(const QByteArray&)>& sink,
     if (socket->bytesAvailable() > 0) {
       const QByteArray piece = socket->read(kChunk);
       received += piece.size();
-      if (received > limit) throw FtpError("The transfer is larger than allowed.");
+      if (received > limit) throw FtpError("The transfer is larger than allowed.", Failure::kProtocol);
       sink(piece);
       continue;
     }
     if (socket->state() != QAbstractSocket::ConnectedState) return;
-    if (!PumpUntil([socket] { return socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState; },
-                   control_.Timeout())) {
-      throw FtpError("The data connection stalled.");
-    }
+    control_.WaitFor(
+        [socket] { return socket->bytesAvailable() > 0 || socket->state() != QAbstractSocket::ConnectedState; },
+        "The data connection stalled.");
   }
 }
 
-void DataConnection::Send(QFile& file) {
+void DataConnection::Send(QFile& file, const std::function<void(long long)>& sent) {
   QTcpSocket* socket = socket_.get();
   while (!file.atEnd()) {
     const QByteArray piece = file.read(kChunk);
-    if (piece.isEmpty()) throw FtpError("Cannot read the local file.");
+    if (piece.isEmpty()) throw FtpError("Cannot read the local file.", Failure::kLocalFile);
     socket->write(piece);
-    if (!PumpUntil([socket] { return socket->bytesToWrite() < kChunk || socket->state() != QAbstractSocket::ConnectedState; },
-                   control_.Timeout()) ||
-        socket->state() != QAbstractSocket::ConnectedState) {
-      throw FtpError("The data connection broke off.");
-    }
+    control_.WaitFor(
+        [socket] { return socket->bytesToWrite() < kChunk || socket->state() != QAbstractSocket::ConnectedState; },
+        "The data connection stalled.");
+    if (socket->state() != QAbstractSocket::ConnectedState) throw FtpError("The data connection broke off.", kData);
+    if (sent) sent(piece.size());
   }
-  PumpUntil([socket] { return socket->bytesToWrite() == 0 || socket->state() != QAbstractSocket::ConnectedState; },
-            control_.Timeout());
+  control_.WaitFor(
+      [socket] { return socket->bytesToWrite() == 0 || socket->state() != QAbstractSocket::ConnectedState; },
+      "The data connection stalled.");
   socket->disconnectFromHost();
   PumpUntil([socket] { return socket->state() == QAbstractSocket::UnconnectedState; }, control_.Timeout());
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "net/ftp/ftp_reply.h"
+
 class QFile;
 class QTcpServer;
 class QTcpSocket;
@@ -14,6 +16,14 @@ class QTcpSocket;
 namespace lf::net::ftp {
 
 class ControlChannel;
+
+// Host and port of a 227 reply "Entering Passive Mode (h1,h2,h3,h4,p1,p2)"; for handing one
+// server's data port to another. Throws FtpError when the reply names none.
+struct PassiveTarget {
+  std::string host;
+  int port = 0;
+};
+PassiveTarget ParsePassiveReply(const FtpReply& reply);
 
 class DataConnection {
  public:
@@ -25,8 +35,10 @@ class DataConnection {
   void Open();
   // Receives until the server closes; `sink` takes each piece. More than `limit` bytes fails.
   void Receive(const std::function<void(const QByteArray&)>& sink, long long limit);
-  // Sends the whole of `file`, then closes.
-  void Send(QFile& file);
+  // Sends the whole of `file` from where it stands, then closes; `sent` hears each piece's size.
+  void Send(QFile& file, const std::function<void(long long)>& sent = {});
+  // Drops the connection at once.
+  void Drop();
 
  private:
   ControlChannel& control_;

@@ -21,13 +21,33 @@ struct FtpReply {
   bool Positive() const { return code >= 200 && code < 400; }
 };
 
+// What went wrong, for callers that report failures by kind rather than by text.
+enum class Failure {
+  kReply,           // the server refused: Code() is its reply code
+  kSocket,          // connecting failed: SocketError() is the QAbstractSocket::SocketError
+  kConnectTimeout,  // connecting took longer than the time-out
+  kTimeout,         // a reply or data did not come in time
+  kClosed,          // the server closed the control connection
+  kAborted,         // the caller cancelled the operation
+  kDataConnection,  // the data connection could not be set up or broke off
+  kLocalFile,       // a local file could not be opened or read
+  kProtocol,        // the server's text is not FTP or is too large
+};
+
 class FtpError : public std::runtime_error {
  public:
-  explicit FtpError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+  explicit FtpError(const std::string& what, int code = 0)
+      : std::runtime_error(what), code_(code), failure_(code ? Failure::kReply : Failure::kProtocol) {}
+  FtpError(const std::string& what, Failure failure, int socketError = -1)
+      : std::runtime_error(what), failure_(failure), socketError_(socketError) {}
   int Code() const { return code_; }
+  Failure Kind() const { return failure_; }
+  int SocketError() const { return socketError_; }
 
  private:
-  int code_;
+  int code_ = 0;
+  Failure failure_;
+  int socketError_ = -1;
 };
 
 // Collects the lines of one reply.
