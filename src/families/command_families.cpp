@@ -17,7 +17,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       system_(lifecycle_),
       http_(env.services, env.player),
       simpleFtp_(env.services, env.player, http_.Driver()),
-      display_(env.services, images_) {
+      display_(env.services, images_),
+      udp_(env.player) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -48,6 +49,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Display().RegisterCommands(table);
   families.Ado().RegisterCommands(table);
   families.Mysql().RegisterCommands(table);
+  families.Udp().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -14,6 +14,7 @@
 #include "services/services.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
+#include "net/udp/udp_family.h"
 #include "system/files/files_family.h"
 #include "system/images/images_family.h"
 #include "system/dialogs.h"
@@ -64,6 +65,7 @@ class CommandFamilies {
   display::DisplayFamily& Display() { return display_; }
   data::AdoFamily& Ado() { return ado_; }
   data::MysqlFamily& Mysql() { return mysql_; }
+  net::UdpFamily& Udp() { return udp_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -82,6 +84,7 @@ class CommandFamilies {
   display::DisplayFamily display_;
   data::AdoFamily ado_;
   data::MysqlFamily mysql_;
+  net::UdpFamily udp_;
 };
 
 // Registers every family's commands.
