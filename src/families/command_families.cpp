@@ -18,7 +18,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       http_(env.services, env.player),
       simpleFtp_(env.services, env.player, http_.Driver()),
       display_(env.services, images_),
-      udp_(env.player) {
+      udp_(env.player),
+      httpServer_(env.player, env.bridgeState) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -50,6 +51,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Ado().RegisterCommands(table);
   families.Mysql().RegisterCommands(table);
   families.Udp().RegisterCommands(table);
+  families.HttpServer().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

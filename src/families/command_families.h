@@ -14,6 +14,7 @@
 #include "services/services.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
+#include "net/httpserver/httpserver_family.h"
 #include "net/udp/udp_family.h"
 #include "system/files/files_family.h"
 #include "system/images/images_family.h"
@@ -66,6 +67,7 @@ class CommandFamilies {
   data::AdoFamily& Ado() { return ado_; }
   data::MysqlFamily& Mysql() { return mysql_; }
   net::UdpFamily& Udp() { return udp_; }
+  net::http::HttpServerFamily& HttpServer() { return httpServer_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -85,6 +87,7 @@ class CommandFamilies {
   data::AdoFamily ado_;
   data::MysqlFamily mysql_;
   net::UdpFamily udp_;
+  net::http::HttpServerFamily httpServer_;
 };
 
 // Registers every family's commands.

@@ -1,0 +1,141 @@
+#include "net/httpserver/http_server.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <stdexcept>
+
+#include "net/udp/datagrams.h"
+#include "platform/listen_address.h"
+
+namespace lf::net::http {
+
+// One client connection: what it sent so far, its idle timer, and whether it waits for the movie.
+class Connection {
+ public:
+  Connection(QTcpSocket* socket, std::function<void(Connection&, const Request&)> handle,
+             std::function<void(Connection*)> closed)
+      : socket_(socket), handle_(std::move(handle)), closed_(std::move(closed)) {
+    idle_.setSingleShot(true);
+    QObject::connect(&idle_, &QTimer::timeout, [this] { Close(); });
+    QObject::connect(socket_, &QTcpSocket::readyRead, [this] { OnReadyRead(); });
+    QObject::connect(socket_, &QTcpSocket::disconnected, [this] { closed_(this); });
+    idle_.start(Server::kIdleMs);
+  }
+  ~Connection() {
+    QObject::disconnect(socket_, nullptr, nullptr, nullptr);
+    socket_->abort();
+    socket_->deleteLater();
+  }
+
+  bool waiting = false;
+  Request request;
+
+  void Respond(int status, const std::string& body) {
+    if (answered_) return;
+    answered_ = true;
+    waiting = false;
+    const std::string bytes = FormatResponse(request, status, body);
+    socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    socket_->disconnectFromHost();  // after the bytes are written
+    idle_.start(Server::kIdleMs);   // a client that never reads loses the connection anyway
+  }
+  void Close() {
+    if (socket_->state() == QAbstractSocket::UnconnectedState) return closed_(this);
+    socket_->abort();  // emits disconnected
+  }
+
+ private:
+  void OnReadyRead() {
+    if (answered_ || waiting) {
+      socket_->readAll();  // nothing after the request is read
+      return;
+    }
+    received_ += socket_->readAll().toStdString();
+    idle_.start(Server::kIdleMs);
+    ParseResult parsed = ParseRequest(received_);
+    if (parsed.state == ParseResult::State::kIncomplete) return;
+    request = std::move(parsed.request);
+    if (parsed.state == ParseResult::State::kRefused) {
+      if (request.version.empty()) request.version = "HTTP/1.1";
+      return Respond(parsed.status, ReplyLine(parsed.reason));
+    }
+    handle_(*this, request);
+  }
+
+  QTcpSocket* socket_;
+  std::function<void(Connection&, const Request&)> handle_;
+  std::function<void(Connection*)> closed_;
+  QTimer idle_;
+  std::string received_;
+  bool answered_ = false;
+};
+
+Server::Server(Movie& movie) : movie_(movie) {}
+
+Server::~Server() { Stop(); }
+
+void Server::Start(int port) {
+  Stop();
+  RequirePort(port);
+  const QHostAddress address = ListenHostAddress();
+  auto server = std::make_unique<QTcpServer>();
+  if (!server->listen(address, static_cast<quint16>(port)))
+    throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + " port " +
+                             std::to_string(port) + ": " + server->errorString().toStdString());
+  QObject::connect(server.get(), &QTcpServer::newConnection, [this] { Accept(); });
+  server_ = std::move(server);
+}
+
+void Server::Stop() {
+  server_.reset();
+  connections_.clear();
+}
+
+void Server::Accept() {
+  while (server_ && server_->hasPendingConnections()) {
+    QTcpSocket* socket = server_->nextPendingConnection();
+    socket->setParent(nullptr);
+    connections_.push_back(std::make_unique<Connection>(
+        socket, [this](Connection& c, const Request& r) { Handle(c, r); },
+        [this](Connection* c) { QTimer::singleShot(0, server_.get(), [this, c] { Remove(c); }); }));
+  }
+}
+
+// The movie as the server's requests reach it.
+void Server::Handle(Connection& connection, const Request& request) {
+  if (auto refused = RefusalReason(request, platform::ListenAddress()))
+    return connection.Respond(403, ReplyLine(*refused));
+  const std::vector<std::string> pieces = RequestPieces(request);
+  if (!pieces.empty() && pieces[0] == "gotolabel_ret" && Waiting() >= kMaxWaiting)
+    return connection.Respond(503, ReplyLine("Too many waiting requests"));
+  Answer answer;
+  try {
+    answer = RunOperation(pieces, movie_, responseText_);
+  } catch (const std::exception& e) {
+    answer = {ReplyLine(e.what()), true, false};
+  }
+  if (answer.waits) {
+    resumed_ = false;  // cleared when a waiting request starts, shared by every waiting request
+    connection.waiting = true;
+    return;
+  }
+  connection.Respond(answer.failed ? 500 : 200, answer.body);
+}
+
+void Server::Resume() {
+  resumed_ = true;
+  for (auto& connection : connections_)
+    if (connection->waiting) connection->Respond(200, ReplyLine(responseText_));
+}
+
+size_t Server::Waiting() const {
+  size_t n = 0;
+  for (const auto& connection : connections_) n += connection->waiting ? 1 : 0;
+  return n;
+}
+
+void Server::Remove(Connection* connection) {
+  connections_.remove_if([connection](const std::unique_ptr<Connection>& c) { return c.get() == connection; });
+}
+
+}  // namespace lf::net::http

@@ -1,0 +1,51 @@
+#pragma once
+// The embedded HTTP server: QTcpServer on the main thread, one answer per connection. Requests
+// that wait for the movie (gotolabel_ret) are kept in a list until the movie resumes them.
+#include <QTcpServer>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "net/httpserver/http_operations.h"
+#include "net/httpserver/http_request.h"
+
+namespace lf::net::http {
+
+class Connection;
+
+class Server {
+ public:
+  static constexpr int kIdleMs = 10000;
+  // More requests than this waiting for the movie at once are answered 503.
+  static constexpr size_t kMaxWaiting = 64;
+
+  explicit Server(Movie& movie);
+  ~Server();
+
+  // (Re)binds the port on the listen address. Throws std::runtime_error when it cannot.
+  void Start(int port);
+  // Closes the listening socket and every connection.
+  void Stop();
+  bool Running() const { return server_ != nullptr; }
+  quint16 Port() const { return server_ ? server_->serverPort() : 0; }
+
+  void SetResponseText(std::string text) { responseText_ = std::move(text); }
+  // Sets the resume flag: every waiting request is answered with the response text.
+  void Resume();
+  size_t Waiting() const;
+  bool Resumed() const { return resumed_; }
+
+ private:
+  void Accept();
+  void Handle(Connection& connection, const Request& request);
+  void Remove(Connection* connection);
+
+  Movie& movie_;
+  std::unique_ptr<QTcpServer> server_;
+  std::list<std::unique_ptr<Connection>> connections_;
+  std::string responseText_;
+  bool resumed_ = false;
+};
+
+}  // namespace lf::net::http
