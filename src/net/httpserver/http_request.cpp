@@ -43,7 +43,14 @@ std::optional<std::string_view> NextLine(std::string_view& rest) {
   return line;
 }
 
+bool HasControlCharacter(std::string_view s) {
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) < ' ' && c != '\t') || c == 0x7F) return true;
+  return false;
+}
+
 std::optional<ParseResult> ReadRequestLine(std::string_view line, Request& request) {
+  if (HasControlCharacter(line)) return Refuse(400, "Bad Request");
   std::vector<std::string_view> words;
   for (size_t at = 0; at <= line.size();) {
     size_t space = line.find(' ', at);
@@ -64,7 +71,7 @@ std::optional<ParseResult> ReadRequestLine(std::string_view line, Request& reque
 }
 
 std::optional<ParseResult> ReadHeader(std::string_view line, Request& request) {
-  if (line.front() == ' ' || line.front() == '\t') return Refuse(400, "Bad Request");  // folded lines
+  if (line.front() == ' ' || line.front() == '\t' || HasControlCharacter(line)) return Refuse(400, "Bad Request");
   size_t colon = line.find(':');
   if (colon == std::string_view::npos || !IsToken(line.substr(0, colon))) return Refuse(400, "Bad Request");
   request.headers.emplace_back(platform::AsciiLowerCase(line.substr(0, colon)), std::string(Trim(line.substr(colon + 1))));

@@ -31,6 +31,9 @@ TEST(HttpRequest, ParsesCompleteRequestsAndWaitsForTheRest) {
       {"GET\r\n", State::kRefused, 400},
       {"GET / HTTP/1.1 extra\r\n\r\n", State::kRefused, 400},
       {"GET / HTTP/1.1\r\nno colon\r\n\r\n", State::kRefused, 400},
+      {std::string("GET /?set&a\0b&1 HTTP/1.1\r\n\r\n", 28), State::kRefused, 400},  // a raw NUL, unlike %00
+      {"GET /?x\x01 HTTP/1.1\r\n\r\n", State::kRefused, 400},
+      {std::string("GET / HTTP/1.1\r\nA: x\0y\r\n\r\n", 26), State::kRefused, 400},
       {"GET / HTTP/1.1\r\nA: 1\r\n folded\r\n\r\n", State::kRefused, 400},
       {"POST / HTTP/1.1\r\nContent-Length: 1x\r\n\r\n", State::kRefused, 400},
       {"POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", State::kRefused, 400},
