@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "net/udp/datagrams.h"
+#include "net/udp/replacing_file.h"
 #include "net/udp/tftp_packet.h"
 #include "net/udp/udp_io.h"
 
@@ -241,11 +241,9 @@ class Download : public ClientTransfer {
  public:
   Download(const ClientSettings& settings, TransferCounts& counts, const QHostAddress& server, int port,
            std::string remoteName, const std::string& localFile)
-      : ClientTransfer(settings, counts, server, port), file_(QString::fromStdString(localFile)),
-        remoteName_(std::move(remoteName)) {
+      : ClientTransfer(settings, counts, server, port), file_(localFile), remoteName_(std::move(remoteName)) {
     // Written beside the local file and renamed over it only when the transfer succeeds.
-    if (!file_.open(QIODevice::WriteOnly))
-      throw std::runtime_error("Cannot create file " + localFile + ": " + file_.errorString().toStdString());
+    if (!file_.Open()) throw std::runtime_error("Cannot create the local file: " + file_.Error());
     counts_.size = 0;
   }
 
@@ -271,21 +269,20 @@ class Download : public ClientTransfer {
     ++expected_;
     if (data.size() < static_cast<size_t>(blockSize_)) {
       if (settings_.netascii) Write(decoder_.Finish());
-      if (!file_.commit()) return Fail("Cannot write the local file: " + file_.errorString().toStdString());
+      if (!file_.Commit()) return Fail("Cannot write the local file: " + file_.Error());
       Finish();
     }
   }
   void OnFinished(bool ok) override {
-    if (!ok) file_.cancelWriting();
+    if (!ok) file_.Cancel();
   }
 
  private:
   void Write(const std::string& bytes) {
-    if (file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-      Fail("Cannot write the local file: " + file_.errorString().toStdString());
+    if (!file_.Write(bytes.data(), bytes.size())) Fail("Cannot write the local file: " + file_.Error());
   }
 
-  QSaveFile file_;
+  ReplacingFile file_;
   std::string remoteName_;
   NetasciiDecoder decoder_;
   int blockSize_ = kDefaultBlockSize;

@@ -1,13 +1,13 @@
 #include "net/udp/tftp_server.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
 
 #include "net/udp/datagrams.h"
+#include "net/udp/replacing_file.h"
 #include "net/udp/tftp_packet.h"
 #include "net/udp/tftp_root.h"
 #include "net/udp/udp_io.h"
@@ -174,10 +174,10 @@ class Sending : public ServerTransfer {
 class Receiving : public ServerTransfer {
  public:
   Receiving(const QHostAddress& client, quint16 port, Done done, const std::filesystem::path& file)
-      : ServerTransfer(client, port, std::move(done)), file_(QString::fromStdString(file.string())) {}
+      : ServerTransfer(client, port, std::move(done)), file_(file.string()) {}
 
   void Begin(const Request& request) override {
-    if (!file_.open(QIODevice::WriteOnly)) return SendError(kDiskFull, "Disk full or allocation exceeded");
+    if (!file_.Open()) return SendError(kDiskFull, "Disk full or allocation exceeded");
     netascii_ = request.mode == "netascii";
     long long announced = 0;
     if (auto tsize = FindOption(request.options, "tsize")) announced = std::atoll(tsize->c_str());
@@ -194,25 +194,23 @@ class Receiving : public ServerTransfer {
     }
     if (packet.data.size() > static_cast<size_t>(blockSize_)) return SendError(kIllegalOperation, "Block too large");
     const std::string bytes = netascii_ ? decoder_.Decode(packet.data) : std::string(packet.data);
-    if (file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-      return SendError(kDiskFull, "Disk full or allocation exceeded");
+    if (!file_.Write(bytes.data(), bytes.size())) return SendError(kDiskFull, "Disk full or allocation exceeded");
     ++acked_;
     const std::string ack = EncodeAck(acked_);
     if (packet.data.size() < static_cast<size_t>(blockSize_)) {
       const std::string rest = netascii_ ? decoder_.Finish() : std::string();
-      file_.write(rest.data(), static_cast<qint64>(rest.size()));
-      if (!file_.commit()) return SendError(kDiskFull, "Disk full or allocation exceeded");
+      if (!file_.Write(rest.data(), rest.size()) || !file_.Commit()) return SendError(kDiskFull, "Disk full or allocation exceeded");
       Send(ack);
       return End(true);
     }
     Send(ack);
   }
   void OnEnd(bool ok) override {
-    if (!ok) file_.cancelWriting();
+    if (!ok) file_.Cancel();
   }
 
  private:
-  QSaveFile file_;
+  ReplacingFile file_;
   NetasciiDecoder decoder_;
   uint16_t acked_ = 0;
 };

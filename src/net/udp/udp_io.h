@@ -13,10 +13,9 @@ namespace lf::net {
 // false (it may have closed the socket).
 template <typename Handler>
 void ForEachDatagram(QUdpSocket& socket, Handler&& handle) {
-  QByteArray buffer;
+  // Larger than any datagram can be, so that none is cut short without asking its size first.
+  static QByteArray buffer(65536, Qt::Uninitialized);
   while (socket.hasPendingDatagrams()) {
-    const qint64 size = socket.pendingDatagramSize();
-    buffer.resize(size > 0 ? size : 1);
     QHostAddress sender;
     quint16 senderPort = 0;
     const qint64 read = socket.readDatagram(buffer.data(), buffer.size(), &sender, &senderPort);

@@ -99,6 +99,8 @@ TEST_F(Tftp, ClientMovesFilesWithTftpdHpa) {
     EXPECT_EQ(ReadAll(local_ / "down.bin"), bytes);
     EXPECT_EQ(SizeAndProgress(net), std::make_pair(std::string("0"), std::to_string(c.size)));
   }
+  // Replaced through a temporary file, yet with the permissions a newly written file gets.
+  EXPECT_EQ(fs::status(local_ / "down.bin").permissions(), fs::status(local_ / "up.bin").permissions());
 }
 
 TEST_F(Tftp, NetasciiConvertsLineEndsBothWays) {
