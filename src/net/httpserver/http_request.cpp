@@ -185,7 +185,7 @@ std::string UrlDecode(std::string_view text) {
     if (c == '+') {
       out.push_back(' ');
     } else if (c != '%') {
-      out.push_back(c);
+      if (c != '\0') out.push_back(c);  // a movie's text cannot hold a NUL, however it was sent
     } else if (i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
       const char byte = static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
       if (byte != '\0') out.push_back(byte);

@@ -34,8 +34,8 @@ struct ParseResult {
 
 ParseResult ParseRequest(std::string_view received, const Limits& limits = {});
 
-// "+" is a blank, "%" and two hexadecimal digits the byte they give; "%00" and a "%" without two
-// hexadecimal digits after it are dropped.
+// "+" is a blank, "%" and two hexadecimal digits the byte they give; "%00", a raw NUL and a "%"
+// without two hexadecimal digits after it are dropped.
 std::string UrlDecode(std::string_view text);
 
 // The request's parameters, decoded: the query (for a form POST, the body, "&", then the query)

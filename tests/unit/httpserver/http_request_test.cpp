@@ -72,6 +72,8 @@ TEST(HttpRequest, ParametersAreTheDecodedPiecesOfQueryAndFormBody) {
                    "set&v&1"),
             (P{"set", "v", "1", "q"}));
   EXPECT_EQ(pieces("POST /?get&v HTTP/1.1\r\nContent-Type: text/plain\r\n", "set&v&1"), (P{"get", "v"}));
+  EXPECT_EQ(pieces("POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n", std::string("set&a\0b&1", 9)),
+            (P{"set", "ab", "1", ""}));
 }
 
 TEST(HttpRequest, RequestsFromOtherSitesOrRenamedHostsAreRefused) {
