@@ -12,14 +12,14 @@ namespace lf::net::http {
 // One client connection: what it sent so far, its idle timer, and whether it waits for the movie.
 class Connection {
  public:
-  Connection(QTcpSocket* socket, std::function<void(Connection&, const Request&)> handle,
+  Connection(QTcpSocket* socket, int idleMs, std::function<void(Connection&, const Request&)> handle,
              std::function<void(Connection*)> closed)
-      : socket_(socket), handle_(std::move(handle)), closed_(std::move(closed)) {
+      : socket_(socket), idleMs_(idleMs), handle_(std::move(handle)), closed_(std::move(closed)) {
     idle_.setSingleShot(true);
     QObject::connect(&idle_, &QTimer::timeout, [this] { Close(); });
     QObject::connect(socket_, &QTcpSocket::readyRead, [this] { OnReadyRead(); });
     QObject::connect(socket_, &QTcpSocket::disconnected, [this] { closed_(this); });
-    idle_.start(Server::kIdleMs);
+    idle_.start(idleMs_);
   }
   ~Connection() {
     QObject::disconnect(socket_, nullptr, nullptr, nullptr);
@@ -30,6 +30,12 @@ class Connection {
   bool waiting = false;
   Request request;
 
+  // The request waits for the movie, however long it takes: the client is not idle.
+  void StartWaiting() {
+    waiting = true;
+    idle_.stop();
+  }
+
   void Respond(int status, const std::string& body) {
     if (answered_) return;
     answered_ = true;
@@ -37,7 +43,7 @@ class Connection {
     const std::string bytes = FormatResponse(request, status, body);
     socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     socket_->disconnectFromHost();  // after the bytes are written
-    idle_.start(Server::kIdleMs);   // a client that never reads loses the connection anyway
+    idle_.start(idleMs_);  // a client that never reads loses the connection anyway
   }
   void Close() {
     if (socket_->state() == QAbstractSocket::UnconnectedState) return closed_(this);
@@ -51,7 +57,7 @@ class Connection {
       return;
     }
     received_ += socket_->readAll().toStdString();
-    idle_.start(Server::kIdleMs);
+    idle_.start(idleMs_);
     ParseResult parsed = ParseRequest(received_);
     if (parsed.state == ParseResult::State::kIncomplete) return;
     request = std::move(parsed.request);
@@ -63,6 +69,7 @@ class Connection {
   }
 
   QTcpSocket* socket_;
+  int idleMs_;
   std::function<void(Connection&, const Request&)> handle_;
   std::function<void(Connection*)> closed_;
   QTimer idle_;
@@ -96,7 +103,7 @@ void Server::Accept() {
     QTcpSocket* socket = server_->nextPendingConnection();
     socket->setParent(nullptr);
     connections_.push_back(std::make_unique<Connection>(
-        socket, [this](Connection& c, const Request& r) { Handle(c, r); },
+        socket, limits_.idleMs, [this](Connection& c, const Request& r) { Handle(c, r); },
         [this](Connection* c) { QTimer::singleShot(0, server_.get(), [this, c] { Remove(c); }); }));
   }
 }
@@ -106,7 +113,7 @@ void Server::Handle(Connection& connection, const Request& request) {
   if (auto refused = RefusalReason(request, platform::ListenAddress()))
     return connection.Respond(403, ReplyLine(*refused));
   const std::vector<std::string> pieces = RequestPieces(request);
-  if (!pieces.empty() && pieces[0] == "gotolabel_ret" && Waiting() >= kMaxWaiting)
+  if (!pieces.empty() && pieces[0] == "gotolabel_ret" && Waiting() >= limits_.maxWaiting)
     return connection.Respond(503, ReplyLine("Too many waiting requests"));
   Answer answer;
   try {
@@ -116,7 +123,7 @@ void Server::Handle(Connection& connection, const Request& request) {
   }
   if (answer.waits) {
     resumed_ = false;  // cleared when a waiting request starts, shared by every waiting request
-    connection.waiting = true;
+    connection.StartWaiting();
     return;
   }
   connection.Respond(answer.failed ? 500 : 200, answer.body);

@@ -16,9 +16,10 @@ class Connection;
 
 class Server {
  public:
-  static constexpr int kIdleMs = 10000;
-  // More requests than this waiting for the movie at once are answered 503.
-  static constexpr size_t kMaxWaiting = 64;
+  struct Limits {
+    int idleMs = 10000;       // a connection silent for this long is closed
+    size_t maxWaiting = 64;   // more requests than this waiting for the movie are answered 503
+  };
 
   explicit Server(Movie& movie);
   ~Server();
@@ -29,6 +30,8 @@ class Server {
   void Stop();
   bool Running() const { return server_ != nullptr; }
   quint16 Port() const { return server_ ? server_->serverPort() : 0; }
+
+  void SetLimits(const Limits& limits) { limits_ = limits; }
 
   void SetResponseText(std::string text) { responseText_ = std::move(text); }
   // Sets the resume flag: every waiting request is answered with the response text.
@@ -42,6 +45,7 @@ class Server {
   void Remove(Connection* connection);
 
   Movie& movie_;
+  Limits limits_;
   std::unique_ptr<QTcpServer> server_;
   std::list<std::unique_ptr<Connection>> connections_;
   std::string responseText_;

@@ -17,6 +17,9 @@
 namespace lf::net::tftp {
 namespace {
 
+// A time-out of 0 or less means the usual one.
+int TimeoutMs(const ClientSettings& settings) { return settings.timeoutMs > 0 ? settings.timeoutMs : 4000; }
+
 int RetransmitInterval(int timeoutMs) { return std::clamp(timeoutMs / 4, 50, 1000); }
 
 }  // namespace
@@ -35,7 +38,7 @@ class ClientTransfer {
     ApplyReceiveBuffer(socket_, settings_.receiveBuffer);
     QObject::connect(&socket_, &QUdpSocket::readyRead, [this] { OnReadyRead(); });
     QObject::connect(&timer_, &QTimer::timeout, [this] { OnTimer(); });
-    timer_.start(RetransmitInterval(settings_.timeoutMs));
+    timer_.start(RetransmitInterval(TimeoutMs(settings_)));
     sinceAnswer_.start();
     Send(RequestPacket());
   }
@@ -148,7 +151,7 @@ class ClientTransfer {
   }
 
   void OnTimer() {
-    if (sinceAnswer_.elapsed() >= settings_.timeoutMs) {
+    if (sinceAnswer_.elapsed() >= TimeoutMs(settings_)) {
       Fail("TFTP transfer timed out");
       return;
     }

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int kRetransmitMs = 1000;
 constexpr int kRetries = 5;
+constexpr int kLingerMs = 2000;
 
 bool ModeIsKnown(const std::string& mode) { return mode == "octet" || mode == "binary" || mode == "netascii"; }
 
@@ -68,6 +69,13 @@ class ServerTransfer {
     if (FindOption(asked, "tsize")) accepted.emplace_back("tsize", std::to_string(size));
     return accepted;
   }
+  // Stays a while after the last ACK, to send it again should the client not have had it.
+  void Linger() {
+    lingering_ = true;
+    timer_.stop();
+    QTimer::singleShot(kLingerMs, &socket_, [this] { End(true); });
+  }
+  bool Lingering() const { return lingering_; }
   void End(bool ok) {
     if (ended_) return;
     ended_ = true;
@@ -112,6 +120,7 @@ class ServerTransfer {
   std::string last_;
   int retries_ = 0;
   bool ended_ = false;
+  bool lingering_ = false;
 };
 
 namespace {
@@ -188,6 +197,10 @@ class Receiving : public ServerTransfer {
  protected:
   void OnPacket(const Packet& packet) override {
     if (packet.opcode != Opcode::kData) return SendError(kIllegalOperation, "Illegal TFTP operation");
+    if (Lingering()) {
+      if (packet.block == acked_) Resend();
+      return;
+    }
     if (packet.block != static_cast<uint16_t>(acked_ + 1)) {
       if (packet.block == acked_) Resend();  // our ACK was lost
       return;
@@ -201,7 +214,7 @@ class Receiving : public ServerTransfer {
       const std::string rest = netascii_ ? decoder_.Finish() : std::string();
       if (!file_.Write(rest.data(), rest.size()) || !file_.Commit()) return SendError(kDiskFull, "Disk full or allocation exceeded");
       Send(ack);
-      return End(true);
+      return Linger();
     }
     Send(ack);
   }

@@ -161,3 +161,39 @@ TEST_F(HttpServer, StartStopAndPorts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HttpServerLimits, SilentConnectionsCloseButWaitingRequestsStay) {
+  NetBridge net;
+  auto& server = net.headless.wiring.Families().HttpServer().HttpServer();
+  server.SetLimits({300, 1});
+  const int port = lf::testing::FreeTcpPort();
+  ASSERT_EQ(net.Call("starthttp", "\"" + std::to_string(port) + "\""), "");
+  // A client that sends half a request and then nothing is cut off; one that waits for the
+  // movie longer than that is not; a second waiting request is over the limit.
+  Child silent("python3", {"-c", R"(
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+s.sendall(b"GET /?get&a HTTP/1.1\r\n")
+start = time.monotonic()
+print(repr(s.recv(100)), round(time.monotonic() - start, 1))
+)",
+                           QString::number(port)});
+  Child waiting("python3", {"-c", kClient, QString::number(port), "GET", "/?gotolabel_ret&ask&1"});
+  ASSERT_EQ(waiting.ReadLine(), "sent");
+  ASSERT_TRUE(lf::testing::PumpUntil([&] { return server.Waiting() == 1; }));
+  Child refused("python3", {"-c", kClient, QString::number(port), "GET", "/?gotolabel_ret&ask&2"});
+  ASSERT_EQ(refused.Finish(), 0);
+  EXPECT_EQ(refused.Output(), "sent\n503 'Too many waiting requests\\r\\n'\n");
+  ASSERT_EQ(silent.Finish(), 0);
+  EXPECT_EQ(silent.Output(), "b'' 0.3\n");
+  lf::testing::Pump(400);
+  EXPECT_EQ(server.Waiting(), 1u);
+  net.Call("sethttpresponse", "\"late but there\"");
+  net.Call("httpresume");
+  ASSERT_EQ(waiting.Finish(), 0);
+  EXPECT_EQ(waiting.Output(), "200 'late but there\\r\\n'\n");
+}
+
+}  // namespace

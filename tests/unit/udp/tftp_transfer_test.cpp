@@ -245,3 +245,38 @@ TEST_F(Tftp, ServerServesItsFolderToTftpClients) {
 }
 
 }  // namespace
+
+namespace {
+
+// The client's view of an upload whose last ACK went missing: it sends the last block again and
+// must get the ACK again; a stranger's DATA on the transfer's port gets error 5.
+TEST_F(Tftp, ServerAcknowledgesTheLastBlockAgain) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root_);
+  NetBridge net;
+  const int port = FreeUdpPort();
+  ASSERT_EQ(net.Call("startfileserver", Quoted(std::to_string(port))), "");
+  fs::current_path(before);
+  Child client("python3", {"-c", R"(
+import socket, struct, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.settimeout(5)
+s.sendto(b"\0\2last.txt\0octet\0", ("127.0.0.1", int(sys.argv[1])))
+ack, server = s.recvfrom(100)
+stranger = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+stranger.settimeout(5)
+stranger.sendto(struct.pack("!HH", 3, 1) + b"evil", server)
+error, _ = stranger.recvfrom(100)
+s.sendto(struct.pack("!HH", 3, 1) + b"hello", server)
+first, _ = s.recvfrom(100)
+s.sendto(struct.pack("!HH", 3, 1) + b"hello", server)
+again, _ = s.recvfrom(100)
+print(ack.hex(), struct.unpack("!HH", error[:4]), first.hex(), again.hex())
+)",
+                           QString::number(port)});
+  ASSERT_EQ(client.Finish(), 0) << client.Output();
+  EXPECT_EQ(client.Output(), "00040000 (5, 5) 00040001 00040001\n");
+  EXPECT_EQ(ReadAll(root_ / "last.txt"), "hello");
+}
+
+}  // namespace
