@@ -221,6 +221,10 @@ TEST_F(Tftp, ServerServesItsFolderToTftpClients) {
 
   run("tftp", {"127.0.0.1", p, "-m", "binary", "-c", "get", "served.bin", "a.bin"});
   EXPECT_EQ(ReadAll(local_ / "a.bin"), bytes);
+  WriteAll(root_ / "even.bin", bytes.substr(0, 1024));  // ends with an empty block
+  auto even = run("tftp", {"127.0.0.1", p, "-m", "binary", "-c", "get", "even.bin", "even.bin"});
+  EXPECT_EQ(even.first, 0) << even.second;
+  EXPECT_EQ(ReadAll(local_ / "even.bin"), bytes.substr(0, 1024));
   run("atftp", {"--option", "blksize 1400", "-g", "-r", "served.bin", "-l", "b.bin", "127.0.0.1", p});
   EXPECT_EQ(ReadAll(local_ / "b.bin"), bytes);
   run("tftp", {"127.0.0.1", p, "-m", "binary", "-c", "put", "mine.bin", "sub/put.bin"});
@@ -242,6 +246,11 @@ TEST_F(Tftp, ServerServesItsFolderToTftpClients) {
   EXPECT_EQ(net.headless.wiring.Families().Udp().FileServer().Transfers(), 0u);
   net.Call("tftp_abort");
   EXPECT_FALSE(net.headless.wiring.Families().Udp().FileServer().Running());
+  // An empty port is 69, which may be taken or need privileges here.
+  const std::string error = net.Call("startfileserver", "\"\"");
+  EXPECT_TRUE(net.headless.wiring.Families().Udp().FileServer().Port() == 69 ||
+              error.find("port 69:") != std::string::npos)
+      << error;
 }
 
 }  // namespace
