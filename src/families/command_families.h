@@ -67,7 +67,7 @@ class CommandFamilies {
   data::AdoFamily& Ado() { return ado_; }
   data::MysqlFamily& Mysql() { return mysql_; }
   net::UdpFamily& Udp() { return udp_; }
-  net::http::HttpServerFamily& HttpServer() { return httpServer_; }
+  net::httpserver::HttpServerFamily& HttpServer() { return httpServer_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -87,7 +87,7 @@ class CommandFamilies {
   data::AdoFamily ado_;
   data::MysqlFamily mysql_;
   net::UdpFamily udp_;
-  net::http::HttpServerFamily httpServer_;
+  net::httpserver::HttpServerFamily httpServer_;
 };
 
 // Registers every family's commands.

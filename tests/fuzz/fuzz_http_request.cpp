@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace http = lf::net::http;
+namespace http = lf::net::httpserver;
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 namespace {
 
 constexpr const char* kParametersVariable = "httpparams";
@@ -53,4 +53,4 @@ Answer RunOperation(const std::vector<std::string>& pieces, Movie& movie, const 
   return {};
 }
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 
 // The movie as a request reaches it.
 class Movie {
@@ -33,4 +33,4 @@ Answer RunOperation(const std::vector<std::string>& pieces, Movie& movie, const 
 // `text` and CR LF.
 inline std::string ReplyLine(const std::string& text) { return text + "\r\n"; }
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

@@ -7,7 +7,7 @@
 
 #include "platform/ascii.h"
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 namespace {
 
 using State = ParseResult::State;
@@ -240,4 +240,4 @@ std::string FormatResponse(const Request& request, int status, std::string_view 
   return out;
 }
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 
 struct Limits {
   size_t maxHead = 8 * 1024;   // request line and headers
@@ -51,4 +51,4 @@ std::optional<std::string> RefusalReason(const Request& request, std::string_vie
 // then the body (not for HEAD); for a request without a version the body alone.
 std::string FormatResponse(const Request& request, int status, std::string_view body);
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

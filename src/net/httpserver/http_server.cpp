@@ -7,7 +7,7 @@
 #include "net/udp/datagrams.h"
 #include "platform/listen_address.h"
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 
 // One client connection: what it sent so far, its idle timer, and whether it waits for the movie.
 class Connection {
@@ -145,4 +145,4 @@ void Server::Remove(Connection* connection) {
   connections_.remove_if([connection](const std::unique_ptr<Connection>& c) { return c.get() == connection; });
 }
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

@@ -10,7 +10,7 @@
 #include "net/httpserver/http_operations.h"
 #include "net/httpserver/http_request.h"
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 
 class Connection;
 
@@ -52,4 +52,4 @@ class Server {
   bool resumed_ = false;
 };
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

@@ -5,7 +5,7 @@
 #include "bridge/command_table.h"
 #include "player/player_control.h"
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 namespace {
 
 class PlayerMovie : public Movie {
@@ -50,4 +50,4 @@ void HttpServerFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(family, "httpresume", [this](CommandContext&) { server_->Resume(); });
 }
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

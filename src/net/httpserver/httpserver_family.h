@@ -14,7 +14,7 @@ namespace lf::player {
 class PlayerControl;
 }
 
-namespace lf::net::http {
+namespace lf::net::httpserver {
 
 class HttpServerFamily {
  public:
@@ -29,4 +29,4 @@ class HttpServerFamily {
   std::unique_ptr<Server> server_;
 };
 
-}  // namespace lf::net::http
+}  // namespace lf::net::httpserver

@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace http = lf::net::http;
+namespace http = lf::net::httpserver;
 using State = http::ParseResult::State;
 
 TEST(HttpRequest, ParsesCompleteRequestsAndWaitsForTheRest) {
