@@ -6,11 +6,12 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
+#include "net/download_file.h"
 #include "net/udp/datagrams.h"
-#include "net/udp/replacing_file.h"
 #include "net/udp/tftp_packet.h"
 #include "net/udp/udp_io.h"
 
@@ -244,9 +245,10 @@ class Download : public ClientTransfer {
  public:
   Download(const ClientSettings& settings, TransferCounts& counts, const QHostAddress& server, int port,
            std::string remoteName, const std::string& localFile)
-      : ClientTransfer(settings, counts, server, port), file_(localFile), remoteName_(std::move(remoteName)) {
-    // Written beside the local file and renamed over it only when the transfer succeeds.
-    if (!file_.Open()) throw std::runtime_error("Cannot create the local file: " + file_.Error());
+      : ClientTransfer(settings, counts, server, port),
+        file_(DownloadFile::Create(localFile)),  // renamed over the local file only when complete
+        localFile_(localFile),
+        remoteName_(std::move(remoteName)) {
     counts_.size = 0;
   }
 
@@ -272,20 +274,21 @@ class Download : public ClientTransfer {
     ++expected_;
     if (data.size() < static_cast<size_t>(blockSize_)) {
       if (settings_.netascii) Write(decoder_.Finish());
-      if (!file_.Commit()) return Fail("Cannot write the local file: " + file_.Error());
+      if (!file_->Commit()) return Fail("Cannot write file \"" + localFile_ + "\"");
       Finish();
     }
   }
   void OnFinished(bool ok) override {
-    if (!ok) file_.Cancel();
+    if (!ok) file_->Discard();
   }
 
  private:
   void Write(const std::string& bytes) {
-    if (!file_.Write(bytes.data(), bytes.size())) Fail("Cannot write the local file: " + file_.Error());
+    if (!file_->Write(bytes)) Fail("Cannot write file \"" + localFile_ + "\"");
   }
 
-  ReplacingFile file_;
+  std::unique_ptr<DownloadFile> file_;
+  std::string localFile_;
   std::string remoteName_;
   NetasciiDecoder decoder_;
   int blockSize_ = kDefaultBlockSize;

@@ -4,10 +4,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
+#include "net/download_file.h"
 #include "net/udp/datagrams.h"
-#include "net/udp/replacing_file.h"
 #include "net/udp/tftp_packet.h"
 #include "net/udp/tftp_root.h"
 #include "net/udp/udp_io.h"
@@ -183,10 +184,14 @@ class Sending : public ServerTransfer {
 class Receiving : public ServerTransfer {
  public:
   Receiving(const QHostAddress& client, quint16 port, Done done, const std::filesystem::path& file)
-      : ServerTransfer(client, port, std::move(done)), file_(file.string()) {}
+      : ServerTransfer(client, port, std::move(done)), target_(file.string()) {}
 
   void Begin(const Request& request) override {
-    if (!file_.Open()) return SendError(kDiskFull, "Disk full or allocation exceeded");
+    try {
+      file_ = DownloadFile::Create(target_);
+    } catch (const std::exception&) {
+      return SendError(kDiskFull, "Disk full or allocation exceeded");
+    }
     netascii_ = request.mode == "netascii";
     long long announced = 0;
     if (auto tsize = FindOption(request.options, "tsize")) announced = std::atoll(tsize->c_str());
@@ -207,23 +212,24 @@ class Receiving : public ServerTransfer {
     }
     if (packet.data.size() > static_cast<size_t>(blockSize_)) return SendError(kIllegalOperation, "Block too large");
     const std::string bytes = netascii_ ? decoder_.Decode(packet.data) : std::string(packet.data);
-    if (!file_.Write(bytes.data(), bytes.size())) return SendError(kDiskFull, "Disk full or allocation exceeded");
+    if (!file_->Write(bytes)) return SendError(kDiskFull, "Disk full or allocation exceeded");
     ++acked_;
     const std::string ack = EncodeAck(acked_);
     if (packet.data.size() < static_cast<size_t>(blockSize_)) {
       const std::string rest = netascii_ ? decoder_.Finish() : std::string();
-      if (!file_.Write(rest.data(), rest.size()) || !file_.Commit()) return SendError(kDiskFull, "Disk full or allocation exceeded");
+      if (!file_->Write(rest) || !file_->Commit()) return SendError(kDiskFull, "Disk full or allocation exceeded");
       Send(ack);
       return Linger();
     }
     Send(ack);
   }
   void OnEnd(bool ok) override {
-    if (!ok) file_.Cancel();
+    if (!ok && file_) file_->Discard();
   }
 
  private:
-  ReplacingFile file_;
+  std::string target_;
+  std::unique_ptr<DownloadFile> file_;
   NetasciiDecoder decoder_;
   uint16_t acked_ = 0;
 };
