@@ -18,7 +18,7 @@ class Connection {
     idle_.setSingleShot(true);
     QObject::connect(&idle_, &QTimer::timeout, [this] { Close(); });
     QObject::connect(socket_, &QTcpSocket::readyRead, [this] { OnReadyRead(); });
-    QObject::connect(socket_, &QTcpSocket::disconnected, [this] { closed_(this); });
+    QObject::connect(socket_, &QTcpSocket::disconnected, [this] { Closed(); });
     idle_.start(idleMs_);
   }
   ~Connection() {
@@ -46,8 +46,18 @@ class Connection {
     idle_.start(idleMs_);  // a client that never reads loses the connection anyway
   }
   void Close() {
-    if (socket_->state() == QAbstractSocket::UnconnectedState) return closed_(this);
+    if (socket_->state() == QAbstractSocket::UnconnectedState) return Closed();
     socket_->abort();  // emits disconnected
+  }
+  // Reading a variable from the real player runs an event loop, in which the client may leave:
+  // the connection is then removed only after its request has been handled.
+  bool Busy() const { return busy_; }
+  void Closed() {
+    if (busy_) {
+      closedWhileBusy_ = true;
+    } else {
+      closed_(this);
+    }
   }
 
  private:
@@ -65,7 +75,10 @@ class Connection {
       if (request.version.empty()) request.version = "HTTP/1.1";
       return Respond(parsed.status, ReplyLine(parsed.reason));
     }
+    busy_ = true;
     handle_(*this, request);
+    busy_ = false;
+    if (closedWhileBusy_) closed_(this);
   }
 
   QTcpSocket* socket_;
@@ -75,6 +88,8 @@ class Connection {
   QTimer idle_;
   std::string received_;
   bool answered_ = false;
+  bool busy_ = false;
+  bool closedWhileBusy_ = false;
 };
 
 Server::Server(Movie& movie) : movie_(movie) {}
@@ -108,7 +123,6 @@ void Server::Accept() {
   }
 }
 
-// The movie as the server's requests reach it.
 void Server::Handle(Connection& connection, const Request& request) {
   if (auto refused = RefusalReason(request, platform::ListenAddress()))
     return connection.Respond(403, ReplyLine(*refused));
@@ -142,7 +156,12 @@ size_t Server::Waiting() const {
 }
 
 void Server::Remove(Connection* connection) {
-  connections_.remove_if([connection](const std::unique_ptr<Connection>& c) { return c.get() == connection; });
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->get() != connection) continue;
+    if (connection->Busy()) return connection->Closed();  // removed when its handler returns
+    connections_.erase(it);
+    return;
+  }
 }
 
 }  // namespace lf::net::httpserver

@@ -44,7 +44,7 @@ void SendDatagram(const std::string& host, int port, const std::string& payload)
                              socket.errorString().toStdString());
 }
 
-DatagramListener::~DatagramListener() = default;
+DatagramListener::~DatagramListener() { socket_.reset(); }
 
 void DatagramListener::Listen(int port) {
   Stop();
@@ -58,7 +58,10 @@ void DatagramListener::Listen(int port) {
   socket_ = std::move(socket);
 }
 
-void DatagramListener::Stop() { socket_.reset(); }
+void DatagramListener::Stop() {
+  // Deleted later: a command run from a variable's change may stop the listener while it reads.
+  if (socket_) socket_.release()->deleteLater();
+}
 
 quint16 DatagramListener::Port() const { return socket_ ? socket_->localPort() : 0; }
 

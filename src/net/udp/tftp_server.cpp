@@ -40,7 +40,7 @@ class ServerTransfer {
     return true;
   }
 
-  // Starts the transfer; false when it was answered with an error at once.
+  // Answers the request: the first block or OACK, or an error that ends the transfer.
   virtual void Begin(const Request& request) = 0;
 
  protected:

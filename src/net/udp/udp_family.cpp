@@ -23,7 +23,7 @@ void UdpFamily::RegisterCommands(bridge::CommandTable& table) {
     SendDatagram(host, port, ctx.Value(3));
   });
   table.Register(family, "socketlistenon", [this](CommandContext& ctx) {
-    listener_.Stop();
+    listener_.Stop();  // the old port is closed even when the new number is refused
     listener_.Listen(ctx.StrictInt(1));
   });
   table.Register(family, "socketlistenoff", [this](CommandContext&) { listener_.Stop(); });

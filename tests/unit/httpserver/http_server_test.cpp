@@ -2,6 +2,7 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include "net/httpserver/http_server.h"
 #include "unit/net_fixture.h"
 
 namespace {
@@ -194,6 +195,44 @@ print(repr(s.recv(100)), round(time.monotonic() - start, 1))
   net.Call("httpresume");
   ASSERT_EQ(waiting.Finish(), 0);
   EXPECT_EQ(waiting.Output(), "200 'late but there\\r\\n'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A movie whose variables take a while to read, as the real player's do: the event loop runs
+// meanwhile, and the client may be gone by the time the value comes.
+class SlowMovie : public lf::net::httpserver::Movie {
+ public:
+  std::optional<std::string> Get(const std::string&) override {
+    lf::testing::Pump(300);
+    return "slow";
+  }
+  void Set(const std::string&, const std::string&) override {}
+  void GotoFrame(const std::string&) override {}
+  void GotoLabel(const std::string&) override {}
+  void Play() override {}
+};
+
+TEST(HttpServerLimits, AClientLeavingWhileTheMovieIsReadIsDroppedAfterwards) {
+  lf::testing::App();
+  SlowMovie movie;
+  lf::net::httpserver::Server server(movie);
+  const int port = lf::testing::FreeTcpPort();
+  server.Start(port);
+  Child leaving("python3", {"-c", R"(
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+s.sendall(b"GET /?get&a HTTP/1.1\r\n\r\n")
+s.close()
+)",
+                            QString::number(port)});
+  ASSERT_EQ(leaving.Finish(), 0);
+  lf::testing::Pump(500);
+  Child curl("curl", {"-s", "--max-time", "10", QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + "/?get&a")});
+  ASSERT_EQ(curl.Finish(), 0);
+  EXPECT_EQ(curl.Output(), "slow\r\n");
 }
 
 }  // namespace
