@@ -21,6 +21,7 @@ APT_PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libsdl2-dev libxrandr-dev libxtst-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   libqt6sql6-odbc libqt6sql6-mysql libmariadb-dev unixodbc odbc-mdbtools tdsodbc mariadb-server mariadb-client python3
+  tftpd-hpa tftp-hpa atftp wrk nginx-light
 )
 
 missing=()
@@ -36,6 +37,16 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  # tftpd-hpa and nginx start system services when installed; tests and benchmarks run their
+  # own on free loopback ports, so the system's copies are stopped and stay off.
+  for service in tftpd-hpa nginx; do
+    if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+      $SUDO systemctl disable --now "$service" >/dev/null 2>&1 || true
+    elif [ -x "/etc/init.d/$service" ]; then
+      $SUDO "/etc/init.d/$service" stop >/dev/null 2>&1 || true
+      $SUDO update-rc.d "$service" disable >/dev/null 2>&1 || true
+    fi
+  done
 fi
 
 # The pinned player runtime: npm ci only when the installed version differs from the lock.

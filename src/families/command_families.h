@@ -15,6 +15,8 @@
 #include "net/ftp_sessions/ftp_sessions_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
+#include "net/httpserver/httpserver_family.h"
+#include "net/udp/udp_family.h"
 #include "system/files/files_family.h"
 #include "system/images/images_family.h"
 #include "system/dialogs.h"
@@ -66,6 +68,8 @@ class CommandFamilies {
   data::AdoFamily& Ado() { return ado_; }
   data::MysqlFamily& Mysql() { return mysql_; }
   net::ftp::FtpSessionsFamily& FtpSessions() { return ftpSessions_; }
+  net::UdpFamily& Udp() { return udp_; }
+  net::httpserver::HttpServerFamily& HttpServer() { return httpServer_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -85,6 +89,8 @@ class CommandFamilies {
   data::AdoFamily ado_;
   data::MysqlFamily mysql_;
   net::ftp::FtpSessionsFamily ftpSessions_;
+  net::UdpFamily udp_;
+  net::httpserver::HttpServerFamily httpServer_;
 };
 
 // Registers every family's commands.
