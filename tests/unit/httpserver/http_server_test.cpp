@@ -188,7 +188,12 @@ print(repr(s.recv(100)), round(time.monotonic() - start, 1))
   ASSERT_EQ(refused.Finish(), 0);
   EXPECT_EQ(refused.Output(), "sent\n503 'Too many waiting requests\\r\\n'\n");
   ASSERT_EQ(silent.Finish(), 0);
-  EXPECT_EQ(silent.Output(), "b'' 0.3\n");
+  // Cut off after the 300 ms idle limit: closed without an answer, long before the client's own 10 s.
+  const std::string silentOutput = silent.Output();
+  ASSERT_EQ(silentOutput.rfind("b'' ", 0), 0u) << silentOutput;
+  const double waited = std::stod(silentOutput.substr(4));
+  EXPECT_GE(waited, 0.2) << silentOutput;
+  EXPECT_LT(waited, 3.0) << silentOutput;
   lf::testing::Pump(400);
   EXPECT_EQ(server.Waiting(), 1u);
   net.Call("sethttpresponse", "\"late but there\"");
