@@ -55,6 +55,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   setCentralWidget(Panel2);
   flash_ = new player::RufflePlayer(Panel2, runtimeDir);
   flash_->Widget()->setObjectName("ShockwaveFlash1");
+  views_.SetMovieWidget(flash_->Widget());
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
   wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
