@@ -21,6 +21,7 @@ APT_PACKAGES=(
   libjpeg62-turbo-dev libpng-dev libsdl2-dev libxrandr-dev libxtst-dev
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   libqt6sql6-odbc libqt6sql6-mysql libmariadb-dev unixodbc odbc-mdbtools tdsodbc mariadb-server mariadb-client python3
+  qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
 )
 
 missing=()

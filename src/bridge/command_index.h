@@ -38,6 +38,7 @@ inline constexpr std::string_view kImageFamily = "Image conversion";
 inline constexpr std::string_view kAdoFamily = "ADO database";
 inline constexpr std::string_view kMysqlFamily = "MySQL";
 inline constexpr std::string_view kFtpConnectionsFamily = "FTP connections";
+inline constexpr std::string_view kMediaFamily = "Media players";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

@@ -17,7 +17,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       system_(lifecycle_),
       http_(env.services, env.player),
       simpleFtp_(env.services, env.player, http_.Driver()),
-      display_(env.services, images_) {
+      display_(env.services, images_),
+      media_(env.services) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -49,6 +50,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Ado().RegisterCommands(table);
   families.Mysql().RegisterCommands(table);
   families.FtpSessions().RegisterCommands(table);
+  families.Media().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

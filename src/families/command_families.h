@@ -11,6 +11,7 @@
 #include "display/display_family.h"
 #include "data/ado_family.h"
 #include "data/mysql_family.h"
+#include "media/media_families.h"
 #include "services/services.h"
 #include "net/ftp_sessions/ftp_sessions_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
@@ -66,6 +67,7 @@ class CommandFamilies {
   data::AdoFamily& Ado() { return ado_; }
   data::MysqlFamily& Mysql() { return mysql_; }
   net::ftp::FtpSessionsFamily& FtpSessions() { return ftpSessions_; }
+  media::MediaFamilies& Media() { return media_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -85,6 +87,7 @@ class CommandFamilies {
   data::AdoFamily ado_;
   data::MysqlFamily mysql_;
   net::ftp::FtpSessionsFamily ftpSessions_;
+  media::MediaFamilies media_;
 };
 
 // Registers every family's commands.
