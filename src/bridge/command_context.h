@@ -48,6 +48,8 @@ class CommandContext {
   BridgeState& State() { return state_; }
   services::WindowHost& Window() { return services_.window; }
   services::Desktop& Desktop() { return services_.desktop; }
+  // Child views over the movie (media players, the browser, embedded controls).
+  services::EmbeddedViews& Views() { return services_.views; }
   // Dialogs and the event loop let other events run: what was read ahead is forgotten.
   services::Dialogs& Dialogs() {
     player_.Drop();

@@ -40,6 +40,7 @@ inline constexpr std::string_view kMysqlFamily = "MySQL";
 inline constexpr std::string_view kFtpConnectionsFamily = "FTP connections";
 inline constexpr std::string_view kDatagramsFamily = "Datagrams, file transfer server and TFTP";
 inline constexpr std::string_view kHttpServerFamily = "Embedded HTTP server";
+inline constexpr std::string_view kMediaFamily = "Media players";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

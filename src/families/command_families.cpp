@@ -19,7 +19,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       simpleFtp_(env.services, env.player, http_.Driver()),
       display_(env.services, images_),
       udp_(env.player),
-      httpServer_(env.player, env.bridgeState) {
+      httpServer_(env.player, env.bridgeState),
+      media_(env.services) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -53,6 +54,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.FtpSessions().RegisterCommands(table);
   families.Udp().RegisterCommands(table);
   families.HttpServer().RegisterCommands(table);
+  families.Media().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -11,6 +11,7 @@
 #include "display/display_family.h"
 #include "data/ado_family.h"
 #include "data/mysql_family.h"
+#include "media/media_families.h"
 #include "services/services.h"
 #include "net/ftp_sessions/ftp_sessions_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
@@ -70,6 +71,7 @@ class CommandFamilies {
   net::ftp::FtpSessionsFamily& FtpSessions() { return ftpSessions_; }
   net::UdpFamily& Udp() { return udp_; }
   net::httpserver::HttpServerFamily& HttpServer() { return httpServer_; }
+  media::MediaFamilies& Media() { return media_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -91,6 +93,7 @@ class CommandFamilies {
   net::ftp::FtpSessionsFamily ftpSessions_;
   net::UdpFamily udp_;
   net::httpserver::HttpServerFamily httpServer_;
+  media::MediaFamilies media_;
 };
 
 // Registers every family's commands.

@@ -30,7 +30,7 @@ class QuietHost : public bridge::BridgeHost, public services::Dialogs {
 class HeadlessBridge {
  public:
   HeadlessBridge(services::Dialogs& dialogs, bridge::BridgeHost& host)
-      : services{dialogs, window, desktop, loop},
+      : services{dialogs, window, desktop, loop, window},
         wiring(player, host, services, [] { return std::vector<std::string>(); }) {}
 
   player::MemoryPlayer player;

@@ -32,6 +32,7 @@ std::vector<std::string> ChangedFields(const WindowState& a, const WindowState& 
   check(a.alerts != b.alerts, "alerts");
   check(a.minimizeToTray != b.minimizeToTray, "minimizetotray");
   check(a.balloon != b.balloon, "balloon");
+  check(a.views != b.views, "views");
   return out;
 }
 
@@ -196,6 +197,59 @@ bool HeadlessWindow::ShowBalloon(const std::string& title, const std::string& te
 
 void HeadlessWindow::ClickBalloon() {
   if (events_ && !state_.closed) events_->OnBalloonClicked();
+}
+
+Size HeadlessWindow::MovieArea() const {
+  const int menuBar = state_.menus.menuBar.empty() ? 0 : kHeadlessMenuBarHeight;
+  return {state_.geometry.width, std::max(0, state_.geometry.height - menuBar)};
+}
+
+ViewId HeadlessWindow::CreateView(const std::string& kind, const std::string& owner, const Rect& bounds) {
+  const ViewId id = ++lastView_;
+  Change([&](WindowState& s) { s.views.push_back({id, kind, owner, bounds, true, false, {}}); });
+  return id;
+}
+
+const ViewState* HeadlessWindow::FindView(ViewId view) const {
+  for (const ViewState& v : state_.views)
+    if (v.id == view) return &v;
+  return nullptr;
+}
+
+void HeadlessWindow::ChangeView(ViewId view, const std::function<void(ViewState&)>& change) {
+  if (!FindView(view)) return;
+  Change([&](WindowState& s) {
+    for (ViewState& v : s.views)
+      if (v.id == view) change(v);
+  });
+}
+
+Rect HeadlessWindow::Bounds(ViewId view) const {
+  const ViewState* v = FindView(view);
+  return v ? v->bounds : Rect{};
+}
+
+void HeadlessWindow::SetBounds(ViewId view, const Rect& bounds) {
+  ChangeView(view, [&](ViewState& v) {
+    v.bounds = {bounds.left, bounds.top, std::max(0, bounds.width), std::max(0, bounds.height)};
+  });
+}
+
+bool HeadlessWindow::Visible(ViewId view) const {
+  const ViewState* v = FindView(view);
+  return v && v->visible;
+}
+
+void HeadlessWindow::SetVisible(ViewId view, bool visible) {
+  ChangeView(view, [&](ViewState& v) { v.visible = visible; });
+}
+
+void HeadlessWindow::Remove(ViewId view) {
+  ChangeView(view, [](ViewState& v) { v.removed = true; });
+}
+
+void HeadlessWindow::Describe(ViewId view, const std::string& key, const std::string& value) {
+  ChangeView(view, [&](ViewState& v) { v.details[key] = value; });
 }
 
 void HeadlessDesktop::Changed(const char* field) {

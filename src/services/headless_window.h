@@ -5,10 +5,12 @@
 // menu bar is 20 pixels high. Every change is reported to an observer with the names of the
 // fields that changed.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "services/desktop.h"
+#include "services/embedded_views.h"
 #include "services/window_host.h"
 
 namespace lf::services {
@@ -23,6 +25,17 @@ struct BalloonState {
   BalloonIcon icon = BalloonIcon::kNone;
   int ms = 0;
   bool operator==(const BalloonState&) const = default;
+};
+
+// A child view over the movie, as the model lists it.
+struct ViewState {
+  ViewId id = 0;
+  std::string kind, owner;
+  Rect bounds;
+  bool visible = true;
+  bool removed = false;  // taken out of the movie area
+  std::map<std::string, std::string> details;  // what it shows, as its family describes it
+  bool operator==(const ViewState&) const = default;
 };
 
 struct WindowState {
@@ -47,14 +60,17 @@ struct WindowState {
   int alerts = 0;        // taskbar flashes so far
   bool minimizeToTray = false;
   BalloonState balloon;  // the last balloon shown
+  std::vector<ViewState> views;  // child views over the movie, oldest first
 };
 
-class HeadlessWindow : public WindowHost {
+// The window's movie area is its client area less the menu bar; child views over it are part of
+// the model (field "views").
+class HeadlessWindow : public WindowHost, public EmbeddedViews {
  public:
   // Called after each change with the changed fields: "left", "top", "width", "height",
   // "visible", "minimized", "maximized", "closed", "caption", "opacity", "topmost",
   // "statusbars", "menubar", "contextmenu", "tray", "captionbar", "colorkey", "shape", "ownsize",
-  // "alerts", "minimizetotray", "balloon".
+  // "alerts", "minimizetotray", "balloon", "views".
   using Observer = std::function<void(const std::vector<std::string>& changed)>;
 
   void SetObserver(Observer observer) { observer_ = std::move(observer); }
@@ -105,14 +121,27 @@ class HeadlessWindow : public WindowHost {
   // The user clicks the balloon.
   void ClickBalloon();
 
+  Size MovieArea() const override;
+  ViewId CreateView(const std::string& kind, const std::string& owner, const Rect& bounds) override;
+  Rect Bounds(ViewId view) const override;
+  void SetBounds(ViewId view, const Rect& bounds) override;
+  bool Visible(ViewId view) const override;
+  void SetVisible(ViewId view, bool visible) override;
+  void Remove(ViewId view) override;
+  void Describe(ViewId view, const std::string& key, const std::string& value) override;
+
  private:
   // Applies `change` to the state and reports the fields that differ afterwards.
   void Change(const std::function<void(WindowState&)>& change);
+  // The view with that id; nullptr for an id this window never gave out.
+  const ViewState* FindView(ViewId view) const;
+  void ChangeView(ViewId view, const std::function<void(ViewState&)>& change);
 
   WindowState state_;
   Rect normalGeometry_{0, 0, 640, 420};  // to come back to from maximised
   bool menuBarGrown_ = false;
   bool closing_ = false;
+  ViewId lastView_ = 0;
   WindowEvents* events_ = nullptr;
   Observer observer_;
 };

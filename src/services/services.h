@@ -3,6 +3,7 @@
 // real implementation in the player and a headless one in the bridge console.
 #include "services/desktop.h"
 #include "services/dialogs.h"
+#include "services/embedded_views.h"
 #include "services/event_loop.h"
 #include "services/window_host.h"
 
@@ -13,6 +14,7 @@ struct Services {
   WindowHost& window;
   Desktop& desktop;
   EventLoop& loop;
+  EmbeddedViews& views;
 };
 
 }  // namespace lf::services

@@ -26,6 +26,7 @@
 #include "swf/header_reader.h"
 #include "system/text/qt_printer.h"
 #include "display/qt_tips_dialog.h"
+#include "media/qt_media_backend.h"
 #include "display/qt_x11_display.h"
 
 namespace lf::shell {
@@ -55,6 +56,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   setCentralWidget(Panel2);
   flash_ = new player::RufflePlayer(Panel2, runtimeDir);
   flash_->Widget()->setObjectName("ShockwaveFlash1");
+  views_.SetMovieWidget(flash_->Widget());
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
   wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
@@ -65,6 +67,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   Families().Display().SetDisplayModes(display::MakeXRandrDisplayModes());
   Families().Display().SetTipsDialog(display::MakeQtTipsDialog(this));
   Families().Display().SetJoystickInput(display::MakeXTestInput());
+  Families().Media().SetBackend(media::MakeQtMediaBackend(views_));
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });

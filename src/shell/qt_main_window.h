@@ -10,6 +10,7 @@
 #include "services/qt_event_loop.h"
 #include "shell/qt_gui_host.h"
 #include "shell/qt_desktop.h"
+#include "shell/qt_embedded_views.h"
 #include "shell/qt_window_host.h"
 #include "shell/window_settings.h"
 
@@ -68,7 +69,8 @@ class TForm1 : public QMainWindow {
   QtWindowHost windowHost_;
   QtDesktop desktop_;
   services::QtEventLoop loop_;
-  services::Services services_{dialogs_, windowHost_, desktop_, loop_};
+  QtEmbeddedViews views_;
+  services::Services services_{dialogs_, windowHost_, desktop_, loop_, views_};
   std::unique_ptr<families::BridgeWiring> wiring_;
   bool active_ = false;  // between an activation and the next deactivation
   bool closed_ = false;

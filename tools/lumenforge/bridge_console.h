@@ -89,7 +89,7 @@ class Console : public QObject {
   ConsoleDialogs dialogs_;
   ConsoleHost host_;
   player::MemoryPlayer player_;
-  services::Services services_{dialogs_, window_, desktop_, loop_};
+  services::Services services_{dialogs_, window_, desktop_, loop_, window_};
   std::unique_ptr<families::BridgeWiring> wiring_;
 
   QSocketNotifier* stdin_ = nullptr;

@@ -135,6 +135,24 @@ QJsonValue FieldValue(const services::WindowState& s, const std::string& field) 
                        {"icon", kIcons[static_cast<int>(s.balloon.icon)]},
                        {"ms", s.balloon.ms}};
   }
+  if (field == "views") {
+    QJsonArray views;
+    for (const services::ViewState& v : s.views) {
+      QJsonObject details;
+      for (const auto& [key, value] : v.details) details.insert(QString::fromStdString(key), MovieText(value));
+      views.append(QJsonObject{{"id", v.id},
+                               {"kind", QString::fromStdString(v.kind)},
+                               {"owner", QString::fromStdString(v.owner)},
+                               {"left", v.bounds.left},
+                               {"top", v.bounds.top},
+                               {"width", v.bounds.width},
+                               {"height", v.bounds.height},
+                               {"visible", v.visible},
+                               {"removed", v.removed},
+                               {"details", details}});
+    }
+    return views;
+  }
   return QJsonValue();
 }
 
@@ -170,7 +188,7 @@ const std::vector<std::string>& AllWindowFields() {
   static const std::vector<std::string> kFields = {
       "left",    "top",     "width",   "height",     "visible", "minimized",   "maximized", "closed",
       "caption", "opacity", "topmost", "statusbars", "menubar", "contextmenu", "tray",  "captionbar",
-      "colorkey", "shape",   "ownsize", "alerts",     "minimizetotray", "balloon"};
+      "colorkey", "shape",   "ownsize", "alerts",     "minimizetotray", "balloon", "views"};
   return kFields;
 }
 

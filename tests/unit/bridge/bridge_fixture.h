@@ -97,7 +97,7 @@ class BridgeTest : public ::testing::Test {
   services::HeadlessWindow window;
   TestDesktop desktop;
   TestLoop loop;
-  services::Services services{host, window, desktop, loop};
+  services::Services services{host, window, desktop, loop, window};
   Bridge bridge{table, player, host, services};
   std::vector<std::string> record;  // the settings record the close rules read
   families::CommandFamilies families{

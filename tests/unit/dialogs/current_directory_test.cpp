@@ -42,7 +42,7 @@ class CurrentDirectoryTest : public ::testing::Test {
   lf::services::HeadlessWindow window;
   lf::bridge::testing::TestDesktop desktop;
   lf::bridge::testing::TestLoop loop;
-  lf::services::Services services{host, window, desktop, loop};
+  lf::services::Services services{host, window, desktop, loop, window};
   lf::bridge::Bridge bridge{table, player, host, services};
   lf::families::CommandFamilies families{
       lf::families::FamilyEnvironment{player, host, services, bridge.State(), [] { return std::vector<std::string>(); }}};

@@ -153,7 +153,7 @@ TEST(WindowLifecycle, ActivationPlacesTheWindow) {
         R"("statusbars":[],"menubar":[],"contextmenu":{"enabled":false,"items":[]},)"
         R"("tray":{"items":["Exit My Flash Movie"],"shown":false,"tip":""},"captionbar":true,)"
         R"("colorkey":{"color":0,"on":false},"shape":null,"ownsize":false,"alerts":0,"minimizetotray":false,)"
-        R"("balloon":{"icon":"none","ms":0,"text":"","title":""}})"}},
+        R"("balloon":{"icon":"none","ms":0,"text":"","title":""},"views":[]})"}},
       {"CUS size and place: 500 wide, 300 high, at 20,10",
        {{4, "CUS"}, {5, "300"}, {6, "500"}, {7, "CUS"}, {8, "10"}, {9, "20"}},
        {},
