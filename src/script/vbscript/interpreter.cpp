@@ -46,9 +46,9 @@ void Interpreter::Tick() {
 
 void Interpreter::RunGlobalCode() { ExecuteBlock(program_.global); }
 
-Value Interpreter::CallByName(const std::string& lowerName, const std::vector<Value>& args) {
-  const Procedure* proc = FindProcedure(lowerName);
-  if (!proc) Raise(err::kNotDefined, "'" + lowerName + "'");
+Value Interpreter::CallByName(const std::string& name, const std::vector<Value>& args) {
+  const Procedure* proc = FindProcedure(AsciiLower(name));
+  if (!proc) Raise(err::kNotDefined, "'" + name + "'");
   Frame frame;
   frame.procedure = proc;
   for (size_t i = 0; i < proc->parameters.size(); ++i)

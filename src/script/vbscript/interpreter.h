@@ -45,7 +45,7 @@ class Interpreter {
   void RunGlobalCode();
   // Calls a procedure with values passed by value; Sub or Function not defined when there is
   // none. Takes as many of `args` as the procedure has parameters.
-  Value CallByName(const std::string& lowerName, const std::vector<Value>& args);
+  Value CallByName(const std::string& name, const std::vector<Value>& args);
 
   Host& GetHost() { return host_; }
   void Tick();

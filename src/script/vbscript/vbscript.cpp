@@ -16,7 +16,7 @@ std::string RunFunction(const std::string& script, const std::string& function,
     interpreter.RunGlobalCode();
     std::vector<Value> args;
     for (const std::string& p : parameters) args.push_back(Value::String(FromUtf8(p)));
-    const Value result = interpreter.CallByName(AsciiLower(function), args);
+    const Value result = interpreter.CallByName(function, args);
     return result.IsNull() ? std::string() : ToUtf8(ToText(result));
   } catch (const ScriptError& error) {
     throw std::runtime_error(error.Message());
