@@ -33,6 +33,7 @@ struct Expr {
   std::unique_ptr<Expr> right;
   std::vector<std::unique_ptr<Expr>> args;
   bool parenthesized = false;  // in parentheses of its own: an argument passed by value
+  int depth = 1;               // of the tree below and including this node
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

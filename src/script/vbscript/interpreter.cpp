@@ -44,9 +44,18 @@ void Interpreter::Tick() {
   if ((steps_ & 1023) == 0 && host_.Interrupted()) throw ScriptAborted("VBScript interrupted");
 }
 
-void Interpreter::RunGlobalCode() { ExecuteBlock(program_.global); }
+void Interpreter::CheckStack() const {
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (stackBase_ > here && stackBase_ - here > limits_.maxStackBytes) Raise(err::kOutOfStackSpace);
+}
+
+void Interpreter::RunGlobalCode() {
+  if (!stackBase_) stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  ExecuteBlock(program_.global);
+}
 
 Value Interpreter::CallByName(const std::string& name, const std::vector<Value>& args) {
+  if (!stackBase_) stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   const Procedure* proc = FindProcedure(AsciiLower(name));
   if (!proc) Raise(err::kNotDefined, "'" + name + "'");
   Frame frame;
@@ -328,6 +337,7 @@ void Interpreter::ExecuteCall(const Expr& target) {
 // --- expressions --------------------------------------------------------------------------
 
 Value Interpreter::Evaluate(const Expr& e) {
+  CheckStack();
   switch (e.kind) {
     case ExprKind::kLiteral: return e.value;
     case ExprKind::kName: return EvaluateName(e);

@@ -29,6 +29,7 @@ class Host {
 struct Limits {
   uint64_t maxSteps = 1'000'000'000;  // statements and loop rounds
   int maxCallDepth = 200;
+  size_t maxStackBytes = 2u << 20;
 };
 
 struct ErrState {
@@ -49,6 +50,9 @@ class Interpreter {
 
   Host& GetHost() { return host_; }
   void Tick();
+  // Out of stack space when the evaluator's own recursion has used more than its share of the
+  // thread's stack (deep expressions inside deep recursion).
+  void CheckStack() const;
 
  private:
   struct Slot {
@@ -99,6 +103,7 @@ class Interpreter {
   const Program& program_;
   Host& host_;
   Limits limits_;
+  uintptr_t stackBase_ = 0;
   uint64_t steps_ = 0;
   int depth_ = 0;
   Frame global_;

@@ -482,7 +482,7 @@ class Parser {
     auto call = NewExpr(ExprKind::kCall);
     call->target = std::move(callee);
     call->args = ParseArguments([this] { return AtEndOfStatement(); });
-    s->target = std::move(call);
+    s->target = Checked(std::move(call));
     return s;
   }
 
@@ -495,12 +495,23 @@ class Parser {
     return e;
   }
 
+  // Sets the depth of a composite node from its children, failing past the bound.
+  ExprPtr Checked(ExprPtr e) {
+    int below = 0;
+    if (e->target) below = e->target->depth;
+    if (e->right) below = std::max(below, e->right->depth);
+    for (const ExprPtr& arg : e->args) below = std::max(below, arg->depth);
+    e->depth = below + 1;
+    if (e->depth > kMaxExpressionDepth) Fail(err::kTooComplex);
+    return e;
+  }
+
   ExprPtr Binary(BinaryOp op, ExprPtr left, ExprPtr right) {
     auto e = NewExpr(ExprKind::kBinary);
     e->op = op;
     e->target = std::move(left);
     e->right = std::move(right);
-    return e;
+    return Checked(std::move(e));
   }
 
   ExprPtr ParseExpression() {
@@ -526,7 +537,7 @@ class Parser {
     Nest nest(*this);
     auto e = NewExpr(ExprKind::kNot);
     e->target = ParseNot();
-    return e;
+    return Checked(std::move(e));
   }
 
   ExprPtr ParseComparison() {
@@ -597,7 +608,7 @@ class Parser {
     }
     auto e = NewExpr(ExprKind::kNegate);
     e->target = std::move(operand);
-    return e;
+    return Checked(std::move(e));
   }
 
   ExprPtr ParsePower() {
@@ -670,7 +681,7 @@ class Parser {
     e->spelling = Cur().spelling;
     Advance();
     e->target = std::move(object);
-    return e;
+    return Checked(std::move(e));
   }
 
   ExprPtr ParsePostfix(ExprPtr e) {
@@ -683,7 +694,7 @@ class Parser {
         call->target = std::move(e);
         call->args = ParseArguments([this] { return IsSymbol(")"); });
         ExpectSymbol(")", err::kExpectedCloseParen);
-        e = std::move(call);
+        e = Checked(std::move(call));
       } else {
         return e;
       }

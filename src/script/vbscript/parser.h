@@ -10,6 +10,8 @@ namespace lf::vbscript {
 // Nesting of expressions and blocks deeper than this is refused, so that hostile scripts cannot
 // exhaust the stack of the parser or the evaluator.
 inline constexpr int kMaxNesting = 200;
+// Operator chains (1 + 1 + ... + 1) build deep trees without nesting; their depth is held too.
+inline constexpr int kMaxExpressionDepth = 1000;
 
 // Throws a compilation ScriptError with its line. Classes and the other statements the
 // interpreter leaves out fail here with a syntax error that names them.

@@ -203,6 +203,17 @@ TEST(VBScript, NestingBeyondTheParserDepthIsAnError) {
   std::string ifs = "Function f()\n";
   for (int i = 0; i < 1000; ++i) ifs += "If 1 Then\n";
   EXPECT_EQ(RunScript(ifs, {}, host).substr(0, 35), "error: VBScript compilation error 1");
+  std::string chain = "Function f()\n f = 1";
+  for (int i = 0; i < 100000; ++i) chain += " + 1";
+  EXPECT_EQ(RunScript(chain + "\nEnd Function", {}, host), "error: VBScript compilation error 1001 in line 2: Out of memory");
+  // A chain within the bound whose deepest leaf recurses, with no limit on calls: the
+  // evaluator's share of the stack runs out instead of the stack.
+  std::string deepCall = "Function D(n)\n D = D(n + 1)";
+  for (int i = 0; i < 900; ++i) deepCall += " & \"\"";
+  deepCall += "\nEnd Function\nFunction f()\n f = D(1)\nEnd Function";
+  Limits unlimitedCalls;
+  unlimitedCalls.maxCallDepth = 1 << 30;
+  EXPECT_EQ(RunScript(deepCall, {}, host, unlimitedCalls), "error: VBScript runtime error 28 in line 2: Out of stack space");
 }
 
 // Builds "Function f()\n f = <expression>\nEnd Function".
