@@ -1,5 +1,6 @@
 #include "script/vbscript/value.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,33 @@
 #include "script/vbscript/unicode.h"
 
 namespace lf::vbscript {
+
+namespace {
+
+std::atomic<size_t> liveBytes = 0;
+
+// A shared object whose bytes count against the budget while it lives.
+template <typename T>
+std::shared_ptr<void> Tracked(T object, size_t bytes) {
+  if (liveBytes.fetch_add(bytes) + bytes > kMaxLiveBytes) {
+    liveBytes -= bytes;
+    Raise(err::kOutOfMemory);
+  }
+  try {
+    return std::shared_ptr<void>(new T(std::move(object)), [bytes](void* p) {
+      liveBytes -= bytes;
+      delete static_cast<T*>(p);
+    });
+  } catch (...) {
+    liveBytes -= bytes;
+    throw;
+  }
+}
+
+size_t StringBytes(const std::u16string& text) { return 48 + text.size() * sizeof(char16_t); }
+size_t ArrayBytes(const Array& array) { return 96 + array.items.size() * sizeof(Value); }
+
+}  // namespace
 
 Value Value::Null() {
   Value v;
@@ -63,14 +91,16 @@ Value Value::String(std::u16string text) {
   CheckStringLength(text.size());
   Value v;
   v.type_ = Type::kString;
-  v.shared_ = std::make_shared<std::u16string>(std::move(text));
+  const size_t bytes = StringBytes(text);
+  v.shared_ = Tracked(std::move(text), bytes);
   return v;
 }
 
 Value Value::FromArray(Array array) {
   Value v;
   v.type_ = Type::kArray;
-  v.shared_ = std::make_shared<Array>(std::move(array));
+  const size_t bytes = ArrayBytes(array);
+  v.shared_ = Tracked(std::move(array), bytes);
   return v;
 }
 
@@ -96,7 +126,7 @@ const std::u16string& Value::AsString() const { return *static_cast<const std::u
 const Array& Value::AsArray() const { return *static_cast<const Array*>(shared_.get()); }
 
 Array& Value::MutableArray() {
-  if (shared_.use_count() > 1) shared_ = std::make_shared<Array>(AsArray());
+  if (shared_.use_count() > 1) shared_ = Tracked(AsArray(), ArrayBytes(AsArray()));
   return *static_cast<Array*>(shared_.get());
 }
 

@@ -28,6 +28,9 @@ struct Array;
 // error instead of taking the machine's memory.
 inline constexpr size_t kMaxStringLength = 8u << 20;  // UTF-16 units
 inline constexpr size_t kMaxArrayElements = 4u << 20;
+// All strings and arrays alive at once in the process (a script's and those of scripts nested in
+// its boxes): past this, Out of memory.
+inline constexpr size_t kMaxLiveBytes = 512u << 20;
 
 class Value {
  public:

@@ -325,6 +325,14 @@ TEST(VBScript, RunawayScriptsEndWithTheBudget) {
   EXPECT_EQ(RunScript(growing, {}, host), "error: VBScript runtime error 14 in line 4: Out of string space");
   EXPECT_EQ(RunScript("Function f()\n ReDim a(100000, 100000)\nEnd Function", {}, host),
             "error: VBScript runtime error 7 in line 2: Out of memory");
+  // Many large strings or copies of a large array together pass the budget of live memory.
+  const std::string manyStrings =
+      "Function f()\n s = Space(8000000)\n ReDim a(1000)\n For i = 0 To 1000\n  a(i) = s & i\n Next\nEnd Function";
+  EXPECT_EQ(RunScript(manyStrings, {}, host), "error: VBScript runtime error 7 in line 5: Out of memory");
+  const std::string manyArrays =
+      "Function f()\n ReDim b(4000000)\n ReDim a(100)\n For i = 0 To 100\n  b(0) = i\n  a(i) = b\n Next\nEnd Function";
+  EXPECT_EQ(RunScript(manyArrays, {}, host), "error: VBScript runtime error 7 in line 5: Out of memory");
+  EXPECT_EQ(RunScript("Function f()\n s = Space(8000000)\n f = Len(s)\nEnd Function", {}, host), "8000000");
 }
 
 }  // namespace
