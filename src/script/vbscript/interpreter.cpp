@@ -376,6 +376,11 @@ std::vector<int32_t> Interpreter::Subscripts(const std::vector<ExprPtr>& args) {
 Value Interpreter::EvaluateCall(const Expr& e) {
   const Expr& callee = *e.target;
   if (callee.kind == ExprKind::kMember) return CallErrMethod(callee, e.args);
+  if (callee.kind == ExprKind::kCall) {  // an element of a returned array: Split(s)(1)
+    const Value base = EvaluateCall(callee);
+    if (!base.IsArray()) Raise(err::kTypeMismatch);
+    return base.AsArray().items[base.AsArray().Offset(Subscripts(e.args))];
+  }
   if (callee.kind != ExprKind::kName) Raise(err::kTypeMismatch);
   Slot* slot = Find(callee.name);
   if (slot && slot->Get().IsArray()) {

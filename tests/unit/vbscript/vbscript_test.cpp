@@ -234,6 +234,7 @@ TEST(VBScript, BuiltInFunctions) {
       {"Join(Split(\"a,b,,c\", \",\"), \"-\") & \"|\" & UBound(Split(\"\", \",\")) & \"|\" & Join(Split(\"a b c\", \" \", 2), \"+\")",
        "a-b--c|-1|a+b c"},
       {"Join(Array(1, 2, 3))", "1 2 3"},
+      {"Split(\"a b c\")(1) & Array(Array(7, 8))(0)(1)", "b8"},
       {"UBound(Array()) & \" \" & LBound(Array(1))", "-1 0"},
       {"CStr(1.5) & CStr(True) & CStr(Empty) & \"|\"", "1.5True|"},
       {"CInt(\"12\") + CInt(2.5) + CInt(3.5)", "18"},
