@@ -10,6 +10,7 @@ void TextFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterTextCommands(table);
   RegisterBlowfishCommands(table);
   RegisterJScriptCommands(table);
+  RegisterVBScriptCommands(table);
   RegisterSpeechCommands(table);
   RegisterVolumeCommands(table, volume_);
   RegisterPrintCommands(table);

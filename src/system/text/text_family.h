@@ -1,6 +1,6 @@
 #pragma once
 // The family "Text, encryption, scripting and sound": case-insensitive text search and
-// replace, Blowfish text and files, JScript functions, speech, wave volume and printing.
+// replace, Blowfish text and files, JScript and VBScript functions, speech, wave volume and printing.
 #include <memory>
 
 #include "system/text/printing.h"
@@ -36,6 +36,7 @@ class TextFamily {
 void RegisterTextCommands(bridge::CommandTable& table);
 void RegisterBlowfishCommands(bridge::CommandTable& table);
 void RegisterJScriptCommands(bridge::CommandTable& table);
+void RegisterVBScriptCommands(bridge::CommandTable& table);
 void RegisterSpeechCommands(bridge::CommandTable& table);
 void RegisterVolumeCommands(bridge::CommandTable& table, WaveVolume& volume);
 
