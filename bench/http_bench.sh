@@ -16,39 +16,17 @@ source "$(dirname "$0")/lib.sh"
 SIZE_MB=${SIZE_MB:-200}
 SLOT_MB=${SLOT_MB:-20}
 DATA=$(mktemp -d /dev/shm/lf-http-bench.XXXXXX)
-SERVERS=()
-cleanup() {
-  for pid in "${SERVERS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK" "$DATA"
-}
-trap cleanup EXIT
+trap 'stop_servers; rm -rf "$WORK" "$DATA"' EXIT
 mkdir -p "$DATA/site" "$DATA/out"
 head -c $((SIZE_MB << 20)) /dev/urandom >"$DATA/site/big.bin"
 for i in $(seq 1 10); do head -c $((SLOT_MB << 20)) /dev/urandom >"$DATA/site/slot$i.bin"; done
 
-# Debian's own interpreter has the packages setup.sh installs (pyftpdlib).
-PYTHON=/usr/bin/python3
-[ -x "$PYTHON" ] || PYTHON=python3
-
-# start_server NAME SCRIPT ARGS...: runs a server that prints its port; sets PORT.
-start_server() {
-  local name=$1
-  shift
-  mkfifo "$WORK/$name.in"
-  "$PYTHON" "$@" <"$WORK/$name.in" >"$WORK/$name.port" 2>/dev/null &
-  SERVERS+=($!)
-  exec {fd}>"$WORK/$name.in"  # the server runs while its input stays open
-  for _ in $(seq 1 200); do [ -s "$WORK/$name.port" ] && break; sleep 0.05; done
-  PORT=$(head -n1 "$WORK/$name.port")
-}
 start_server http "$HERE/http/file_server.py" "$DATA/site"
 HTTP="http://127.0.0.1:$PORT"
 start_server ftp "$HERE/../tests/servers/ftp_server.py" "$DATA/site"
 FTP_PORT=$PORT
 
 OUT="$DATA/out/file.bin"
-arg() { printf '\\"%s\\"' "$1"; }  # one quoted command argument inside a console line
-call() { printf '{"call":"lumenforge.%s","args":"%s"}\n' "$1" "$2"; }
 wait_for() { printf '{"wait":{"ms":600000,"name":"%s","value":"%s"}}\n' "$1" "$2"; }
 
 call httpget "$(arg "$HTTP/big.bin"),$(arg "$OUT"),p" >"$WORK/httpget.in"
@@ -59,8 +37,6 @@ call httpget_adv2 "$(arg "$HTTP/big.bin"),$(arg ''),$(arg ''),$(arg "$OUT"),q" >
 : >"$WORK/idle.in"
 call ftpget "$(arg "127.0.0.1:$FTP_PORT/big.bin"),$(arg "$OUT"),$(arg user),$(arg secret),f" >"$WORK/ftpget.in"
 wait_for f Done. >>"$WORK/ftpget.in"
-
-size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
 # until_complete FILE BYTES INPUT COMMAND...: runs COMMAND reading INPUT until FILE holds BYTES, then ends it.
 until_complete() {
@@ -73,23 +49,8 @@ until_complete() {
   wait $pid 2>/dev/null || true
 }
 
-# measure COMMAND...: median wall ms, median CPU ms and the largest resident size (KB) of five runs.
-measure() {
-  local walls=() cpus=() rss=0
-  for _ in 1 2 3 4 5; do
-    rm -f "$DATA/out/"*
-    # Through bash, so that COMMAND may be one of the functions here (exported below).
-    /usr/bin/time -f '%e %U %S %M' -o "$WORK/time" bash -c '"$@"' bash "$@" >/dev/null 2>&1 || true
-    read -r wall user sys maxrss < <(tail -n1 "$WORK/time")
-    walls+=("$(awk -v w="$wall" 'BEGIN { printf "%d", w * 1000 }')")
-    cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')")
-    ((maxrss > rss)) && rss=$maxrss
-  done
-  WALL_MS=$(printf '%s\n' "${walls[@]}" | sort -n | sed -n 3p)
-  CPU_MS=$(printf '%s\n' "${cpus[@]}" | sort -n | sed -n 3p)
-  RSS_KB=$rss
-}
-
+clean_out() { rm -f "$DATA/out/"*; }
+BEFORE_RUN=clean_out
 console_in() { "$TOOL" bridge <"$1"; }
 slot_download() { until_complete "$OUT" $((SIZE_MB << 20)) "$WORK/slot.in" "$TOOL" bridge; }
 curl_get() { curl -s -o "$OUT" "$HTTP/big.bin"; }
@@ -157,11 +118,13 @@ awk -v s="$SLOTS_NS" -v c="$CURLS_NS" -v mb="$SLOT_MB" 'BEGIN {
 # Each 10 ms wait answers with a "waited" event: stamped as they arrive, the gaps show how late
 # the console came back to the movie while ten transfers ran.
 rm -f "$DATA/out/"*
-"$TOOL" bridge <"$WORK/slots.in" 2>/dev/null | while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done \
-  >"$WORK/slots.out" &
-until all_slots_done; do sleep 0.005; done
-pkill -f "$TOOL bridge" 2>/dev/null || true
-wait 2>/dev/null || true
+"$TOOL" bridge <"$WORK/slots.in" 2>/dev/null > >(while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done \
+  >"$WORK/slots.out") &
+CONSOLE=$!
+until all_slots_done || ! kill -0 $CONSOLE 2>/dev/null; do sleep 0.005; done
+kill $CONSOLE 2>/dev/null || true
+wait $CONSOLE 2>/dev/null || true
+sleep 0.2  # the stamping loop writes its last lines
 awk '/"waited","name":null/ { t = $1 * 1000; if (n++ && t - last > worst) worst = t - last; last = t }
   END { printf "a 10 ms console wait during the ten transfers came back after at most %.0f ms (target < 50; %d waits)\n", worst, n }' \
   "$WORK/slots.out"
