@@ -3,7 +3,9 @@
 #include <QAbstractEventDispatcher>
 
 #include "bridge/bridge_commands.h"
+#include "platform/environment.h"
 #include "player/player_control.h"
+#include "system/serial/qt_serial_device.h"
 
 namespace lf::families {
 
@@ -20,7 +22,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       display_(env.services, images_),
       udp_(env.player),
       httpServer_(env.player, env.bridgeState),
-      media_(env.services) {
+      media_(env.services),
+      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -55,6 +58,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Udp().RegisterCommands(table);
   families.HttpServer().RegisterCommands(table);
   families.Media().RegisterCommands(table);
+  families.Serial().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

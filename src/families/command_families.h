@@ -22,6 +22,7 @@
 #include "system/images/images_family.h"
 #include "system/dialogs.h"
 #include "system/registry/registry_family.h"
+#include "system/serial/serial_family.h"
 #include "system/processes.h"
 #include "system/system_info.h"
 #include "system/text/text_family.h"
@@ -72,6 +73,7 @@ class CommandFamilies {
   net::UdpFamily& Udp() { return udp_; }
   net::httpserver::HttpServerFamily& HttpServer() { return httpServer_; }
   media::MediaFamilies& Media() { return media_; }
+  serial::SerialPortFamily& Serial() { return serial_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -94,6 +96,7 @@ class CommandFamilies {
   net::UdpFamily udp_;
   net::httpserver::HttpServerFamily httpServer_;
   media::MediaFamilies media_;
+  serial::SerialPortFamily serial_;
 };
 
 // Registers every family's commands.
