@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 
 #include "bridge/bridge_commands.h"
+#include "net/connectivity/qt_connection_probe.h"
 #include "platform/environment.h"
 #include "player/player_control.h"
 #include "system/serial/qt_serial_device.h"
@@ -23,7 +24,11 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       udp_(env.player),
       httpServer_(env.player, env.bridgeState),
       media_(env.services),
-      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue) {
+      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
+      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
+      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
+      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
+      connectivity_(std::make_unique<net::connectivity::QtConnectionProbe>()) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -59,6 +64,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.HttpServer().RegisterCommands(table);
   families.Media().RegisterCommands(table);
   families.Serial().RegisterCommands(table);
+  families.Connectivity().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

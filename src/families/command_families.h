@@ -14,6 +14,7 @@
 #include "media/media_families.h"
 #include "services/services.h"
 #include "net/ftp_sessions/ftp_sessions_family.h"
+#include "net/connectivity/connectivity_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/http/http_family.h"
 #include "net/httpserver/httpserver_family.h"
@@ -74,6 +75,7 @@ class CommandFamilies {
   net::httpserver::HttpServerFamily& HttpServer() { return httpServer_; }
   media::MediaFamilies& Media() { return media_; }
   serial::SerialPortFamily& Serial() { return serial_; }
+  net::connectivity::ConnectivityFamily& Connectivity() { return connectivity_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -97,6 +99,7 @@ class CommandFamilies {
   net::httpserver::HttpServerFamily httpServer_;
   media::MediaFamilies media_;
   serial::SerialPortFamily serial_;
+  net::connectivity::ConnectivityFamily connectivity_;
 };
 
 // Registers every family's commands.
