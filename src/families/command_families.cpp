@@ -28,7 +28,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
       serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
       serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
-      connectivity_(std::make_unique<net::connectivity::QtConnectionProbe>()) {
+      connectivity_(std::make_unique<net::connectivity::QtConnectionProbe>()),
+      mail_(env.services.loop, env.player, http_.Driver(), platform::EnvironmentValue) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -65,6 +66,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Media().RegisterCommands(table);
   families.Serial().RegisterCommands(table);
   families.Connectivity().RegisterCommands(table);
+  families.Mail().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

@@ -16,6 +16,7 @@
 #include "net/ftp_sessions/ftp_sessions_family.h"
 #include "net/connectivity/connectivity_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
+#include "net/mail/mail_family.h"
 #include "net/http/http_family.h"
 #include "net/httpserver/httpserver_family.h"
 #include "net/udp/udp_family.h"
@@ -76,6 +77,7 @@ class CommandFamilies {
   media::MediaFamilies& Media() { return media_; }
   serial::SerialPortFamily& Serial() { return serial_; }
   net::connectivity::ConnectivityFamily& Connectivity() { return connectivity_; }
+  net::mail::MailFamily& Mail() { return mail_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -100,6 +102,7 @@ class CommandFamilies {
   media::MediaFamilies media_;
   serial::SerialPortFamily serial_;
   net::connectivity::ConnectivityFamily connectivity_;
+  net::mail::MailFamily mail_;
 };
 
 // Registers every family's commands.
