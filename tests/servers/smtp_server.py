@@ -59,7 +59,7 @@ class Session(socketserver.StreamRequestHandler):
                 if failing:
                     self.reply("451 try again later")
                     continue
-                sender = line[10:].strip()
+                sender, recipients = line[10:].strip(), []
                 self.reply("250 ok")
             elif verb == "RCPT":
                 recipients.append(line[8:].strip())

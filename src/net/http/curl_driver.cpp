@@ -153,6 +153,7 @@ void SetCommonOptions(CURL* easy, const TransferRequest& request) {
                      request.mail.tls == MailTls::kRequire ? long{CURLUSESSL_ALL} : long{CURLUSESSL_TRY});
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);  // a server that stops answering ends it
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);  // QUIT after each message
   } else {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
