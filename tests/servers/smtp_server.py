@@ -6,6 +6,7 @@ standard input closes.
 Options: --fail N      answer the first N MAIL commands with 451 (a failing exchanger)
          --auth        offer AUTH PLAIN (never STARTTLS)
          --delay MS    wait this long before accepting a message's data
+         --discard     store nothing (benchmarks)
 """
 import argparse
 import json
@@ -21,6 +22,7 @@ parser.add_argument("folder")
 parser.add_argument("--fail", type=int, default=0)
 parser.add_argument("--auth", action="store_true")
 parser.add_argument("--delay", type=int, default=0)
+parser.add_argument("--discard", action="store_true")
 options = parser.parse_args()
 
 lock = threading.Lock()
@@ -73,6 +75,9 @@ class Session(socketserver.StreamRequestHandler):
                         break
                     data += chunk
                 time.sleep(options.delay / 1000.0)
+                if options.discard:
+                    self.reply("250 queued")
+                    continue
                 with lock:
                     state["count"] += 1
                     name = os.path.join(options.folder, "mail%03d.json" % state["count"])
