@@ -25,7 +25,6 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       httpServer_(env.player, env.bridgeState),
       media_(env.services),
       serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
-      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
       connectivity_(std::make_unique<net::connectivity::QtConnectionProbe>()),
       mail_(env.services.loop, env.player, http_.Driver(), platform::EnvironmentValue) {
   lifecycle_.SetMenuHandler(
