@@ -23,6 +23,7 @@ APT_PACKAGES=(
   libqt6sql6-odbc libqt6sql6-mysql libmariadb-dev unixodbc odbc-mdbtools tdsodbc mariadb-server mariadb-client python3
   tftpd-hpa tftp-hpa atftp wrk nginx-light
   qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
+  qt6-serialport-dev socat iputils-ping iproute2 xdg-utils
 )
 
 missing=()

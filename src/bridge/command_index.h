@@ -41,6 +41,9 @@ inline constexpr std::string_view kFtpConnectionsFamily = "FTP connections";
 inline constexpr std::string_view kDatagramsFamily = "Datagrams, file transfer server and TFTP";
 inline constexpr std::string_view kHttpServerFamily = "Embedded HTTP server";
 inline constexpr std::string_view kMediaFamily = "Media players";
+inline constexpr std::string_view kMailFamily = "Mail";
+inline constexpr std::string_view kConnectivityFamily = "Connectivity checks";
+inline constexpr std::string_view kSerialPortFamily = "Serial port";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

@@ -3,7 +3,10 @@
 #include <QAbstractEventDispatcher>
 
 #include "bridge/bridge_commands.h"
+#include "net/connectivity/qt_connection_probe.h"
+#include "platform/environment.h"
 #include "player/player_control.h"
+#include "system/serial/qt_serial_device.h"
 
 namespace lf::families {
 
@@ -20,7 +23,10 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       display_(env.services, images_),
       udp_(env.player),
       httpServer_(env.player, env.bridgeState),
-      media_(env.services) {
+      media_(env.services),
+      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
+      connectivity_(std::make_unique<net::connectivity::QtConnectionProbe>()),
+      mail_(env.services.loop, env.player, http_.Driver(), platform::EnvironmentValue) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -55,6 +61,9 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Udp().RegisterCommands(table);
   families.HttpServer().RegisterCommands(table);
   families.Media().RegisterCommands(table);
+  families.Serial().RegisterCommands(table);
+  families.Connectivity().RegisterCommands(table);
+  families.Mail().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

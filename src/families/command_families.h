@@ -14,7 +14,9 @@
 #include "media/media_families.h"
 #include "services/services.h"
 #include "net/ftp_sessions/ftp_sessions_family.h"
+#include "net/connectivity/connectivity_family.h"
 #include "net/ftp_simple/simple_ftp_family.h"
+#include "net/mail/mail_family.h"
 #include "net/http/http_family.h"
 #include "net/httpserver/httpserver_family.h"
 #include "net/udp/udp_family.h"
@@ -22,6 +24,7 @@
 #include "system/images/images_family.h"
 #include "system/dialogs.h"
 #include "system/registry/registry_family.h"
+#include "system/serial/serial_family.h"
 #include "system/processes.h"
 #include "system/system_info.h"
 #include "system/text/text_family.h"
@@ -72,6 +75,9 @@ class CommandFamilies {
   net::UdpFamily& Udp() { return udp_; }
   net::httpserver::HttpServerFamily& HttpServer() { return httpServer_; }
   media::MediaFamilies& Media() { return media_; }
+  serial::SerialPortFamily& Serial() { return serial_; }
+  net::connectivity::ConnectivityFamily& Connectivity() { return connectivity_; }
+  net::mail::MailFamily& Mail() { return mail_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -94,6 +100,9 @@ class CommandFamilies {
   net::UdpFamily udp_;
   net::httpserver::HttpServerFamily httpServer_;
   media::MediaFamilies media_;
+  serial::SerialPortFamily serial_;
+  net::connectivity::ConnectivityFamily connectivity_;
+  net::mail::MailFamily mail_;
 };
 
 // Registers every family's commands.

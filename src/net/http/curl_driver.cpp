@@ -40,6 +40,8 @@ struct CurlDriver::Transfer {
   TransferId id = 0;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;
+  curl_slist* recipients = nullptr;
+  curl_mime* mime = nullptr;
   TransferCallbacks callbacks;
   Scheme scheme = Scheme::kHttp;
   ResponseHead head;
@@ -53,7 +55,9 @@ struct CurlDriver::Transfer {
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
+    curl_mime_free(mime);
     curl_slist_free_all(headers);
+    curl_slist_free_all(recipients);
   }
 
   void ReportRequest() {
@@ -88,7 +92,7 @@ struct CurlDriver::Transfer {
   static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     const std::string_view line(data, size * count);
-    if (t.scheme == Scheme::kFtp) return line.size();
+    if (t.scheme != Scheme::kHttp) return line.size();
     if (StartsWithNoCase(line, "HTTP/")) {
       t.head.rangeStart = -1;
       t.head.statusLine = TrimLine(line.substr(0, std::min<size_t>(line.size(), 256)));
@@ -111,7 +115,7 @@ struct CurlDriver::Transfer {
   static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* self) {
     auto& t = *static_cast<Transfer*>(self);
     if (type == CURLINFO_HEADER_OUT && t.scheme == Scheme::kHttp) t.requestBytes += static_cast<long long>(size);
-    if (type == CURLINFO_HEADER_IN && t.scheme == Scheme::kFtp) {
+    if (type == CURLINFO_HEADER_IN && t.scheme != Scheme::kHttp) {
       std::string line = TrimLine(std::string_view(data, std::min<size_t>(size, 1024)));
       const size_t end = line.find_first_of("\r\n");
       if (end != std::string::npos) line.resize(end);
@@ -143,12 +147,20 @@ void SetCommonOptions(CURL* easy, const TransferRequest& request) {
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
                      request.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     if (!request.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
+  } else if (request.scheme == Scheme::kSmtp) {
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(easy, CURLOPT_USE_SSL,
+                     request.mail.tls == MailTls::kRequire ? long{CURLUSESSL_ALL} : long{CURLUSESSL_TRY});
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);  // a server that stops answering ends it
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);  // QUIT after each message
   } else {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   }
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  const bool verify = request.scheme != Scheme::kSmtp || request.mail.verifyPeer;
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
   if (!request.user.empty() || !request.password.empty()) {
     curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
@@ -178,8 +190,14 @@ void CheckRequest(const TransferRequest& request) {
              HasLineBreak(request.password) || HasLineBreak(request.proxy.server) ||
              HasLineBreak(request.proxy.user) || HasLineBreak(request.proxy.password);
   for (const std::string& header : request.headers) bad = bad || HasLineBreak(header);
+  bad = bad || HasLineBreak(request.mail.from);
+  for (const std::string& recipient : request.mail.recipients) bad = bad || HasLineBreak(recipient);
   if (bad) throw std::runtime_error("line breaks are not allowed in an address, header or credential");
 }
+
+// The envelope and the MIME parts of an SMTP transfer; text parts go quoted-printable, files
+// base64.
+void SetMailOptions(CurlDriver::Transfer& transfer, const MailEnvelope& mail);
 
 }  // namespace
 
@@ -218,6 +236,7 @@ TransferId CurlDriver::Start(const TransferRequest& request, TransferCallbacks c
   SetCommonOptions(easy, request);
   for (const std::string& header : request.headers) transfer->headers = curl_slist_append(transfer->headers, header.c_str());
   if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+  if (request.scheme == Scheme::kSmtp) SetMailOptions(*transfer, request.mail);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
@@ -322,9 +341,36 @@ void CurlDriver::FinishDone() {
       result.error = transfer->Scrub(transfer->error[0] ? transfer->error : curl_easy_strerror(code));
     }
     result.lastReply = transfer->Scrub(transfer->lastReply);
+    result.tlsRefused = code == CURLE_USE_SSL_FAILED;
     if (transfer->requestBytes > 0) transfer->ReportRequest();
     if (transfer->callbacks.onDone) transfer->callbacks.onDone(result);
   }
 }
+
+namespace {
+
+void SetMailOptions(CurlDriver::Transfer& transfer, const MailEnvelope& mail) {
+  CURL* easy = transfer.easy;
+  curl_easy_setopt(easy, CURLOPT_MAIL_FROM, ("<" + mail.from + ">").c_str());
+  for (const std::string& to : mail.recipients) {
+    transfer.recipients = curl_slist_append(transfer.recipients, ("<" + to + ">").c_str());
+  }
+  curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, transfer.recipients);
+  transfer.mime = curl_mime_init(easy);
+  for (const MailPart& part : mail.parts) {
+    curl_mimepart* mimePart = curl_mime_addpart(transfer.mime);
+    if (!part.filePath.empty()) {
+      curl_mime_filedata(mimePart, part.filePath.c_str());
+      curl_mime_encoder(mimePart, "base64");
+    } else {
+      curl_mime_data(mimePart, part.text.data(), part.text.size());
+      curl_mime_type(mimePart, part.type.c_str());
+      curl_mime_encoder(mimePart, "quoted-printable");
+    }
+  }
+  curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer.mime);
+}
+
+}  // namespace
 
 }  // namespace lf::net::http

@@ -18,7 +18,24 @@ struct ProxySettings {
   bool basicAuth = false;  // send the proxy credentials
 };
 
-enum class Scheme { kHttp, kFtp };
+enum class Scheme { kHttp, kFtp, kSmtp };
+
+// SMTP: the envelope and the MIME parts of one message; its header lines go in `headers`.
+struct MailPart {
+  std::string type;      // "text/plain; charset=utf-8", ...; empty for a file
+  std::string text;      // the part's content, when it is not a file
+  std::string filePath;  // a file attached under its own name
+};
+
+enum class MailTls { kTry, kRequire };
+
+struct MailEnvelope {
+  std::string from;
+  std::vector<std::string> recipients;  // bare addresses
+  std::vector<MailPart> parts;
+  MailTls tls = MailTls::kTry;
+  bool verifyPeer = true;  // false: opportunistic TLS, as mail exchangers speak among themselves
+};
 
 struct TransferRequest {
   std::string url;  // with its scheme
@@ -30,6 +47,7 @@ struct TransferRequest {
   bool preemptiveAuth = true;  // send the credentials with the first request, not only on a challenge
   long long resumeFrom = -1;   // FTP: >= 0 asks for the bytes from there on
   ProxySettings proxy;
+  MailEnvelope mail;  // SMTP only
 };
 
 // The final response's status line and the headers that matter here.
@@ -43,7 +61,8 @@ struct ResponseHead {
 struct TransferResult {
   bool ok = false;
   std::string error;      // what went wrong, without credentials
-  std::string lastReply;  // FTP: the server's last reply line
+  std::string lastReply;  // FTP, SMTP: the server's last reply line
+  bool tlsRefused = false;  // SMTP: TLS was required and the server offers no STARTTLS
 };
 
 // Called on the main thread. onHead and onData run inside the driver: they must not run the

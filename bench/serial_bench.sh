@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# 10 MB through a socat pty pair and back: the console holds one end (COM3) with echo on and
+# writes every piece into its variable; against `cat` echoing on the same kind of pair. A
+# writer on the far end sends the bytes and reads them back. Medians of 5 runs each, the
+# console's start-up subtracted. Target: <= 1.5x.
+# Usage: bench/serial_bench.sh [BUILD_DIR] [MEGABYTES]
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+MB=${2:-10}
+PAIR="$WORK/pty"
+mkdir -p "$PAIR"
+
+# Sends MB megabytes to the far end and waits until all of them came back.
+cat >"$WORK/pump.py" <<'PY'
+import os, select, sys, termios, tty
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+tty.setraw(fd)
+os.set_blocking(fd, False)  # a blocked write would keep the echo from draining
+total = int(sys.argv[2]) << 20
+block = b"0123456789abcdef" * 4096
+sent = got = 0
+while got < total:
+    want_write = [fd] if sent < total else []
+    readable, writable, _ = select.select([fd], want_write, [], 10)
+    if not readable and not writable:
+        sys.exit("timed out after %d bytes back" % got)
+    try:
+        if writable:
+            sent += os.write(fd, block[: min(len(block), total - sent)])
+        if readable:
+            got += len(os.read(fd, 1 << 16))
+    except BlockingIOError:
+        pass
+PY
+
+# pair: starts socat and waits for both ends.
+pair() {
+  rm -f "$PAIR/a" "$PAIR/b"
+  socat pty,raw,echo=0,link="$PAIR/a" pty,raw,echo=0,link="$PAIR/b" &
+  SOCAT=$!
+  for _ in $(seq 100); do [ -e "$PAIR/a" ] && [ -e "$PAIR/b" ] && return; sleep 0.02; done
+}
+
+through_console() {
+  pair
+  { echo '{"call":"lumenforge.comport_open","args":"\"3\",\"115200\",\"8\",\"N\",\"1\",\"OFF\",r,\"rx\""}'
+    echo '{"call":"lumenforge.comport_echo","args":"\"true\""}'
+    while [ ! -e "$PAIR/done" ]; do sleep 0.01; done; } |
+    LUMENFORGE_COM3="$PAIR/a" "$TOOL" bridge >/dev/null &
+  local console=$!
+  sleep 0.3  # the port is open
+  python3 "$WORK/pump.py" "$PAIR/b" "$MB"
+  touch "$PAIR/done"; wait "$console"; rm -f "$PAIR/done"
+  kill "$SOCAT"; wait "$SOCAT" 2>/dev/null || true
+}
+
+through_cat() {
+  pair
+  stty -F "$PAIR/a" raw -echo
+  cat <"$PAIR/a" >"$PAIR/a" &
+  local echo=$!
+  sleep 0.3  # the same head start as the console
+  python3 "$WORK/pump.py" "$PAIR/b" "$MB"
+  kill "$echo"; kill "$SOCAT"; wait "$SOCAT" 2>/dev/null || true
+}
+
+ours=$(($(median_ns through_console) / 1000))
+theirs=$(($(median_ns through_cat) / 1000))
+awk -v o="$ours" -v t="$theirs" -v mb="$MB" 'BEGIN {
+  printf "%d MB through a pty pair and back: console with echo %.1f ms, cat %.1f ms, ratio %.2fx (target <= 1.5x)\n",
+         mb, o / 1000, t / 1000, o / t }'
