@@ -1,5 +1,7 @@
 #include "player/local_request.h"
 
+#include <algorithm>
+
 #include <optional>
 #include <vector>
 
@@ -184,6 +186,23 @@ Route RouteTable::Decide(const RequestHead& request) const {
     return route;
   }
   return StatusRoute(404, headOnly);
+}
+
+bool IsContentHashedName(std::string_view relativePath) {
+  const size_t slash = relativePath.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? relativePath : relativePath.substr(slash + 1);
+  while (!name.empty()) {
+    const size_t dot = name.find('.');
+    const std::string_view part = name.substr(0, dot);
+    const bool hex = part.size() >= 16 && std::all_of(part.begin(), part.end(), [](char c) {
+      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    // The last part is the extension, never the hash.
+    if (hex && dot != std::string_view::npos) return true;
+    if (dot == std::string_view::npos) break;
+    name.remove_prefix(dot + 1);
+  }
+  return false;
 }
 
 const char* ReasonPhrase(int status) {

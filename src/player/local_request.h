@@ -67,4 +67,9 @@ class RouteTable {
 // The reason phrase of the statuses the server sends.
 const char* ReasonPhrase(int status);
 
+// Whether a file name carries a hash of its content (a run of at least 16 hexadecimal digits
+// between dots, as in "core.ruffle.c80159b526e567babaf5.js"): such a file never changes under
+// its name, so the browser may keep it, and the compiled code of a module with it.
+bool IsContentHashedName(std::string_view relativePath);
+
 }  // namespace lf::player::http

@@ -71,7 +71,9 @@ class ServerConnection : public QObject {
     ServedFileResult opened = OpenServedFile(QFile::encodeName(folder).toStdString(), route.relative);
     if (opened.status != 200) return SendStatus(opened.status, route.headOnly, false);
     const qint64 size = qint64(opened.file.size());
-    SendHeader(200, MimeTypeForPath(QString::fromStdString(route.relative)), size, false);
+    const bool cacheable = server_->cachedFolders_.contains(QString::fromStdString(route.name)) &&
+                           http::IsContentHashedName(route.relative);
+    SendHeader(200, MimeTypeForPath(QString::fromStdString(route.relative)), size, false, cacheable);
     if (route.headOnly) return;
     file_ = std::make_unique<QFile>();
     if (!file_->open(opened.file.fd(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -121,11 +123,12 @@ class ServerConnection : public QObject {
     if (!headOnly) socket_->write(body);
   }
 
-  void SendHeader(int status, const QByteArray& mime, qint64 length, bool close) {
+  void SendHeader(int status, const QByteArray& mime, qint64 length, bool close, bool cacheable = false) {
     socket_->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + http::ReasonPhrase(status) +
                    "\r\nContent-Type: " + mime + "\r\nContent-Length: " + QByteArray::number(length) +
-                   "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nConnection: " +
-                   (close ? "close" : "keep-alive") + "\r\n\r\n");
+                   "\r\nCache-Control: " + (cacheable ? "max-age=31536000, immutable" : "no-store") +
+                   "\r\nX-Content-Type-Options: nosniff\r\nConnection: " + (close ? "close" : "keep-alive") +
+                   "\r\n\r\n");
   }
 
   LocalServer* server_;
@@ -175,8 +178,13 @@ void LocalServer::AddBytes(const QString& path, QByteArray bytes, const QByteArr
   routes_.AddFixed(path.toStdString());
 }
 
-void LocalServer::AddFolder(const QString& prefix, const QString& folder) {
+void LocalServer::AddFolder(const QString& prefix, const QString& folder, bool keepHashedFiles) {
   folders_.insert(prefix, folder);
+  if (keepHashedFiles) {
+    cachedFolders_.insert(prefix);
+  } else {
+    cachedFolders_.remove(prefix);
+  }
   routes_.AddFolder(prefix.toStdString());
 }
 

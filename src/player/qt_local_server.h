@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include "player/local_request.h"
@@ -30,8 +31,10 @@ class LocalServer : public QObject {
   // Serves fixed bytes at TOKEN/path.
   void AddBytes(const QString& path, QByteArray bytes, const QByteArray& mimeType);
   // Serves the regular files below a folder at TOKEN/prefix/... (one segment); no
-  // hidden names, and nothing that resolves outside the folder.
-  void AddFolder(const QString& prefix, const QString& folder);
+  // hidden names, and nothing that resolves outside the folder. With `keepHashedFiles`,
+  // files whose names carry a content hash may be cached by the browser; everything
+  // else is served for this request only.
+  void AddFolder(const QString& prefix, const QString& folder, bool keepHashedFiles = false);
 
  private:
   friend class ServerConnection;
@@ -42,6 +45,7 @@ class LocalServer : public QObject {
   http::RouteTable routes_;
   QHash<QString, QPair<QByteArray, QByteArray>> bytes_;  // path -> (mime, body)
   QHash<QString, QString> folders_;                      // prefix -> folder
+  QSet<QString> cachedFolders_;                          // prefixes whose hashed files may be cached
 };
 
 QByteArray MimeTypeForPath(const QString& path);

@@ -57,7 +57,9 @@ PlayerServer::PlayerServer(const QString& runtimeDir, QObject* parent)
     : QObject(parent), server_(new LocalServer(ProjectorToken(), this)) {
   server_->Start(PreferredPort());
   server_->AddBytes("index.html", QByteArray::fromStdString(BuildHostPage("ruffle/")), "text/html; charset=utf-8");
-  server_->AddFolder("ruffle", runtimeDir);
+  // The runtime's chunks carry content hashes: cached, the browser also keeps the compiled
+  // player code between runs.
+  server_->AddFolder("ruffle", runtimeDir, true);
   server_->AddBytes(kHelperPath, Bytes(BuildHelperMovie()), "application/x-shockwave-flash");
 }
 
