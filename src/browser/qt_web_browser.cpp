@@ -69,9 +69,11 @@ class QtBrowser : public WebBrowser {
   }
 
   void Navigate(const std::string& address) override {
-    if (!page_) return;
+    const QUrl url = AddressUrl(address);
+    // Nothing loads for an empty address, and nothing must wait for it.
+    if (!page_ || url.isEmpty()) return;
     busy_ = true;
-    page_->setUrl(AddressUrl(address));
+    page_->setUrl(url);
   }
   void NavigateInFrame(const std::string& address, const std::string& target) override {
     if (!page_) return;
