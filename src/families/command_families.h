@@ -8,6 +8,7 @@
 #include "bridge/bridge.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
+#include "browser/browser_family.h"
 #include "display/display_family.h"
 #include "data/ado_family.h"
 #include "data/mysql_family.h"
@@ -78,6 +79,7 @@ class CommandFamilies {
   serial::SerialPortFamily& Serial() { return serial_; }
   net::connectivity::ConnectivityFamily& Connectivity() { return connectivity_; }
   net::mail::MailFamily& Mail() { return mail_; }
+  browser::BrowserFamily& Browser() { return browser_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -103,6 +105,7 @@ class CommandFamilies {
   serial::SerialPortFamily serial_;
   net::connectivity::ConnectivityFamily connectivity_;
   net::mail::MailFamily mail_;
+  browser::BrowserFamily browser_;
 };
 
 // Registers every family's commands.

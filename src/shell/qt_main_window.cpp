@@ -26,6 +26,7 @@
 #include "swf/header_reader.h"
 #include "system/text/qt_printer.h"
 #include "display/qt_tips_dialog.h"
+#include "browser/qt_web_browser.h"
 #include "media/qt_media_backend.h"
 #include "display/qt_x11_display.h"
 
@@ -68,6 +69,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   Families().Display().SetTipsDialog(display::MakeQtTipsDialog(this));
   Families().Display().SetJoystickInput(display::MakeXTestInput());
   Families().Media().SetBackend(media::MakeQtMediaBackend(views_));
+  Families().Browser().SetBackend(browser::MakeQtBrowserBackend(views_));
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });

@@ -1,0 +1,88 @@
+#include "browser/model_browser.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace lf::browser {
+namespace {
+
+// The local file a model address names: a native path, or a file:// URL's path.
+std::string LocalFile(const std::string& address) {
+  constexpr std::string_view kFileScheme = "file://";
+  if (address.rfind(kFileScheme, 0) == 0) return address.substr(kFileScheme.size());
+  return address.find(':') == std::string::npos ? address : "";
+}
+
+class ModelBrowser : public WebBrowser {
+ public:
+  ModelBrowser(services::EmbeddedViews& views, services::ViewId view) : views_(views), view_(view) {}
+
+  void Navigate(const std::string& address) override {
+    if (current_ + 1 < history_.size()) history_.resize(current_ + 1);
+    history_.push_back(address);
+    current_ = history_.size() - 1;
+    Show("navigate");
+  }
+  void NavigateInFrame(const std::string& address, const std::string& target) override {
+    views_.Describe(view_, "target", target + " " + address);
+  }
+  void GoBack() override {
+    if (history_.empty() || current_ == 0) return;
+    --current_;
+    Show("back");
+  }
+  void GoForward() override {
+    if (current_ + 1 >= history_.size()) return;
+    ++current_;
+    Show("forward");
+  }
+  void Reload() override { views_.Describe(view_, "action", "reload"); }
+  void Stop() override { views_.Describe(view_, "action", "stop"); }
+  bool Busy() const override { return false; }
+  std::string Address() const override { return history_.empty() ? "" : history_[current_]; }
+  // A page without a title shows its address.
+  std::string Title() const override { return Address(); }
+  void RequestSource() override {
+    source_.clear();
+    const std::string file = LocalFile(Address());
+    if (file.empty()) return;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    source_ = text.str();
+  }
+  std::optional<std::string> PageSource() const override { return source_; }
+  void Print(bool prompt) override { views_.Describe(view_, "print", prompt ? "dialog" : "direct"); }
+
+ private:
+  void Show(const char* action) {
+    views_.Describe(view_, "address", Address());
+    views_.Describe(view_, "action", action);
+  }
+
+  services::EmbeddedViews& views_;
+  services::ViewId view_;
+  std::vector<std::string> history_;
+  size_t current_ = 0;
+  std::string source_;
+};
+
+class ModelBackend : public BrowserBackend {
+ public:
+  explicit ModelBackend(services::EmbeddedViews& views) : views_(views) {}
+  std::unique_ptr<WebBrowser> Create(services::ViewId view) override {
+    return std::make_unique<ModelBrowser>(views_, view);
+  }
+
+ private:
+  services::EmbeddedViews& views_;
+};
+
+}  // namespace
+
+std::unique_ptr<BrowserBackend> MakeModelBrowserBackend(services::EmbeddedViews& views) {
+  return std::make_unique<ModelBackend>(views);
+}
+
+}  // namespace lf::browser
