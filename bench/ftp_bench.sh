@@ -29,14 +29,19 @@ session() {  # session N: lines that open connection N and log in
   call ftp_port "$(arg "$1"),$(arg "$SESSION_PORT")"
   call ftp_login "$(arg "$1"),$(arg user),$(arg secret)"
 }
-# ftp_chdir waits for the log-in to end, so the idle session is timed to the same point.
-{ session 1; call ftp_chdir "$(arg 1),$(arg /)"; } >"$WORK/idle.in"
-{ session 1; call ftp_getfile "$(arg 1),$(arg big.bin),$(arg "$DATA/out/big.bin")"; } >"$WORK/get.in"
-{ session 1; call ftp_sendfile "$(arg 1),$(arg "$DATA/up.bin"),$(arg up.bin)"; } >"$WORK/put.in"
-{ session 1; call ftp_chdir "$(arg 1),$(arg dir)"; call ftp_getfilelist_det "$(arg 1),det"; } >"$WORK/list.in"
+# The log-in runs in the background; a transfer asked for before it ends fails. Every session
+# gives it the same pause, which the idle session's time takes out again.
+LOGIN_PAUSE='{"wait":{"ms":300}}'
+{ session 1; echo "$LOGIN_PAUSE"; } >"$WORK/idle.in"
+{ session 1; echo "$LOGIN_PAUSE"; call ftp_getfile "$(arg 1),$(arg big.bin),$(arg "$DATA/out/big.bin")"; } >"$WORK/get.in"
+{ session 1; echo "$LOGIN_PAUSE"; call ftp_sendfile "$(arg 1),$(arg "$DATA/up.bin"),$(arg up.bin)"; } >"$WORK/put.in"
+{ session 1; echo "$LOGIN_PAUSE"; call ftp_chdir "$(arg 1),$(arg dir)"; call ftp_getfilelist_det "$(arg 1),det"; } >"$WORK/list.in"
 {
   for i in $(seq 1 10); do
     session "$i"
+  done
+  echo "$LOGIN_PAUSE"
+  for i in $(seq 1 10); do
     call ftp_async "$(arg "$i"),$(arg true)"
     call ftp_getfile "$(arg "$i"),$(arg "slot$i.bin"),$(arg "$DATA/out/slot$i.bin")"
   done
@@ -64,8 +69,13 @@ compare() {  # compare LABEL TARGET REFERENCE_COMMAND CONSOLE_INPUT
 measure console_in "$WORK/idle.in"
 IDLE=$WALL_MS
 echo "console session that only logs in: $IDLE ms"
+complete() {  # complete FILE: warns when the console's last run did not move the whole file
+  [ "$(size_of "$1")" = $((SIZE_MB << 20)) ] || echo "  the console's transfer did not complete: the row above is not valid"
+}
 compare "ftp_getfile, $SIZE_MB MB" "<= 1.2" curl_get "$WORK/get.in"
+complete "$DATA/out/big.bin"
 compare "ftp_sendfile, $SIZE_MB MB" "<= 1.2" curl_put "$WORK/put.in"
+complete "$DATA/site/up.bin"
 compare "ftp_getfilelist_det, $ENTRIES" "<= 3" curl_list "$WORK/list.in"
 
 all_done() {

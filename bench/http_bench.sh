@@ -99,6 +99,7 @@ all_slots_done() {
   for i in $(seq 1 10); do [ "$(size_of "$DATA/out/slot$i.bin")" = $((SLOT_MB << 20)) ] || return 1; done
 }
 ten_slots() {
+  rm -f "$DATA/out/"*
   "$TOOL" bridge <"$WORK/slots.in" >/dev/null 2>&1 &
   local pid=$!
   until all_slots_done || ! kill -0 $pid 2>/dev/null; do sleep 0.005; done
@@ -106,6 +107,7 @@ ten_slots() {
   wait $pid 2>/dev/null || true
 }
 ten_curls() {
+  rm -f "$DATA/out/"*
   local i pids=()
   for i in $(seq 1 10); do curl -s -o "$DATA/out/slot$i.bin" "$HTTP/slot$i.bin" & pids+=($!); done
   wait "${pids[@]}"
@@ -137,6 +139,7 @@ player_row() {
   fi
   cat >"$WORK/get.movie" <<EOF
 size 200 100
+rate 60
 frame
 set url = "$HTTP/big.bin"
 set file = "$OUT"
