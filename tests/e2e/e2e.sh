@@ -69,10 +69,11 @@ window_geometry() {
 
 # start_desktop: a window manager and a panel with a tray on the display.
 start_desktop() {
+  # A loaded machine (tests run in parallel) can take several seconds to bring up either.
   openbox >/dev/null 2>&1 & PIDS+=($!)
-  for ((i = 0; i < 50; i++)); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  for ((i = 0; i < 300; i++)); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
   tint2 >/dev/null 2>&1 & PIDS+=($!)
-  for ((i = 0; i < 50; i++)); do [ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ] && break; sleep 0.1; done
+  for ((i = 0; i < 300; i++)); do [ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ] && break; sleep 0.1; done
   sleep 1  # the panel's tray takes its selection a moment after the panel shows
 }
 
