@@ -45,6 +45,7 @@ inline constexpr std::string_view kMailFamily = "Mail";
 inline constexpr std::string_view kConnectivityFamily = "Connectivity checks";
 inline constexpr std::string_view kSerialPortFamily = "Serial port";
 inline constexpr std::string_view kWebBrowserFamily = "Web browser";
+inline constexpr std::string_view kActiveXFamily = "ActiveX hosting";
 
 // A markdown table: per family, how many of its words `table` has commands for.
 std::string CommandStatusMarkdown(const CommandTable& table);

@@ -27,7 +27,8 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
       connectivity_(std::make_unique<net::connectivity::QtConnectionProbe>()),
       mail_(env.services.loop, env.player, http_.Driver(), platform::EnvironmentValue),
-      browser_(env.services) {
+      browser_(env.services),
+      activex_(env.services) {
   lifecycle_.SetMenuHandler(
       [this](services::MenuKind menu, int header, int index) { menus_.OnMenuItem(menu, header, index); });
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
@@ -66,6 +67,7 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   families.Connectivity().RegisterCommands(table);
   families.Mail().RegisterCommands(table);
   families.Browser().RegisterCommands(table);
+  families.ActiveX().RegisterCommands(table);
   bridge::RegisterBridgeCommands(table);
 }
 

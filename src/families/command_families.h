@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <memory>
 
+#include "activex/activex_family.h"
 #include "bridge/bridge.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
@@ -80,6 +81,7 @@ class CommandFamilies {
   net::connectivity::ConnectivityFamily& Connectivity() { return connectivity_; }
   net::mail::MailFamily& Mail() { return mail_; }
   browser::BrowserFamily& Browser() { return browser_; }
+  activex::ActiveXFamily& ActiveX() { return activex_; }
 
  private:
   window::WindowLifecycle lifecycle_;
@@ -106,6 +108,7 @@ class CommandFamilies {
   net::connectivity::ConnectivityFamily connectivity_;
   net::mail::MailFamily mail_;
   browser::BrowserFamily browser_;
+  activex::ActiveXFamily activex_;
 };
 
 // Registers every family's commands.

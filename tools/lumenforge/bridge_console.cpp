@@ -175,6 +175,8 @@ Console::Console(ConsoleOptions options)
   // Nor does it open addresses with the desktop's programs.
   wiring_->Families().Http().SetUrlOpener(
       [](const std::string& url) { Emit(EventLine("openurl").Add("url", url)); });
+  wiring_->Families().ActiveX().SetDocumentOpener(
+      [](const std::string& path) { Emit(EventLine("opendocument").Add("path", path)); });
   player_.SetObserver([this](const player::PlayerEvent& e) {
     EmitPlayerEvent(e);
     if (e.kind == player::PlayerEvent::Kind::kSetVariable) OnVariableWritten(e.name, e.value);

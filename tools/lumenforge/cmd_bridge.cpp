@@ -76,6 +76,8 @@ Events:
   {"event":"desktop", <fields>}                 a command changed the desktop: cursor,
                                                focused, taskbarhidden
   {"event":"openurl","url":..}                  lumenforge.geturl would open this address
+  {"event":"opendocument","path":..}            an embedded control's document would open
+                                               with the desktop's handler
   {"event":"input","kind":..,"handled":..}      the filter kept the input from the movie
   {"event":"value","name":..,"value":..}        answer to "get" (value null when undefined)
   {"event":"done","call":..}                    after each call
