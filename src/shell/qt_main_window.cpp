@@ -28,6 +28,8 @@
 #include "display/qt_tips_dialog.h"
 #include "browser/qt_web_browser.h"
 #include "media/qt_media_backend.h"
+#include "activex/desktop_open.h"
+#include "activex/qt_controls.h"
 #include "display/qt_x11_display.h"
 
 namespace lf::shell {
@@ -70,6 +72,8 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   Families().Display().SetJoystickInput(display::MakeXTestInput());
   Families().Media().SetBackend(media::MakeQtMediaBackend(views_));
   Families().Browser().SetBackend(browser::MakeQtBrowserBackend(views_));
+  Families().ActiveX().SetFactory(activex::MakeQtControlFactory(views_, runtimeDir));
+  Families().ActiveX().SetDocumentOpener(activex::OpenWithDesktop);
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
