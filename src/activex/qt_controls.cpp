@@ -117,10 +117,12 @@ Parts MediaWidget() {
 
 Parts PdfView() {
   auto* view = new QPdfView();
-  auto* document = new QPdfDocument(view);
+  // Not the view's child: a document that dies inside the view's destructor signals the half-gone
+  // view. It is freed after the view instead.
+  auto* document = new QPdfDocument();
   view->setDocument(document);
   view->setPageMode(QPdfView::PageMode::MultiPage);
-  return {view, {document}, {}, [document](const QString& path) { document->load(path); }};
+  return {view, {document}, {document}, [document](const QString& path) { document->load(path); }};
 }
 
 template <typename W>
