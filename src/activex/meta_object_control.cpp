@@ -56,8 +56,11 @@ QVariant ToQVariant(const Value& value) {
   return {};
 }
 
-// The value as the member's type; an empty value becomes that type's empty value.
+// The value as the member's type; an empty value becomes that type's empty value. Pointers are
+// never made from a movie's value (an empty one would be a null pointer).
 QVariant ConvertedTo(const Value& value, QMetaType type) {
+  if (type.flags() & (QMetaType::IsPointer | QMetaType::PointerToQObject | QMetaType::PointerToGadget))
+    Fail("Type mismatch.");
   if (type.id() == QMetaType::QVariant) return ToQVariant(value);
   if (std::holds_alternative<std::monostate>(value)) return QVariant(type);
   QVariant converted = ToQVariant(value);

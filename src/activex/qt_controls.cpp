@@ -194,7 +194,7 @@ class QtControlFactory : public ControlFactory {
 
 }  // namespace
 
-std::unique_ptr<ControlFactory> MakeQtControlFactory(shell::QtEmbeddedViews& views, const QString& /*runtimeDir*/) {
+std::unique_ptr<ControlFactory> MakeQtControlFactory(shell::QtEmbeddedViews& views) {
   return std::make_unique<QtControlFactory>(views);
 }
 

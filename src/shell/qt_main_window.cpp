@@ -72,7 +72,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   Families().Display().SetJoystickInput(display::MakeXTestInput());
   Families().Media().SetBackend(media::MakeQtMediaBackend(views_));
   Families().Browser().SetBackend(browser::MakeQtBrowserBackend(views_));
-  Families().ActiveX().SetFactory(activex::MakeQtControlFactory(views_, runtimeDir));
+  Families().ActiveX().SetFactory(activex::MakeQtControlFactory(views_));
   Families().ActiveX().SetDocumentOpener(activex::OpenWithDesktop);
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(

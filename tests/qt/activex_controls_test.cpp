@@ -67,7 +67,7 @@ class QtControls : public ::testing::Test {
     movie_.show();
     ASSERT_TRUE(PumpUntil([&] { return movie_.windowHandle() && movie_.windowHandle()->isExposed(); }, 5000));
     views_.SetMovieWidget(&movie_);
-    factory_ = lf::activex::MakeQtControlFactory(views_, QString());
+    factory_ = lf::activex::MakeQtControlFactory(views_);
   }
   lf::services::ViewId View(int width, int height) {
     return views_.CreateView("control", "activex", {0, 0, width, height});
@@ -129,6 +129,13 @@ TEST_F(QtControls, WidgetMembersByLateBinding) {
   auto copy = factory_->Create("QLineEdit", View(80, 30));
   copy->Restore(line->State());
   EXPECT_EQ(Text(*copy, "text"), "kept");
+}
+
+TEST_F(QtControls, NoPointerIsMadeFromAMovieValue) {
+  auto tabs = factory_->Create("QTabWidget", View(100, 100));
+  for (const Value& value : {Value{}, Value{std::string("x")}, Value{int64_t{0}}})
+    EXPECT_THROW(tabs->CallMethod(tabs->LookUp("setCurrentWidget"), {value}), std::runtime_error);
+  tabs->CallMethod(tabs->LookUp("setCurrentIndex"), {int64_t{0}});
 }
 
 TEST_F(QtControls, OnlyTheAllowList) {
