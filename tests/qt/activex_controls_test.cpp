@@ -104,6 +104,23 @@ TEST_F(QtControls, PdfFixtureIsShown) {
   EXPECT_TRUE(dark);
 }
 
+TEST_F(QtControls, WebPageByDocumentAndByProperty) {
+  const std::string first = dir_.filePath("one.html").toStdString();
+  const std::string second = dir_.filePath("two.html").toStdString();
+  std::ofstream(first) << "<html><head><title>One</title></head><body>1</body></html>";
+  std::ofstream(second) << "<html><head><title>Two</title></head><body>2</body></html>";
+  {
+    auto web = factory_->CreateForDocument("QWebEngineView", first, View(200, 150));
+    ASSERT_TRUE(PumpUntil([&] { return Text(*web, "title") == "One"; }, 15000));
+    web->SetProperty(web->LookUp("URL"), "file://" + second);
+    ASSERT_TRUE(PumpUntil([&] { return Text(*web, "title") == "Two"; }, 15000));
+    web->CallMethod(web->LookUp("back"), {});
+    EXPECT_TRUE(PumpUntil([&] { return Text(*web, "title") == "One"; }, 15000));
+  }
+  // The view went before its own profile: nothing is left to complain at exit.
+  PumpUntil([] { return false; }, 100);
+}
+
 TEST_F(QtControls, WidgetMembersByLateBinding) {
   auto calendar = factory_->Create("QCalendarWidget", View(250, 200));
   calendar->SetProperty(calendar->LookUp("SELECTEDDATE"), std::string("2026-12-13"));
