@@ -3,6 +3,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -15,7 +16,9 @@ constexpr int kMaxArguments = 10;
 
 [[noreturn]] void Fail(const char* message) { throw std::runtime_error(message); }
 
-bool SameName(const char* a, const std::string& b) { return QString::fromLatin1(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0; }
+bool SameName(const char* a, const std::string& b) {
+  return QString::fromLatin1(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
 
 struct FoundProperty {
   QObject* object = nullptr;

@@ -35,8 +35,9 @@ std::string Set(const std::string& name, const std::string& value) {
 }
 std::string Error(const std::string& word, const std::string& args, const std::string& text) {
   return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.)" + word +
-         R"(\rParameter(s): )" + Quoted(args) + R"(\rFrame Number: 1\rLUX error: LUX has encountered the following error: )" +
-         text + R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
+         R"(\rParameter(s): )" + Quoted(args) + R"(\rFrame Number: 1\rLUX error: )" +
+         "LUX has encountered the following error: " + text +
+         R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
 }
 // A call that fails: its error and its done.
 std::vector<std::string> Fails(const std::string& word, const std::string& args, const std::string& text) {
