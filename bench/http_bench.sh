@@ -115,7 +115,7 @@ ten_curls() {
 SLOTS_NS=$(median_ns ten_slots)
 CURLS_NS=$(median_ns ten_curls)
 awk -v s="$SLOTS_NS" -v c="$CURLS_NS" -v mb="$SLOT_MB" -v i="$IDLE_WALL" 'BEGIN {
-  s -= i * 1e6  # the console's own start-up
+  s -= i * 1e6
   printf "10 parallel slots of %d MB: %.0f MB/s, 10 curl: %.0f MB/s: aggregate %.2fx (target >= 0.9)\n",
     mb, 10 * mb / (s / 1e9), 10 * mb / (c / 1e9), c / s }'
 # Each 10 ms wait answers with a "waited" event: stamped as they arrive, the gaps show how late
