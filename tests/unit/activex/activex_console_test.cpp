@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "unit/console_runner.h"
+#include "unit/console_views.h"
 
 namespace {
 
@@ -77,21 +78,10 @@ void RunCases(const std::vector<Case>& cases) {
     SCOPED_TRACE(c.what);
     lf::testing::ConsoleRun run = lf::testing::RunConsole("", c.input);
     EXPECT_EQ(run.exitCode, 0);
-    std::vector<std::string> lines, views;
-    for (const std::string& line : run.lines) {
-      if (line.empty()) continue;
-      if (line.rfind(R"({"event":"window")", 0) != 0) {
-        lines.push_back(line);
-        continue;
-      }
-      const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-      if (!event.contains("views")) continue;
-      views.clear();
-      for (const auto& view : event["views"].toArray()) views.push_back(ViewSummary(view.toObject()));
-    }
-    EXPECT_EQ(lines, c.lines);
+    const lf::testing::ViewsRun split = lf::testing::SplitViews(run, ViewSummary);
+    EXPECT_EQ(split.lines, c.lines);
     if (!c.views.empty()) {
-      EXPECT_EQ(views, c.views);
+      EXPECT_EQ(split.views, c.views);
     }
   }
 }

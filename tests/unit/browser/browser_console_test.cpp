@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "unit/console_views.h"
 #include "unit/registry/registry_test_util.h"
 
 namespace {
@@ -45,20 +46,9 @@ void RunCases(const std::vector<Case>& cases) {
     lf::testing::XdgHomes homes;
     const lf::testing::ConsoleRun run = lf::testing::RunConsole("", c.input);
     EXPECT_EQ(run.exitCode, 0);
-    std::vector<std::string> lines, views;
-    for (const std::string& line : run.lines) {
-      if (line.empty()) continue;
-      if (line.rfind(R"({"event":"window")", 0) != 0) {
-        lines.push_back(line);
-        continue;
-      }
-      const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-      if (!event.contains("views")) continue;
-      views.clear();
-      for (const auto& view : event["views"].toArray()) views.push_back(ViewSummary(view.toObject()));
-    }
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(views, c.views);
+    const lf::testing::ViewsRun split = lf::testing::SplitViews(run, ViewSummary);
+    EXPECT_EQ(split.lines, c.lines);
+    EXPECT_EQ(split.views, c.views);
   }
 }
 

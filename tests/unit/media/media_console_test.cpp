@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "unit/console_runner.h"
+#include "unit/console_views.h"
 
 namespace {
 
@@ -45,27 +46,12 @@ std::string ViewSummary(const QJsonObject& v) {
   return out;
 }
 
-struct MediaRun {
-  std::vector<std::string> lines;  // everything but the window's change events
-  std::vector<std::string> views;  // the views as the last change left them
-};
+using MediaRun = lf::testing::ViewsRun;
 
 MediaRun RunMedia(const std::vector<std::string>& input) {
   lf::testing::ConsoleRun run = lf::testing::RunConsole("", input);
   EXPECT_EQ(run.exitCode, 0);
-  MediaRun out;
-  for (const std::string& line : run.lines) {
-    if (line.empty()) continue;
-    if (line.rfind(R"({"event":"window")", 0) != 0) {
-      out.lines.push_back(line);
-      continue;
-    }
-    const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-    if (!event.contains("views")) continue;
-    out.views.clear();
-    for (const auto& view : event["views"].toArray()) out.views.push_back(ViewSummary(view.toObject()));
-  }
-  return out;
+  return lf::testing::SplitViews(run, ViewSummary);
 }
 
 struct Case {

@@ -1,0 +1,37 @@
+#pragma once
+// Console runs of the families that put views over the movie: the output lines apart from
+// window events, and the views the last window event listed, each summed up by the caller.
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console_runner.h"
+
+namespace lf::testing {
+
+struct ViewsRun {
+  std::vector<std::string> lines;  // every line but the window events
+  std::vector<std::string> views;  // the last listed views, summed up
+};
+
+inline ViewsRun SplitViews(const ConsoleRun& run, const std::function<std::string(const QJsonObject&)>& summary) {
+  ViewsRun out;
+  for (const std::string& line : run.lines) {
+    if (line.empty()) continue;
+    if (line.rfind(R"({"event":"window")", 0) != 0) {
+      out.lines.push_back(line);
+      continue;
+    }
+    const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    if (!event.contains("views")) continue;
+    out.views.clear();
+    for (const auto& view : event["views"].toArray()) out.views.push_back(summary(view.toObject()));
+  }
+  return out;
+}
+
+}  // namespace lf::testing
