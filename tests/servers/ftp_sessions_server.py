@@ -5,12 +5,10 @@ listings show every file as owned by "alice" in group "staff". Optional second a
 data rate limit in bytes per second. Prints its port, then serves until stdin closes."""
 import logging
 import sys
-import threading
 
-from pyftpdlib.authorizers import DummyAuthorizer
+from ftp_server import make_handler, serve
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.handlers import ThrottledDTPHandler
 
 
 class FixedOwnerFS(AbstractedFS):
@@ -23,25 +21,15 @@ class FixedOwnerFS(AbstractedFS):
 
 def main():
     logging.basicConfig(level=logging.WARNING)
-    root = sys.argv[1]
-    authorizer = DummyAuthorizer()
-    authorizer.add_user("user", "secret", root, perm="elradfmwMT")
-    authorizer.add_user("reader", "secret", root, perm="elr")
-    handler = FTPHandler
-    handler.authorizer = authorizer
+    handler = make_handler(sys.argv[1])
     handler.abstracted_fs = FixedOwnerFS
-    handler.permit_foreign_addresses = False
     handler.auth_failed_timeout = 0.1
     if len(sys.argv) > 2:
         dtp = ThrottledDTPHandler
         dtp.read_limit = int(sys.argv[2])
         dtp.write_limit = int(sys.argv[2])
         handler.dtp_handler = dtp
-    server = FTPServer(("127.0.0.1", 0), handler)
-    print(server.address[1], flush=True)
-    threading.Thread(target=server.serve_forever, kwargs={"timeout": 0.05}, daemon=True).start()
-    sys.stdin.read()
-    server.close_all()
+    serve(handler, 0.05)
 
 
 if __name__ == "__main__":
