@@ -311,6 +311,8 @@ class Compiler {
       out.Action(avm1::kPrevFrame);
     } else if (word == "if") {
       If(t, frame);
+    } else if (word == "while") {
+      While(t, frame);
     } else {
       Throw("unknown command '" + head.text + "'");
     }
@@ -362,7 +364,7 @@ class Compiler {
     if (!t.TakeWord("then")) Throw("'if' needs 'then' and a command");
     Token head = t.Take();
     if (head.kind != Token::kName) Throw("a command was expected after 'then'");
-    if (++ifDepth_ > kMaxNesting) Throw("too many 'if's in one line");
+    if (++ifDepth_ > kMaxNesting) Throw("too many 'if's and 'while's in one line");
     auto skip = out.NewLabel();
     Emit(*condition, out);
     out.Not();
@@ -370,6 +372,26 @@ class Compiler {
     Action(head, t, frame);
     --ifDepth_;
     out.Bind(skip);
+  }
+
+  // Repeats the command as long as the condition holds, all within the frame.
+  void While(Tokens& t, Frame& frame) {
+    avm1::Assembler& out = frame.actions;
+    ExprPtr condition = ParseExpr(t);
+    if (!t.TakeWord("do")) Throw("'while' needs 'do' and a command");
+    Token head = t.Take();
+    if (head.kind != Token::kName) Throw("a command was expected after 'do'");
+    if (++ifDepth_ > kMaxNesting) Throw("too many 'if's and 'while's in one line");
+    auto top = out.NewLabel();
+    auto done = out.NewLabel();
+    out.Bind(top);
+    Emit(*condition, out);
+    out.Not();
+    out.If(done);
+    Action(head, t, frame);
+    out.Jump(top);
+    --ifDepth_;
+    out.Bind(done);
   }
 
   // A text field named like a bound variable hides the variable from the movie's code.

@@ -38,7 +38,7 @@ description format (one statement a line; "#" starts a comment):
   set VAR = EXPR               trace EXPR
   fscommand EXPR [EXPR]        gotoAndPlay LABEL|N     gotoAndStop LABEL|N
   play   stop   nextFrame   prevFrame
-  if EXPR then COMMAND
+  if EXPR then COMMAND         while EXPR do COMMAND
 Expressions join "text", numbers and variables with & (join as text),
 + - * / %, == != < > <= >= and or not, parentheses; true false undefined null.
 The whole format, with an example, is in docs/mkmovie.md.

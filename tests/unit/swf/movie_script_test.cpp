@@ -118,6 +118,10 @@ TEST(MovieScript, StatementsAssembleToKnownBytes) {
        "96 03 00 00 61 00 1C 12 9D 02 00 0B 00 81 02 00 00 00 06 99 02 00 01 00 07 00"},
       {"play\nstop\nnextFrame\nprevFrame", "06 07 04 05 00"},
       {"if a then stop", "96 03 00 00 61 00 1C 12 9D 02 00 01 00 07 00"},
+      // The loop tests first, leaves past the body (+28) and jumps back to the test (-41).
+      {"while a do set a = a - 1",
+       "96 03 00 00 61 00 1C 12 9D 02 00 1C 00 96 03 00 00 61 00 96 03 00 00 61 00 1C "
+       "96 05 00 07 01 00 00 00 0B 1D 99 02 00 D7 FF 00"},
       {"set /:x = 1", "96 05 00 00 2F 3A 78 00 96 05 00 07 01 00 00 00 1D 00"},
   };
   for (const Case& c : cases) EXPECT_EQ(Actions(c.line), c.hex) << c.line;
@@ -202,6 +206,8 @@ TEST(MovieScript, ErrorsNameTheFileAndLine) {
       {"frame\ntrace", "t.movie:2: a value is missing"},
       {"frame\nif a stop", "t.movie:2: 'if' needs 'then' and a command"},
       {"frame\nif a then", "t.movie:2: the line ends too early"},
+      {"frame\nwhile a stop", "t.movie:2: 'while' needs 'do' and a command"},
+      {"frame\nwhile a do 3", "t.movie:2: a command was expected after 'do'"},
       {"frame\nset a = b ~ c", "t.movie:2: unexpected character '~'"},
       {"text t wide=3", "t.movie:1: unknown text property 'wide'"},
       {"text t\ntext t", "t.movie:2: a text named 't' exists already"},
