@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/trace_log.h"
+#include "player/engine_settings.h"
 #include "shell/command_line.h"
 #include "shell/qt_about_box.h"
 #include "shell/qt_app_icon.h"
@@ -57,7 +58,13 @@ void PrepareWebEngine() {
   // The browser's sandbox refuses to start as root; a projector run as root
   // (CI, kiosks) still has to play.
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  if (!lf::player::HasHardwareGraphics() && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+    qputenv("QT_QUICK_BACKEND", "software");
+  }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The engine takes its switches from this variable; ours go in front of the user's own.
+  const char* const switches = "QTWEBENGINE_CHROMIUM_FLAGS";
+  qputenv(switches, QByteArray::fromStdString(lf::player::EngineSwitches(qgetenv(switches).toStdString())));
 }
 
 int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
