@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Measures the real player under Xvfb: time from process start to the movie's first
 # frame and to the first command answered (cold and warm), memory of all its
-# processes, and the round trip of a command with three value arguments. Side by
-# side, the same movie in Debian's chromium playing the same runtime from a plain
-# page: start-up to the first frame and memory, printed as ratios.
+# processes, the round trip of a command with three value arguments, and the speed of
+# the movie's own code (rounds of a loop in frames, the first while the runtime still
+# starts). Side by side, the same movies in Debian's chromium playing the same runtime
+# from a plain page: start-up to the first frame, memory and speed, printed as ratios.
 # Usage: bench/player_bench.sh [BUILD_DIR]   (PLAIN_BROWSER=0 leaves out the plain browser)
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"; fi
@@ -14,7 +15,7 @@ SERVER_PID=""
 trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 export LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle" LUMENFORGE_TRACE_TIME=1
 cd "$WORK"
-for m in startup roundtrip; do
+for m in startup roundtrip compute; do
   "$BUILD/bin/lumenforge" mkmovie "$HERE/player/$m.movie" -o "$m.swf"
   "$BUILD/bin/lumenforge" pack "$m.swf" -o "$m" -q --size FLA
 done
@@ -43,6 +44,8 @@ run_until() {
   done
   local t1; t1=$(date +%s%N)
   ELAPSED_MS=$(((t1 - t0) / 1000000))
+  # The first frame can show up between the two looks of the last round.
+  [ -z "$FIRST_FRAME_MS" ] && grep -q "bench: first frame" "$log" 2>/dev/null && FIRST_FRAME_MS=$ELAPSED_MS
   sleep 1
   # Proportional set size counts pages shared between the processes once.
   RSS_KB=0 PSS_KB=0
@@ -64,6 +67,23 @@ player() {  # player EXE PATTERN
 
 median() { grep -v '^$' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# The durations in ms of the compute movie's rounds, one a line, from the player's trace log
+# (lines start with milliseconds) or chromium's log ([pid:tid:MMDD/HHMMSS.micro:...]).
+rounds() {
+  awk '/bench: round (start|end)/ {
+    if ($1 ~ /^[0-9.]+$/) t = $1
+    else if (match($0, /[0-9][0-9][0-9][0-9]\/[0-9][0-9][0-9][0-9][0-9][0-9]\.[0-9]+/)) {
+      s = substr($0, RSTART + 5, RLENGTH - 5)
+      t = (substr(s, 1, 2) * 3600 + substr(s, 3, 2) * 60 + substr(s, 5)) * 1000
+    }
+    if ($0 ~ /round start/) a = t; else printf "%d\n", t - a }' "$1"
+}
+report_rounds() {  # report_rounds WHO LOG: prints the rounds and sets LATER_ROUNDS (their median)
+  local first; first=$(rounds "$2" | head -1 || true)
+  LATER_ROUNDS=$(rounds "$2" | tail -n +2 | median || true)
+  echo "movie code, $1: first round ${first:-?} ms, later rounds ${LATER_ROUNDS:-?} ms (median)"
+}
+
 PLAYER_FIRST_MS=0 PLAYER_PSS_KB=0
 projector() {
   rm -rf "$HOME/.cache/startup" "$HOME/.local/share/startup"
@@ -79,6 +99,13 @@ projector() {
   echo "memory of the projector's processes together: $((PSS_KB / 1024)) MB proportional (PSS), $((RSS_KB / 1024)) MB summed RSS"
 }
 
+PLAYER_LATER_ROUNDS=0 LATER_ROUNDS=0
+compute() {
+  player compute "bench: compute done"
+  report_rounds projector "$WORK/compute.log"
+  PLAYER_LATER_ROUNDS=$LATER_ROUNDS
+}
+
 roundtrip() {
   player roundtrip "bench: last"
   grep 'answered lumenforge.other in' "$WORK/roundtrip.log" | awk '{print $(NF - 1)}' | sort -n |
@@ -89,7 +116,7 @@ roundtrip() {
 plain_page() {
   mkdir -p site
   cp -r "$BUILD/runtime/ruffle" site/ruffle
-  cp startup.swf site/
+  cp startup.swf compute.swf site/
   cat >site/index.html <<'HTML'
 <!doctype html><html><head><meta charset="utf-8"><style>html,body{margin:0;height:100%}
 ruffle-player{width:100%;height:100%;display:block}</style></head><body>
@@ -97,7 +124,7 @@ ruffle-player{width:100%;height:100%;display:block}</style></head><body>
   unmuteOverlay: "hidden", autoplay: "on", logLevel: "info", letterbox: "off" } };</script>
 <script src="ruffle/ruffle.js"></script>
 <script>window.addEventListener("load", () => { const p = window.RufflePlayer.newest().createPlayer();
-  document.body.appendChild(p); p.ruffle().load({ url: "startup.swf" }); });</script>
+  document.body.appendChild(p); p.ruffle().load({ url: location.hash.slice(1) || "startup.swf" }); });</script>
 </body></html>
 HTML
 }
@@ -113,21 +140,28 @@ plain_browser() {
   python3 -m http.server --bind 127.0.0.1 --directory site "$port" >/dev/null 2>&1 & SERVER_PID=$!
   for _ in $(seq 1 100); do python3 -c "import socket; socket.create_connection(('127.0.0.1',$port))" 2>/dev/null && break; sleep 0.05; done
   local flags=(--user-data-dir="$WORK/chromium" --no-first-run --no-default-browser-check --disable-sync
-    --enable-logging=stderr --v=0 --window-size=200,100 --app="http://127.0.0.1:$port/")
+    --enable-logging=stderr --v=0 --window-size=200,100)
   [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
   local firsts=()
   for run in cold warm warm warm; do
     # chromium logs the page's console lines (Ruffle's traces among them) on stderr.
-    run_until "$WORK/chromium.log" "bench: first frame" sh -c 'exec "$0" "$@" 2>>"'"$WORK"'/chromium.log"' "$chromium" "${flags[@]}"
+    run_until "$WORK/chromium.log" "bench: first frame" sh -c 'exec "$0" "$@" 2>>"'"$WORK"'/chromium.log"' "$chromium" "${flags[@]}" --app="http://127.0.0.1:$port/"
     echo "plain browser ($run): first frame at $FIRST_FRAME_MS ms"
     [ "$run" = warm ] && firsts+=("$FIRST_FRAME_MS")
   done
   local first; first=$(printf '%s\n' "${firsts[@]}" | median)
   echo "memory of the plain browser's processes together: $((PSS_KB / 1024)) MB proportional (PSS), $((RSS_KB / 1024)) MB summed RSS"
+  local page_pss=$PSS_KB
+  run_until "$WORK/chromium.log" "bench: compute done" sh -c 'exec "$0" "$@" 2>>"'"$WORK"'/chromium.log"' "$chromium" "${flags[@]}" --app="http://127.0.0.1:$port/#compute.swf"
+  report_rounds "plain browser" "$WORK/chromium.log"
+  awk -v a="$PLAYER_LATER_ROUNDS" -v b="$LATER_ROUNDS" 'BEGIN { if (a > 0 && b > 0)
+    printf "projector / plain browser: movie code in later rounds %.2fx (%d / %d ms)\n", a / b, a, b }'
+  PSS_KB=$page_pss
   awk -v a="$PLAYER_FIRST_MS" -v b="$first" -v c="$PLAYER_PSS_KB" -v d="$PSS_KB" 'BEGIN {
     printf "projector / plain browser: start-up to the first frame %.2fx (warm medians %d / %d ms), memory %.2fx (PSS)\n", a / b, a, b, c / d }'
 }
 
 projector
 roundtrip
+compute
 [ "${PLAIN_BROWSER:-1}" = 0 ] || plain_browser

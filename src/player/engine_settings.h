@@ -10,7 +10,8 @@ namespace lf::player {
 bool HasHardwareGraphics(const std::string& driFolder = "/dev/dri");
 
 // The engine's switches (the value of QTWEBENGINE_CHROMIUM_FLAGS): the player's, then the
-// user's own, which win where they overlap; a user who gives --js-flags gets exactly those.
+// user's own. A switch the user gives replaces the player's: a user who gives --js-flags or
+// --disable-features gets exactly those.
 std::string EngineSwitches(std::string_view userSwitches);
 
 }  // namespace lf::player

@@ -8,20 +8,21 @@
 namespace lf::player {
 namespace {
 
-TEST(EngineSettings, PlayerSwitchesGoFirstAndUserJsFlagsReplaceThem) {
-  const std::string ours = "--js-flags=--wasm-lazy-compilation,--wasm-tiering-budget=18000000";
+TEST(EngineSettings, PlayerSwitchesGoFirstAndTheUsersReplaceThem) {
+  const std::string wasm = "--js-flags=--wasm-lazy-compilation,--wasm-tiering-budget=18000000";
+  const std::string audio = "--disable-features=AudioServiceOutOfProcess";
   struct Case {
     const char* user;
     std::string expected;
   };
   const Case cases[] = {
-      {"", ours},
-      {"--disable-gpu", ours + " --disable-gpu"},
-      {"--js-flags=--liftoff-only", "--js-flags=--liftoff-only"},
-      {"--no-zygote --js-flags --expose-gc", "--no-zygote --js-flags --expose-gc"},
+      {"", wasm + " " + audio},
+      {"--no-zygote", wasm + " " + audio + " --no-zygote"},
+      {"--js-flags=--liftoff-only", audio + " --js-flags=--liftoff-only"},
+      {"--disable-features=WebUSB --js-flags=--expose-gc", "--disable-features=WebUSB --js-flags=--expose-gc"},
       // Only the whole switch counts, not a longer one that starts the same.
-      {"--js-flags-extra=1", ours + " --js-flags-extra=1"},
-      {"x--js-flags=1", ours + " x--js-flags=1"},
+      {"--js-flags-extra=1", wasm + " " + audio + " --js-flags-extra=1"},
+      {"x--js-flags=1", wasm + " " + audio + " x--js-flags=1"},
   };
   for (const Case& c : cases) EXPECT_EQ(EngineSwitches(c.user), c.expected) << c.user;
 }
