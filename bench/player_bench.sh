@@ -93,6 +93,10 @@ projector() {
     echo "projector ($run): first frame at $FIRST_FRAME_MS ms, first command answered at $ELAPSED_MS ms" \
       "($(grep -m1 'answered lumenforge' "$WORK/startup.log" | cut -d' ' -f1) ms after its first trace line)"
     [ "$run" = warm ] && firsts+=("$FIRST_FRAME_MS")
+    if [ "$ELAPSED_MS" -gt 3000 ]; then
+      echo "  a slow start; its trace log:"
+      sed 's/^/    /' "$WORK/startup.log"
+    fi
   done
   PLAYER_FIRST_MS=$(printf '%s\n' "${firsts[@]}" | median)
   PLAYER_PSS_KB=$PSS_KB
