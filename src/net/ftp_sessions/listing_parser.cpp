@@ -118,6 +118,7 @@ std::optional<ListingEntry> ParseVms(std::string_view line) {
   if (words.size() < 4 || words[0].find(';') == std::string_view::npos) return std::nullopt;
   ListingEntry entry;
   std::string name(words[0].substr(0, words[0].find(';')));
+  if (name.empty()) return std::nullopt;  // ";1 ..." names nothing
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".DIR") == 0) {
     entry.folder = true;
     name.resize(name.size() - 4);

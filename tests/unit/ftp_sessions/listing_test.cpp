@@ -36,6 +36,7 @@ TEST(FtpListing, LinesOfEachStyle) {
       {"total 12", kAutoDetect, "none"},
       {"", 2, "none"},
       {"garbage", kAutoDetect, "none"},
+      {";1   4/9  1-JAN-2024 12:00:00", 10, "none"},  // a version with no name before it
       {"-rw-r--r-- 1 a b notasize Jan 01 12:00 x", 2, "none"},
   };
   for (const Case& c : cases) EXPECT_EQ(Fields(ParseListingLine(c.line, c.type)), c.fields) << c.line;
