@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "bridge/arguments.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 
@@ -220,18 +221,24 @@ void FindSerialPorts(std::string_view, std::string_view lower, std::vector<Findi
   }
 }
 
-// An ActiveX command's first literal argument names the control: a ProgID such as Shell.Explorer.2.
-void FindProgId(const WordUse& use, std::vector<Finding>& out) {
-  if (use.family != "ActiveX hosting") return;
+// activexinsert's fifth argument names the control: a class name or an identifier such as
+// Shell.Explorer.2. Only literal names can be checked.
+void FindControlClasses(const WordUse& use, const ControlLookup& controlClass, std::vector<Finding>& out) {
+  if (use.word != "activexinsert" && use.word != "activexinsert_per") return;
   for (const std::string& args : use.literalArguments) {
-    if (args.size() < 2 || args[0] != '"') continue;
-    size_t close = args.find('"', 1);
-    std::string_view name = std::string_view(args).substr(1, close == std::string::npos ? 0 : close - 1);
-    if (name.find('.') != std::string_view::npos && IsAlpha(name[0]) &&
-        std::all_of(name.begin(), name.end(), [](char c) { return IsAlnum(c) || c == '.' || c == '_'; })) {
-      out.push_back({"ActiveX control", std::string(name),
-                     "no ActiveX here: the ActiveX commands host Qt widgets created by class name"});
+    const bridge::FieldSplitter fields(args, ',');
+    if (fields.Count() < 5) continue;
+    const std::string_view field = fields.Peek(5);
+    if (field.size() < 3 || field.front() != '"' || field.back() != '"') continue;
+    const std::string name(field.substr(1, field.size() - 2));
+    if (name.find('"') != std::string::npos) continue;  // an expression, not one literal
+    std::string here = "no ActiveX here: the ActiveX commands host Qt widgets created by class name";
+    if (controlClass) {
+      const std::optional<std::string> made = controlClass(name);
+      here = made ? "made as " + *made
+                  : "not on the list of embedded controls: activexinsert answers \"Invalid class string\"";
     }
+    out.push_back({"ActiveX control", name, here});
   }
 }
 
@@ -286,7 +293,8 @@ bool MovieCheck::AllBuilt() const {
   return std::all_of(words.begin(), words.end(), [](const WordUse& w) { return w.built; });
 }
 
-MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt) {
+MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt,
+                      const ControlLookup& controlClass) {
   MovieCheck check;
   check.actionScript3 = scan.actionScript3;
   std::map<std::string, WordUse> words;
@@ -340,7 +348,7 @@ MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::strin
   for (const std::string& s : scan.strings) findings.Add(FindWindowsAssumptions(s));
   for (const WordUse& use : check.words) {
     std::vector<Finding> found;
-    FindProgId(use, found);
+    FindControlClasses(use, controlClass, found);
     findings.Add(std::move(found));
   }
   return check;

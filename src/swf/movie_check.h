@@ -4,6 +4,7 @@
 // granted (drive paths, registry keys, programs, databases, controls, serial ports) with how
 // it is met here.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,8 +43,14 @@ struct MovieCheck {
   bool AllBuilt() const;
 };
 
-// `isBuilt` says whether the player has a command for a (lower-case) word.
-MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt);
+// The embedded control a class name or identifier makes (its class), or none when the player
+// makes none for it.
+using ControlLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// `isBuilt` says whether the player has a command for a (lower-case) word; `controlClass`, when
+// given, checks the controls the movie inserts against the player's list.
+MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt,
+                      const ControlLookup& controlClass = {});
 
 // The listed word closest to `word` (edit distance; ties to the first in the index).
 std::string NearestWord(std::string_view word);

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "activex/control_classes.h"
 #include "bridge/command_table.h"
 #include "families/headless_bridge.h"
 #include "lumenforge/cli.h"
@@ -287,7 +288,9 @@ int RunCheck(const std::vector<std::string>& rawArgs) {
     families::QuietHost host;
     families::HeadlessBridge headless(host, host);
     const bridge::CommandTable& table = headless.wiring.Table();
-    swf::MovieCheck check = swf::CheckMovie(scan, [&](std::string_view word) { return table.Contains(word); });
+    swf::MovieCheck check = swf::CheckMovie(
+        scan, [&](std::string_view word) { return table.Contains(word); },
+        [](const std::string& name) { return activex::ClassNamed(name, activex::AllowedClasses()); });
 
     if (args.Has("json")) {
       PrintJson(path, movie, scan, check);

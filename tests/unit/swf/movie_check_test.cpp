@@ -90,6 +90,27 @@ TEST(MovieCheck, GroupsUsesByWordInIndexOrder) {
   EXPECT_FALSE(check.AllBuilt());
 }
 
+TEST(MovieCheck, InsertedControlsAreCheckedAgainstTheList) {
+  MovieScan scan;
+  scan.calls = {Call("lumenforge.activexinsert", "\"0\",\"0\",\"320\",\"200\",\"Shell.Explorer.2\"", 1),
+                Call("lumenforge.activexinsert_per", "\"0\",\"0\",\"50\",\"50\",\"Evil.Control\"", 2),
+                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",name", 3),          // a variable
+                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",\"a\"&b", 3),     // an expression
+                Call("lumenforge.activexinsertfromfile", "\"0\",\"0\",\"1\",\"1\",\"doc.pdf\"", 4)};
+  auto all = [](std::string_view) { return true; };
+  auto lookup = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "Shell.Explorer.2") return "QWebEngineView";
+    return std::nullopt;
+  };
+  std::vector<std::string> found;
+  for (const Finding& f : CheckMovie(scan, all, lookup).findings) found.push_back(f.text + ": " + f.here);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "Shell.Explorer.2: made as QWebEngineView",
+                       "Evil.Control: not on the list of embedded controls: activexinsert answers \"Invalid class string\""}));
+  // Without the list the names are still reported.
+  EXPECT_EQ(CheckMovie(scan, all).findings.size(), 2u);
+}
+
 TEST(MovieCheck, AllBuiltOnlyWhenNothingIsLeftInDoubt) {
   MovieScan scan;
   scan.calls = {Call("lumenforge.exit", "", 1)};
