@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A media player of the mp/qt/rm families against gst-launch-1.0 playbin on the same clip (a
-# 10 s 320x240 MJPEG video made here), under Xvfb with plain X11 drawing on both sides. Medians
+# 10 s 320x240 MJPEG video made here), under Xvfb with plain X11 drawing on both sides, each
+# showing the clip at its own size (ximagesink cannot scale, so neither does the view). Medians
 # of 3 runs. Target: wall time and CPU while playing <= 1.2x playbin. "Start" is the wall time
 # from the load to the end of the clip less the clip's length: the time to the first frame, as
 # both sides can be measured; the player's own first-frame time is shown beside it.

@@ -1,6 +1,7 @@
 // Plays one file in a media view the way the player does, for bench/media_bench.sh. Prints the
 // milliseconds from the load to the first frame shown and to the end of the clip (the last
-// position change, polled every 100 ms), and the CPU milliseconds the process used.
+// position change, polled every 100 ms), and the CPU milliseconds the process used. The view
+// has the benchmark clip's size, as the reference player's window has.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -30,12 +31,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   QWidget movie;
-  movie.resize(640, 480);
+  movie.resize(320, 240);
   movie.show();
   lf::shell::QtEmbeddedViews views;
   views.SetMovieWidget(&movie);
   auto backend = lf::media::MakeQtMediaBackend(views);
-  const auto view = views.CreateView("video", "mp", {0, 0, 640, 480});
+  const auto view = views.CreateView("video", "mp", {0, 0, 320, 240});
   const long cpuStart = CpuMs();
   QElapsedTimer clock;
   clock.start();
