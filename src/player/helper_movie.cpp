@@ -43,8 +43,19 @@ Assembler GetBody() {
   return a;
 }
 
+// The page sends each text with one character in front of it, because ExternalInterface turns
+// an empty text into "null" on its way in; this pushes the text without that character.
+void PushSentText(Assembler& a, const char* parameter) {
+  a.PushString(parameter).GetVariable();
+  a.Push({Value::Integer(2), Value::Integer(0x7fffffff)}).Action(swf::avm1::kMBStringExtract);
+}
+
 Assembler SetBody() {
-  return OnMainTimeline([](Assembler& a) { a.PushString("n").GetVariable().PushString("v").GetVariable().SetVariable(); });
+  return OnMainTimeline([](Assembler& a) {
+    a.PushString("n").GetVariable();
+    PushSentText(a, "v");
+    a.SetVariable();
+  });
 }
 
 Assembler GotoLabelBody() {
@@ -67,7 +78,8 @@ Assembler PlayBody() {
 
 Assembler LoadMovieBody() {
   Assembler a;  // loadMovieNum(url, level)
-  a.PushString("u").GetVariable().PushString("_level").PushString("l").GetVariable().Action(swf::avm1::kStringAdd);
+  PushSentText(a, "u");
+  a.PushString("_level").PushString("l").GetVariable().Action(swf::avm1::kStringAdd);
   a.GetUrl2(0);
   return a;
 }

@@ -71,11 +71,12 @@ constexpr const char* kPage = R"HTML(<!doctype html>
       player.ruffle().load(options).then(() => post("loaded"), (e) => post("loaderror", String(e)));
     },
     get: (names) => answer(() => names.map((n) => text(player.lf_get(n)))),
-    set: (pairs) => answer(() => { for (const [n, v] of pairs) player.lf_set(n, v); return null; }),
+    // Texts the movie receives go with one character in front: ExternalInterface makes "" "null".
+    set: (pairs) => answer(() => { for (const [n, v] of pairs) player.lf_set(n, "." + v); return null; }),
     gotoLabel: (target, label) => answer(() => player.lf_gotolabel(target, label)),
     gotoFrame: (frame) => answer(() => player.lf_gotoframe(frame)),
     play: () => answer(() => player.lf_play()),
-    loadMovie: (level, url) => answer(() => player.lf_loadmovie(level, url)),
+    loadMovie: (level, url) => answer(() => player.lf_loadmovie(level, "." + url)),
     frame: () => answer(() => Number(player.lf_frame())),
   };
   // Ruffle's script runs after this one: the page is ready once everything has loaded.

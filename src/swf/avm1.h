@@ -36,6 +36,7 @@ enum ActionCode : uint8_t {
   kSetProperty = 0x23,
   kTrace = 0x26,
   kStringLess = 0x29,
+  kMBStringExtract = 0x35,
   kDelete = 0x3A,
   kDelete2 = 0x3B,
   kDefineLocal = 0x3C,

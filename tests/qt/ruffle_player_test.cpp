@@ -106,6 +106,9 @@ TEST_F(RufflePlayerTest, VariablesCrossBothWays) {
   EXPECT_EQ(Read("_root.greeting"), "h\xC3\xA9llo \"world\" & <b>");
   EXPECT_EQ(Read("/:greeting"), "h\xC3\xA9llo \"world\" & <b>");
   EXPECT_EQ(Read("no_such_variable"), "<error>");
+  // ExternalInterface turns an empty text into "null" on its way into the movie.
+  player_->SetVariable("empty", "");
+  EXPECT_EQ(Read("empty"), "");
   player_->SetVariable("_root.viaRoot", "7");
   EXPECT_EQ(Read("viaRoot"), "7");
   const auto values = player_->GetVariables({"x", "missing", "viaRoot"});

@@ -86,7 +86,7 @@ TEST(HelperMovie, Version8MoviesGetTheCallbacksOlderOnesLoadTheHelper) {
     EXPECT_EQ(contains(*injected, "lf_get"), version >= 8) << int(version);
     EXPECT_EQ(contains(*injected, "_level31999"), version < 8) << int(version);
     // The injected bytes show in the movie's getBytesTotal(): keep them few.
-    EXPECT_LE(injected->size() - movie.size(), version >= 8 ? 620u : 90u) << int(version);
+    EXPECT_LE(injected->size() - movie.size(), version >= 8 ? 650u : 90u) << int(version);
   }
 }
 
