@@ -18,6 +18,7 @@
 #include "player/host_page.h"
 #include "player/qt_page_channel.h"
 #include "player/qt_player_server.h"
+#include "services/qt_run_soon.h"
 
 namespace lf::player {
 
@@ -40,7 +41,13 @@ RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
                 Log("command " + command + " (" + args + ")");
                 RaiseFSCommand(command, args);
               },
-              [this](int delayMs, std::function<void()> task) { QTimer::singleShot(delayMs, this, std::move(task)); },
+              [this](int delayMs, std::function<void()> task) {
+                if (delayMs > 0) {
+                  QTimer::singleShot(delayMs, this, std::move(task));
+                } else {
+                  services::RunSoon(this, std::move(task));
+                }
+              },
               [this] { return HelperSettled(); },
               [this] { GiveUpOnHelper(); },
           },
@@ -88,7 +95,7 @@ void RufflePlayer::OnPageMessage(const QJsonArray& message) {
     commands_.Push(message.at(1).toString().toStdString(), message.at(2).toString().toStdString());
   } else if (kind == "ready") {
     // Calls into the page cannot wait inside its own message: continue on the next turn.
-    QTimer::singleShot(0, this, [this] { OnHelperReady(); });
+    services::RunSoon(this, [this] { OnHelperReady(); });
   } else if (kind == "trace") {
     Emit(message.at(1).toString().toStdString());
   } else if (kind == "log" || kind == "loaderror") {

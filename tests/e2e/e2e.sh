@@ -111,6 +111,15 @@ case "$CASE" in
     grep -qx 'lux_winverstring_det=MS OS unknown' trace.log || fail "lux_winverstring_det not set"
     grep -q 'error: ' trace.log && fail "a command failed"
     ;;
+  levels)
+    pack levels levels
+    "$TOOL" mkmovie "$HERE/movies/child.movie" -o "$WORK/child.swf" || fail "mkmovie child"
+    ./levels >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^rounds=30$' 60
+    grep -qx 'empty=\[\]' trace.log || fail "an empty text did not arrive empty: $(grep '^empty=' trace.log)"
+    grep -q 'did not answer' trace.log && fail "a wait for the page ran out"
+    grep -q 'error: ' trace.log && fail "a command failed"
+    ;;
   old_version)
     pack old old_version
     ./old from-v6 >/dev/null 2>&1 & PIDS+=($!)

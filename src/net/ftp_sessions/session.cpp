@@ -6,6 +6,7 @@
 #include "net/ftp/pump.h"
 #include "net/ftp_sessions/ftp_errors.h"
 #include "net/ftp_sessions/session_worker.h"
+#include "services/qt_run_soon.h"
 
 namespace lf::net::ftp {
 
@@ -46,7 +47,11 @@ void FtpSession::SetLogSink(LogSink sink) {
 }
 
 void FtpSession::PostToMain(std::function<void()> callback) {
-  QMetaObject::invokeMethod(mainContext_.get(), std::move(callback), Qt::QueuedConnection);
+  // The callback may write into the movie: it runs from a timer event, not the queued call.
+  QObject* main = mainContext_.get();
+  QMetaObject::invokeMethod(
+      main, [main, callback = std::move(callback)]() mutable { services::RunSoon(main, std::move(callback)); },
+      Qt::QueuedConnection);
 }
 
 bool FtpSession::Start(bool needsConnection, Job job) {
