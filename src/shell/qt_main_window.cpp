@@ -31,6 +31,7 @@
 #include "activex/desktop_open.h"
 #include "activex/qt_controls.h"
 #include "display/qt_x11_display.h"
+#include "services/qt_run_soon.h"
 
 namespace lf::shell {
 
@@ -250,7 +251,7 @@ void TForm1::showEvent(QShowEvent* event) {
   if (settings_.leftClick == LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
   Families().Lifecycle().OnShow();
   // Showing the window activates it, whether or not a window manager says so.
-  QMetaObject::invokeMethod(this, [this] { Activated(); }, Qt::QueuedConnection);
+  services::RunSoon(this, [this] { Activated(); });
 }
 
 void TForm1::changeEvent(QEvent* event) {

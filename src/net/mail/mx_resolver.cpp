@@ -1,11 +1,14 @@
 #include "net/mail/mx_resolver.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTimer>
 #include <QUdpSocket>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "services/qt_run_soon.h"
 
 namespace lf::net::mail {
 
@@ -115,7 +118,7 @@ void LookUpExchangers(const DnsServer& server, const std::string& domain, std::f
   if (query.empty()) {
     MxAnswer none;
     none.outcome = MxOutcome::kNoDomain;
-    QTimer::singleShot(0, [done = std::move(done), none] { done(none); });
+    services::RunSoon(qApp, [done = std::move(done), none] { done(none); });
     return;
   }
   new Lookup(server, std::move(query), id, std::move(done));
