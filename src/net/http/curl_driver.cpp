@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "services/qt_run_soon.h"
+
 namespace lf::net::http {
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
@@ -309,7 +311,7 @@ void CurlDriver::DropWatch(int fd) {
 
 void CurlDriver::Act(int fd, int events) {
   if (depth_ > 0) {  // never re-enter libcurl; try again from the loop
-    QTimer::singleShot(0, this, [this, fd, events] { Act(fd, events); });
+    services::RunSoon(this, [this, fd, events] { Act(fd, events); });
     return;
   }
   ++depth_;
