@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <fstream>
@@ -14,23 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "event_pump.h"
 #include "activex/container_file.h"
 #include "activex/qt_controls.h"
 #include "shell/qt_embedded_views.h"
 
 namespace {
 
+using lf::qttest::PumpUntil;
 using lf::activex::Value;
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return done();
-}
 
 // A one-page 200x200 PDF with a black square in its middle, cross-reference table and all.
 std::string SquarePdf() {

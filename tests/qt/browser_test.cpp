@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <functional>
@@ -16,22 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "event_pump.h"
 #include "browser/qt_web_browser.h"
 #include "families/headless_bridge.h"
 #include "shell/qt_embedded_views.h"
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return done();
-}
-
+using lf::qttest::PumpUntil;
 // Answers every request with the page of its path, or 404.
 class PageServer {
  public:

@@ -4,40 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
+#include "event_pump.h"
 #include "media/qt_media_backend.h"
 #include "shell/qt_embedded_views.h"
 
 namespace {
 
+using lf::qttest::Pump;
+using lf::qttest::PumpUntil;
 bool Make(const std::string& pipeline) { return std::system(("gst-launch-1.0 -q " + pipeline).c_str()) == 0; }
-
-void Pump(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(5);
-  }
-  return done();
-}
 
 class QtMedia : public ::testing::Test {
  protected:
