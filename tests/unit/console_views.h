@@ -18,6 +18,21 @@ struct ViewsRun {
   std::vector<std::string> views;  // the last listed views, summed up
 };
 
+// "left,top widthxheight" of a listed view.
+inline std::string ViewBox(const QJsonObject& v) {
+  return std::to_string(v["left"].toInt()) + "," + std::to_string(v["top"].toInt()) + " " +
+         std::to_string(v["width"].toInt()) + "x" + std::to_string(v["height"].toInt());
+}
+
+// " key=value" for each of a listed view's details.
+inline std::string ViewDetails(const QJsonObject& v) {
+  std::string out;
+  const QJsonObject details = v["details"].toObject();
+  for (auto it = details.begin(); it != details.end(); ++it)
+    out += " " + it.key().toStdString() + "=" + it.value().toString().toStdString();
+  return out;
+}
+
 inline ViewsRun SplitViews(const ConsoleRun& run, const std::function<std::string(const QJsonObject&)>& summary) {
   ViewsRun out;
   for (const std::string& line : run.lines) {

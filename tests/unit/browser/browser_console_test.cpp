@@ -23,14 +23,8 @@ using lf::testing::Set;
 
 // One view as "kind left,top widthxheight", then "removed" and its details.
 std::string ViewSummary(const QJsonObject& v) {
-  std::string out = v["kind"].toString().toStdString() + " " + std::to_string(v["left"].toInt()) + "," +
-                    std::to_string(v["top"].toInt()) + " " + std::to_string(v["width"].toInt()) + "x" +
-                    std::to_string(v["height"].toInt());
-  if (v["removed"].toBool()) out += " removed";
-  const QJsonObject details = v["details"].toObject();
-  for (auto it = details.begin(); it != details.end(); ++it)
-    out += " " + it.key().toStdString() + "=" + it.value().toString().toStdString();
-  return out;
+  return v["kind"].toString().toStdString() + " " + lf::testing::ViewBox(v) + (v["removed"].toBool() ? " removed" : "") +
+         lf::testing::ViewDetails(v);
 }
 
 struct Case {

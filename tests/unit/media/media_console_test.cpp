@@ -35,15 +35,9 @@ std::string Error(const std::string& word, const std::string& args, const std::s
 
 // One view as "owner kind left,top widthxheight", then "hidden", "removed" and its details.
 std::string ViewSummary(const QJsonObject& v) {
-  std::string out = v["owner"].toString().toStdString() + " " + v["kind"].toString().toStdString() + " " +
-                    std::to_string(v["left"].toInt()) + "," + std::to_string(v["top"].toInt()) + " " +
-                    std::to_string(v["width"].toInt()) + "x" + std::to_string(v["height"].toInt());
-  if (!v["visible"].toBool()) out += " hidden";
-  if (v["removed"].toBool()) out += " removed";
-  const QJsonObject details = v["details"].toObject();
-  for (auto it = details.begin(); it != details.end(); ++it)
-    out += " " + it.key().toStdString() + "=" + it.value().toString().toStdString();
-  return out;
+  return v["owner"].toString().toStdString() + " " + v["kind"].toString().toStdString() + " " +
+         lf::testing::ViewBox(v) + (v["visible"].toBool() ? "" : " hidden") + (v["removed"].toBool() ? " removed" : "") +
+         lf::testing::ViewDetails(v);
 }
 
 using MediaRun = lf::testing::ViewsRun;
