@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "families/headless_bridge.h"
-#include "shell/qt_input_filter.h"
+#include "app/qt_input_filter.h"
 
 namespace {
 

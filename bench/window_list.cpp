@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/qt_x11.h"
+#include "app/qt_x11.h"
 #include "window/window_commands.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "shell/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace lf::activex {
 namespace {

@@ -31,7 +31,7 @@
 
 #include "activex/meta_object_control.h"
 #include "media/media_probe.h"
-#include "shell/qt_embedded_views.h"
+#include "services/qt_embedded_views.h"
 
 namespace lf::activex {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 
 namespace lf::bridge {
 

@@ -1,7 +1,7 @@
 #include "bridge/bridge.h"
 
 #include "bridge/variable_snapshot.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 
 namespace lf::bridge {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "player/player_control.h"
+#include "services/player_control.h"
 
 namespace lf::bridge {
 

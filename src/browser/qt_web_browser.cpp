@@ -15,7 +15,7 @@
 #include <QWebEngineView>
 #include <stdexcept>
 
-#include "shell/qt_embedded_views.h"
+#include "services/qt_embedded_views.h"
 
 namespace lf::browser {
 namespace {

@@ -10,7 +10,7 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "platform/paths.h"
-#include "system/files/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace lf::data {
 

@@ -9,7 +9,7 @@
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 #include "platform/user_folders.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "services/services.h"
 #include "system/images/images_family.h"
 #include "display/temp_copy.h"

@@ -5,7 +5,7 @@
 #include "bridge/bridge_commands.h"
 #include "net/connectivity/qt_connection_probe.h"
 #include "platform/environment.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "system/serial/qt_serial_device.h"
 
 namespace lf::families {

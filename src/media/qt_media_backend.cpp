@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "media/media_probe.h"
-#include "shell/qt_embedded_views.h"
+#include "services/qt_embedded_views.h"
 
 namespace lf::media {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "player/host_page.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 
 namespace lf::player {
 

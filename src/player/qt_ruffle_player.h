@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "player/command_queue.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "player/player_properties.h"
 
 class QJsonArray;

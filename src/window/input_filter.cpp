@@ -4,7 +4,7 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "bridge/host.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "window/menus.h"
 #include "window/window_lifecycle.h"
 

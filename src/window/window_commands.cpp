@@ -11,8 +11,8 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "platform/paths.h"
-#include "player/player_control.h"
-#include "shell/settings_record.h"
+#include "services/player_control.h"
+#include "projector/settings_record.h"
 #include "window/input_filter.h"
 
 namespace lf::window {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "services/services.h"
-#include "shell/window_settings.h"
+#include "projector/window_settings.h"
 #include "window/mask_bitmap.h"
 #include "window/window_lifecycle.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "services/services.h"
-#include "shell/window_settings.h"
+#include "projector/window_settings.h"
 
 namespace lf::player {
 class PlayerControl;

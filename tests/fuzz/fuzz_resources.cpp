@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/little_endian.h"
-#include "shell/resources.h"
+#include "platform/little_endian.h"
+#include "projector/resources.h"
 
 namespace {
 

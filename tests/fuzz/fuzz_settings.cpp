@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/runtime_bundle.h"
-#include "shell/settings_record.h"
+#include "projector/runtime_bundle.h"
+#include "projector/settings_record.h"
 
 namespace {
 

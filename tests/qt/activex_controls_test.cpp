@@ -15,7 +15,7 @@
 #include "event_pump.h"
 #include "activex/container_file.h"
 #include "activex/qt_controls.h"
-#include "shell/qt_embedded_views.h"
+#include "services/qt_embedded_views.h"
 
 namespace {
 

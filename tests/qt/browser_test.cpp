@@ -17,7 +17,7 @@
 #include "event_pump.h"
 #include "browser/qt_web_browser.h"
 #include "families/headless_bridge.h"
-#include "shell/qt_embedded_views.h"
+#include "services/qt_embedded_views.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "shell/qt_gui_host.h"
+#include "app/qt_gui_host.h"
 
 namespace {
 

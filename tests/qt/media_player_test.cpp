@@ -13,7 +13,7 @@
 
 #include "event_pump.h"
 #include "media/qt_media_backend.h"
-#include "shell/qt_embedded_views.h"
+#include "services/qt_embedded_views.h"
 
 namespace {
 

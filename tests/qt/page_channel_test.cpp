@@ -8,7 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "player/qt_page_channel.h"
 
 namespace {

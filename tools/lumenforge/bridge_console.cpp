@@ -11,8 +11,8 @@
 
 #include "bridge/command_table.h"
 #include "lumenforge/console_events.h"
-#include "shell/settings_record.h"
-#include "shell/window_settings.h"
+#include "projector/settings_record.h"
+#include "projector/window_settings.h"
 
 namespace lf::cli {
 

@@ -18,8 +18,8 @@
 #include "families/headless_bridge.h"
 #include "lumenforge/cli.h"
 #include "lumenforge/console_events.h"
-#include "shell/resources.h"
-#include "swf/movie_check.h"
+#include "projector/resources.h"
+#include "projector/movie_check.h"
 
 namespace lf::cli {
 

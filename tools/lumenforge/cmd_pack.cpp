@@ -13,9 +13,9 @@
 #include "lumenforge/cli.h"
 #include "platform/ascii.h"
 #include "platform/own_executable.h"
-#include "shell/resources.h"
-#include "shell/runtime_bundle.h"
-#include "shell/settings_record.h"
+#include "projector/resources.h"
+#include "projector/runtime_bundle.h"
+#include "projector/settings_record.h"
 
 namespace lf::cli {
 

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "lumenforge/cli.h"
-#include "shell/resources.h"
+#include "projector/resources.h"
 
 namespace lf::cli {
 

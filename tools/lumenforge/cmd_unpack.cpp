@@ -6,7 +6,7 @@
 #include <set>
 
 #include "lumenforge/cli.h"
-#include "shell/resources.h"
+#include "projector/resources.h"
 
 namespace lf::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "net/http/transfer.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "services/event_loop.h"
 
 namespace lf::net::http {

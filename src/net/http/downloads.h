@@ -9,7 +9,7 @@
 #include "net/download_file.h"
 #include "net/http/transfer.h"
 #include "net/progress_writer.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "services/event_loop.h"
 
 namespace lf::net::http {

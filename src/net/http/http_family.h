@@ -10,7 +10,7 @@
 #include "net/http/curl_driver.h"
 #include "net/http/download_slots.h"
 #include "net/http/downloads.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "services/services.h"
 
 namespace lf::bridge {

@@ -3,7 +3,7 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 
 namespace lf::net::httpserver {
 namespace {

@@ -14,7 +14,7 @@
 #include "net/mail/mx_resolver.h"
 #include "platform/paths.h"
 #include "platform/spawn.h"
-#include "player/player_control.h"
+#include "services/player_control.h"
 #include "services/event_loop.h"
 
 namespace lf::net::mail {

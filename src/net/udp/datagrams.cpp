@@ -6,8 +6,8 @@
 
 #include "net/udp/variable_datagram.h"
 #include "platform/listen_address.h"
-#include "player/player_control.h"
-#include "system/files/text_codec.h"
+#include "services/player_control.h"
+#include "platform/text_codec.h"
 
 namespace lf::net {
 QHostAddress ResolveHost(const std::string& host) {

@@ -9,10 +9,10 @@
 #include "bridge/command_table.h"
 #include "platform/paths.h"
 #include "platform/user_folders.h"
-#include "shell/resources.h"
+#include "projector/resources.h"
 #include "system/files/files_family.h"
 #include "system/files/shortcut.h"
-#include "system/files/whole_file.h"
+#include "platform/whole_file.h"
 
 namespace lf::files {
 

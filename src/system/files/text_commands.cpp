@@ -7,8 +7,8 @@
 #include "bridge/command_table.h"
 #include "platform/paths.h"
 #include "system/files/files_family.h"
-#include "system/files/text_codec.h"
-#include "system/files/whole_file.h"
+#include "platform/text_codec.h"
+#include "platform/whole_file.h"
 
 namespace lf::files {
 

@@ -7,8 +7,8 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "player/player_control.h"
-#include "system/files/text_codec.h"
+#include "services/player_control.h"
+#include "platform/text_codec.h"
 
 namespace lf::serial {
 

@@ -10,7 +10,7 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "platform/paths.h"
-#include "system/files/text_codec.h"
+#include "platform/text_codec.h"
 #include "system/text/base64.h"
 #include "system/text/text_family.h"
 

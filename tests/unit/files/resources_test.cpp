@@ -2,7 +2,7 @@
 // resource block of its own.
 #include <gtest/gtest.h>
 
-#include "shell/resources.h"
+#include "projector/resources.h"
 #include "unit/files/files_console.h"
 
 namespace lf::files::testing {

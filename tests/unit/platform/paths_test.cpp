@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/shell/test_files.h"
+#include "unit/projector/test_files.h"
 
 namespace fs = std::filesystem;
 using lf::platform::DriveFolder;

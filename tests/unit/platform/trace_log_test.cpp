@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/trace_log.h"
-#include "unit/shell/test_files.h"
+#include "unit/projector/test_files.h"
 
 namespace {
 

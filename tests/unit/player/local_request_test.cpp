@@ -9,7 +9,7 @@
 
 #include "player/local_request.h"
 #include "player/served_file.h"
-#include "unit/shell/test_files.h"
+#include "unit/projector/test_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "registry_test_util.h"
-#include "shell/settings_record.h"
+#include "projector/settings_record.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/paths.h"
 #include "platform/user_folders.h"
-#include "shell/settings_record.h"
+#include "projector/settings_record.h"
 #include "unit/files/files_console.h"
 
 namespace {

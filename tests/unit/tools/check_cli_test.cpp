@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <cstdlib>
 
-#include "unit/shell/test_files.h"
+#include "unit/projector/test_files.h"
 #include "unit/tools/run_tool.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 
-#include "shell/resources.h"
-#include "shell/runtime_bundle.h"
-#include "shell/settings_record.h"
-#include "unit/shell/test_files.h"
+#include "projector/resources.h"
+#include "projector/runtime_bundle.h"
+#include "projector/settings_record.h"
+#include "unit/projector/test_files.h"
 #include "unit/tools/run_tool.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/shell/test_files.h"
+#include "unit/projector/test_files.h"
 
 namespace lf::test {
 

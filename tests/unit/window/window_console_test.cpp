@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/settings_record.h"
+#include "projector/settings_record.h"
 #include "unit/console_runner.h"
 
 namespace {

@@ -1,0 +1,315 @@
+#include "app/qt_main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "platform/private_folder.h"
+#include "platform/trace_log.h"
+#include "platform/user_folders.h"
+#include "player/qt_ruffle_player.h"
+#include "projector/predefined_variables.h"
+#include "app/qt_input_filter.h"
+#include "projector/resources.h"
+#include "projector/settings_record.h"
+#include "projector/temp_movie.h"
+#include "swf/header_reader.h"
+#include "system/text/qt_printer.h"
+#include "display/qt_tips_dialog.h"
+#include "browser/qt_web_browser.h"
+#include "media/qt_media_backend.h"
+#include "activex/desktop_open.h"
+#include "activex/qt_controls.h"
+#include "display/qt_x11_display.h"
+#include "services/qt_run_soon.h"
+
+namespace lf::shell {
+
+namespace {
+constexpr int kDesignWidth = 640;
+constexpr int kDesignHeight = 420;
+
+// Line n of the record was applied (it existed and decoding reached it).
+bool Applied(const WindowSettings& s, int line) { return s.linesApplied > line; }
+
+QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+}  // namespace
+
+std::string FolderUrl(const std::string& folder) {
+  std::string url = QUrl::fromLocalFile(QString::fromStdString(folder)).toString(QUrl::FullyEncoded).toStdString();
+  if (url.empty() || url.back() != '/') url += '/';
+  return url;
+}
+
+TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
+    : QMainWindow(parent), dialogs_(this), windowHost_(this) {
+  setObjectName("Form1");
+  Panel2 = new QWidget(this);
+  Panel2->setObjectName("Panel2");
+  Panel2->setAutoFillBackground(true);
+  setCentralWidget(Panel2);
+  flash_ = new player::RufflePlayer(Panel2, runtimeDir);
+  flash_->Widget()->setObjectName("ShockwaveFlash1");
+  views_.SetMovieWidget(flash_->Widget());
+  flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
+  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
+  Families().System().SetSession(system::MakeDesktopSession());
+  Families().Text().SetPrinter(std::make_unique<text::QtPrinter>(this));
+  Families().Http().SetUrlOpener(
+      [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
+  Families().Images().SetGrabber(display::MakeX11ScreenGrabber());
+  Families().Display().SetDisplayModes(display::MakeXRandrDisplayModes());
+  Families().Display().SetTipsDialog(display::MakeQtTipsDialog(this));
+  Families().Display().SetJoystickInput(display::MakeXTestInput());
+  Families().Media().SetBackend(media::MakeQtMediaBackend(views_));
+  Families().Browser().SetBackend(browser::MakeQtBrowserBackend(views_));
+  Families().ActiveX().SetFactory(activex::MakeQtControlFactory(views_));
+  Families().ActiveX().SetDocumentOpener(activex::OpenWithDesktop);
+  // The bridge answers through the wiring; the window times each command for the trace log.
+  flash_->SetFSCommandHandler(
+      [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
+  windowHost_.SetMovieLayout([this](bool ownSize) {
+    settings_.noScale = ownSize;
+    LayoutPlayer();
+  });
+  // The desktop session is ending: no close rule may hold the window.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Families().Lifecycle().ForceEnd(); });
+  setAcceptDrops(true);
+  qApp->installEventFilter(new QtInputFilter(Families().Input(), this, flash_->Widget()));
+  resize(kDesignWidth, kDesignHeight);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ShockwaveFlash1FSCommand(const std::string& command, const std::string& args) {
+  QElapsedTimer timer;
+  timer.start();
+  wiring_->Bridge().ShockwaveFlash1FSCommand(command, args);
+  char took[32];
+  std::snprintf(took, sizeof took, "%.3f", static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  platform::TraceLine("[player] answered " + command + " in " + took + " ms");
+}
+
+void TForm1::ShowSetupError(const std::string& message) {
+  platform::TraceLine("[player] set-up stopped: " + message);
+  QMessageBox::critical(this, tr("Error"), QString::fromStdString(message));
+}
+
+void TForm1::FormCreate() {
+  setWindowIcon(QApplication::windowIcon());
+  CommandBridge().ClearExitHandler();
+  settings_ = WindowSettings();
+  std::string moviePath;
+  try {
+    moviePath = WriteTemporaryMovie();
+    ReadMovieSize(moviePath);
+    settings_ = DecodeWindowSettings(ReadSettingsRecord());
+    ApplySettings(settings_);
+    if (!settings_.ok()) throw std::runtime_error(settings_.error);
+  } catch (const std::exception& e) {
+    // The window opens without the movie; the copy is not left behind.
+    if (!moviePath.empty()) std::remove(moviePath.c_str());
+    ShowSetupError(e.what());
+    return;
+  }
+  std::string failure;
+  try {
+    flash_->SetMovie(moviePath);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  SetPredefinedVariables();
+  flash_->SetBase(FolderUrl(platform::CurrentFolder()));
+  std::remove(moviePath.c_str());
+  if (!failure.empty()) ShowSetupError(failure);
+}
+
+std::string TForm1::WriteTemporaryMovie() {
+  const std::string movie = LoadResource(kSelfExecutable, kMovieResource);
+  const std::string folder = platform::PrivateTempFolder();
+  tempMovieName_ = CreateTempMovie(folder, movie);
+  return folder + "/" + tempMovieName_;
+}
+
+void TForm1::ReadMovieSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  swf::SwfHeader header;
+  std::string error;
+  if (swf::ReadSwfHeader(bytes, &header, &error)) {
+    movieWidth_ = static_cast<int>(header.width);
+    movieHeight_ = static_cast<int>(header.height);
+  } else {
+    movieWidth_ = movieHeight_ = 0;
+    platform::TraceLine("[player] movie size unknown: " + error);
+  }
+}
+
+void TForm1::ApplySettings(const WindowSettings& s) {
+  Qt::WindowFlags flags = Qt::Window;
+  if (Applied(s, 0) && s.transparentBackground) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    flash_->SetWMode("transparent");
+  }
+  if (s.border) {
+    switch (*s.border) {
+      case 3: flags = Qt::Dialog; break;
+      case 4: case 5: flags = Qt::Tool; break;
+      case 6: flags |= Qt::FramelessWindowHint; break;
+      default: break;
+    }
+  }
+  if (s.caption) {
+    setWindowTitle(QString::fromStdString(*s.caption));
+    QApplication::setApplicationDisplayName(QString::fromStdString(*s.caption));
+  }
+  if (s.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  // A tool window gets no taskbar entry from the window manager.
+  if (s.noTaskbarButton) flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
+  setWindowFlags(CreateParams(flags));
+  if ((s.initialSize == InitialSize::kMovie || s.initialSize == InitialSize::kMinimized) && movieWidth_ > 0)
+    resize(movieWidth_, movieHeight_);
+  if (Applied(s, 10)) flash_->SetQuality2(s.lowQuality ? "Low" : "High");
+  if (Applied(s, 11)) flash_->SetMenu(s.fullMenu);
+  if (s.base) flash_->SetBase(*s.base);
+  if (Applied(s, 22)) flash_->SetScaleMode(s.stretch ? player::kScaleExactFit : player::kScaleShowAll);
+  if (s.panelColor) {
+    QPalette palette = Panel2->palette();
+    palette.setColor(QPalette::Window, ToQColor(*s.panelColor));
+    Panel2->setPalette(palette);
+  }
+  if (s.bgColorText) flash_->SetBGColor(*s.bgColorText);
+  if (s.trayIcon) windowHost_.SetTrayIcon(true, windowTitle().toStdString());
+  if (Applied(s, 32)) flash_->SetLoop(s.loop);
+  if (s.rightClick == RightClick::kMovieMenu) flash_->SetRuntimeContextMenu(false);
+  Families().Configure(s, windowTitle().isEmpty() ? QApplication::applicationName().toStdString()
+                                                   : windowTitle().toStdString());
+}
+
+Qt::WindowFlags TForm1::CreateParams(Qt::WindowFlags flags) {
+  // Line 29 is read afresh every time the window's flags are made.
+  try {
+    const std::vector<std::string> lines = ReadSettingsRecord();
+    if (lines.size() > kLineNoTitleBar) noTitleBar_ = lines[kLineNoTitleBar] == "SC1";
+  } catch (const std::exception&) {
+    // No record: the switch keeps its value.
+  }
+  return noTitleBar_ ? flags | Qt::FramelessWindowHint : flags;
+}
+
+void TForm1::SetPredefinedVariables() {
+  const QString language = QLocale::languageToString(QLocale::system().language());
+  for (const auto& [name, value] : PredefinedVariables(language.toStdString())) flash_->SetVariable(name, value);
+}
+
+void TForm1::ShowAsConfigured() {
+  const WindowSettings& s = settings_;
+  if (s.initialSize == InitialSize::kMinimized) move(-3000, y());
+  if (s.placement == Placement::kCentered || s.placement == Placement::kDesign) {
+    if (QScreen* screen = QApplication::primaryScreen())
+      move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  }
+  show();
+  if (s.initialSize == InitialSize::kCustom) {
+    // Lines 5 and 6 give the outer size, frame included.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(std::max(1, s.customWidth - frame.width()), std::max(1, s.customHeight - frame.height()));
+  }
+  if (s.placement == Placement::kCustom) move(s.left, s.top);
+  // Single, dialog and tool borders cannot be resized by the user.
+  if (s.border && (*s.border == 1 || *s.border == 3 || *s.border == 4)) setFixedSize(size());
+  LayoutPlayer();
+}
+
+void TForm1::LayoutPlayer() {
+  QWidget* view = flash_->Widget();
+  if (settings_.noScale && movieWidth_ > 0) {
+    view->setGeometry((Panel2->width() - movieWidth_) / 2, (Panel2->height() - movieHeight_) / 2, movieWidth_,
+                      movieHeight_);
+  } else {
+    view->setGeometry(Panel2->rect());
+  }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  LayoutPlayer();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (settings_.leftClick == LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
+  Families().Lifecycle().OnShow();
+  // Showing the window activates it, whether or not a window manager says so.
+  services::RunSoon(this, [this] { Activated(); });
+}
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) windowHost_.OnMinimized();
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    Activated();
+  } else {
+    active_ = false;
+  }
+}
+
+void TForm1::Activated() {
+  if (active_ || closed_ || !isVisible()) return;
+  active_ = true;
+  FocusClickIfBorderless();
+  Families().Lifecycle().OnActivate();
+  LayoutPlayer();
+}
+
+void TForm1::FocusClickIfBorderless() {
+  if (focusClicked_ || !settings_.border || *settings_.border != 6) return;
+  focusClicked_ = true;
+  activateWindow();
+  const QPoint corner = frameGeometry().topLeft();
+  QWidget* target = QApplication::widgetAt(corner);
+  if (!target || target->window() != this) return;  // another window covers the corner: focus only
+  const QPoint saved = QCursor::pos();
+  QCursor::setPos(corner);
+  const QPointF local = target->mapFromGlobal(QPointF(corner));
+  QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(corner), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(corner), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+  QCursor::setPos(saved);
+  raise();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!closed_ && !Families().Lifecycle().OnCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (!closed_) {
+    closed_ = true;
+    Families().Lifecycle().OnClosed();
+  }
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::EndNow() {
+  Families().Lifecycle().ForceEnd();
+  desktop_.SetTaskbarHidden(false);  // never leave the user's panels hidden
+  closed_ = true;
+  QCoreApplication::quit();
+}
+
+}  // namespace lf::shell

@@ -1,0 +1,89 @@
+#pragma once
+// TForm1: the main window. It carries the player control over its panel,
+// applies the settings record at creation and hands the movie's commands to
+// the command bridge.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "families/command_families.h"
+#include "services/qt_event_loop.h"
+#include "app/qt_gui_host.h"
+#include "app/qt_desktop.h"
+#include "services/qt_embedded_views.h"
+#include "app/qt_window_host.h"
+#include "projector/window_settings.h"
+
+namespace lf::player {
+class RufflePlayer;
+}
+
+namespace lf::shell {
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TForm1(const QString& runtimeDir, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The creation handler: movie, settings record, predefined variables.
+  void FormCreate();
+  // Shows the window with the size and place the record asked for.
+  void ShowAsConfigured();
+
+  player::RufflePlayer& ShockwaveFlash1() { return *flash_; }
+  bridge::Bridge& CommandBridge() { return wiring_->Bridge(); }
+  families::CommandFamilies& Families() { return wiring_->Families(); }
+  // Ends the program now: no close rule, exit label or fade holds it (SIGTERM, session end).
+  void EndNow();
+  const WindowSettings& Settings() const { return settings_; }
+  int MovieWidth() const { return movieWidth_; }
+  int MovieHeight() const { return movieHeight_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void ShockwaveFlash1FSCommand(const std::string& command, const std::string& args);
+  std::string WriteTemporaryMovie();
+  void ReadMovieSize(const std::string& path);
+  void ApplySettings(const WindowSettings& s);
+  // The window-creation hook: `flags` with the no-title-bar switch of line 29 applied.
+  Qt::WindowFlags CreateParams(Qt::WindowFlags flags);
+  void SetPredefinedVariables();
+  void LayoutPlayer();
+  void ShowSetupError(const std::string& message);
+
+  void Activated();
+  // A window without a border gets one click at its top-left corner, so that the movie has the
+  // keyboard focus from the start.
+  void FocusClickIfBorderless();
+
+  QWidget* Panel2;
+  player::RufflePlayer* flash_;
+  QtDialogs dialogs_;
+  GuiBridgeHost host_;
+  QtWindowHost windowHost_;
+  QtDesktop desktop_;
+  services::QtEventLoop loop_;
+  QtEmbeddedViews views_;
+  services::Services services_{dialogs_, windowHost_, desktop_, loop_, views_};
+  std::unique_ptr<families::BridgeWiring> wiring_;
+  bool active_ = false;  // between an activation and the next deactivation
+  bool closed_ = false;
+  bool focusClicked_ = false;
+
+  WindowSettings settings_;
+  bool noTitleBar_ = false;
+  int movieWidth_ = 0;
+  int movieHeight_ = 0;
+  std::string tempMovieName_;
+};
+
+// "file:///" URL of a folder, ending in "/".
+std::string FolderUrl(const std::string& folder);
+
+}  // namespace lf::shell

@@ -1,0 +1,174 @@
+#include "app/qt_startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/trace_log.h"
+#include "platform/user_folders.h"
+#include "projector/resources.h"
+#include "projector/runtime_install.h"
+#include "projector/settings_record.h"
+
+namespace lf::shell {
+
+namespace {
+
+constexpr const char* kManifestName = "lumenforge-runtime.manifest";
+constexpr const char* kRegistrationChild = "LUMENFORGE_REGISTRATION_CHILD";
+constexpr const char* kUpdateBlockedMessage =
+    "This program needs to update the Flash player on this system. However it cannot do this until all "
+    "instances of the Macromedia Flash Player are closed. Make sure you close any webpages or other software "
+    "that uses Flash, and run this Application again.";
+
+namespace fs = std::filesystem;
+
+// Held shared from the bootstrap on for as long as the player uses the installed runtime.
+RuntimeLock& InstalledRuntimeLock() {
+  static RuntimeLock lock(RuntimeLockFile());
+  return lock;
+}
+
+// The registration tool's parameters: " /s DIR" registers, " /s /u DIR" unregisters. The
+// child is this executable, told apart by an environment variable that no user types by accident.
+void Register(const fs::path& dir, bool unregister = false) {
+  QStringList parameters = {"/s"};
+  if (unregister) parameters << "/u";
+  parameters << QString::fromStdString(dir.string());
+  RunHiddenAndWait(QCoreApplication::applicationFilePath(), parameters, {QString(kRegistrationChild) + "=1"});
+}
+
+bool ForcedReplacementAsked() {
+  try {
+    const std::vector<std::string> lines = ReadSettingsRecord();
+    return lines.size() > kLineForceRuntimeUpdate && lines[kLineForceRuntimeUpdate] == "Yes";
+  } catch (const std::exception&) {
+    return false;  // no record: no line 33
+  }
+}
+
+ResourceData ReadCarriedRuntime(const ResourceReader& resources) {
+  ResourceData bundle = resources.Read(kRuntimeResource);
+  if (!bundle.ok()) throw std::runtime_error(bundle.error);
+  return bundle;
+}
+
+// Never overwrites an installed runtime; registers it on every start.
+void OrdinaryInstall(const ResourceReader& resources, const fs::path& dir) {
+  try {
+    if (!LooksLikeRuntime(dir)) {
+      std::string error;
+      if (!InstallRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
+    }
+    if (LooksLikeRuntime(dir)) Register(dir);
+  } catch (const std::exception& e) {
+    platform::TraceLine(std::string("[player] runtime install failed: ") + e.what());
+    QMessageBox::critical(nullptr, QObject::tr("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+// Line 33 "Yes": replaces the installed runtime unless another player uses it. Returns the
+// start-up stop flag.
+bool ForcedReplacement(const ResourceReader& resources, const fs::path& dir) {
+  RuntimeLock& lock = InstalledRuntimeLock();
+  try {
+    std::string error;
+    if (!lock.TryLockExclusive(error))
+      throw std::runtime_error(error.empty() ? "the runtime is in use by another player" : error);
+    if (fs::exists(dir)) Register(dir, true);
+    if (!ReplaceRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
+    Register(dir);
+    lock.LockShared(error);
+    return false;
+  } catch (const std::exception& e) {
+    platform::TraceLine(std::string("[player] runtime replacement failed: ") + e.what());
+    Register(dir);
+    QMessageBox::information(nullptr, QCoreApplication::applicationName(), kUpdateBlockedMessage);
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return true;
+  }
+}
+
+}  // namespace
+
+bool RunHiddenAndWait(const QString& program, const QStringList& arguments, const QStringList& environment) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  if (!environment.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& entry : environment) env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    child.setProcessEnvironment(env);
+  }
+  QEventLoop loop;
+  QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  child.start(program, arguments);
+  if (!child.waitForStarted(10000)) {
+    QMessageBox::information(nullptr, QCoreApplication::applicationName(), "Error starting program!");
+    return true;
+  }
+  if (child.state() != QProcess::NotRunning) loop.exec();
+  return true;
+}
+
+bool EnsurePlayerControl() {
+  const bool forceReplacement = ForcedReplacementAsked();
+  const fs::path dir = platform::RuntimeInstallFolder();
+  const ResourceReader resources = ResourceReader::OpenSelf();
+  // Without a carried runtime the installed one stays as it is, forced or not.
+  if (!resources.Find(kRuntimeResource)) return false;
+  std::string error;
+  if (!InstalledRuntimeLock().LockShared(error)) platform::TraceLine("[player] " + error);
+  OrdinaryInstall(resources, dir);
+  return forceReplacement && ForcedReplacement(resources, dir);
+}
+
+int RunRegistrationChild(const std::vector<std::string>& args) {
+  if (std::getenv(kRegistrationChild) == nullptr) return -1;
+  const bool unregister = args.size() == 4 && args[1] == "/s" && args[2] == "/u";
+  if (!unregister && !(args.size() == 3 && args[1] == "/s")) return 2;
+  const fs::path dir = args.back();
+  std::error_code ec;
+  if (unregister) {
+    fs::remove(dir / kManifestName, ec);
+    return 0;
+  }
+  if (!LooksLikeRuntime(dir)) return 1;
+  std::string manifest;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().filename() == kManifestName) continue;
+    manifest += fs::relative(it->path(), dir).generic_string() + "\t" + std::to_string(it->file_size()) + "\n";
+  }
+  QFile out(QString::fromStdString((dir / kManifestName).string()));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+  out.write(manifest.data(), qint64(manifest.size()));
+  return 0;
+}
+
+QString ChooseRuntimeFolder() {
+  // LUMENFORGE_RUNTIME wins over everything installed.
+  if (const char* env = std::getenv("LUMENFORGE_RUNTIME"); env && *env && LooksLikeRuntime(env)) {
+    InstalledRuntimeLock().Unlock();
+    return QDir::cleanPath(QString::fromLocal8Bit(env));
+  }
+  const fs::path installed = platform::RuntimeInstallFolder();
+  std::error_code ec;
+  std::string error;
+  if (LooksLikeRuntime(installed) && fs::exists(installed / kManifestName, ec) &&
+      InstalledRuntimeLock().LockShared(error) && LooksLikeRuntime(installed))
+    return QString::fromStdString(installed.string());
+  InstalledRuntimeLock().Unlock();
+  const QString beside = QCoreApplication::applicationDirPath() + "/../runtime/ruffle";
+  if (LooksLikeRuntime(beside.toStdString())) return QDir::cleanPath(beside);
+  return {};
+}
+
+}  // namespace lf::shell

@@ -1,0 +1,255 @@
+#include "app/qt_window_host.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/qt_x11.h"
+
+namespace lf::shell {
+
+namespace {
+
+services::Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
+
+// The movie's captions are shown as written: a single "&" is a hotkey mark to Qt too.
+QString MenuText(const std::string& caption) { return QString::fromStdString(caption); }
+
+}  // namespace
+
+QtWindowHost::QtWindowHost(QMainWindow* window) : window_(window) {}
+
+QtWindowHost::~QtWindowHost() = default;
+
+services::Rect QtWindowHost::Outer() const { return ToRect(window_->frameGeometry()); }
+
+services::Rect QtWindowHost::Client() const { return ToRect(window_->geometry()); }
+
+void QtWindowHost::MoveTo(int left, int top) {
+  window_->move(left, top);
+  FlushDisplay();  // seen at once, also inside a command that holds the event loop
+  const bool offScreen = left + window_->frameGeometry().width() <= 0;
+  if (hiddenByMinimizing_ && !offScreen) {
+    hiddenByMinimizing_ = false;
+    window_->showNormal();
+    window_->move(left, top);
+  }
+  if (!offScreen) return;
+  // Some window managers keep windows on the screen: hide such a window by minimising it.
+  QTimer::singleShot(200, window_, [this, left] {
+    if (window_ && window_->isVisible() && window_->frameGeometry().left() != left && !window_->isMinimized()) {
+      hiddenByMinimizing_ = true;
+      window_->showMinimized();
+    }
+  });
+}
+
+void QtWindowHost::SetOuterSize(int width, int height) {
+  const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+  window_->resize(std::max(1, width - frame.width()), std::max(1, height - frame.height()));
+}
+
+void QtWindowHost::SetClientSize(int width, int height) { window_->resize(std::max(1, width), std::max(1, height)); }
+
+bool QtWindowHost::Visible() const { return window_->isVisible(); }
+void QtWindowHost::Show() { window_->show(); }
+void QtWindowHost::Hide() { window_->hide(); }
+bool QtWindowHost::Minimized() const { return window_->isMinimized(); }
+bool QtWindowHost::Maximized() const { return window_->isMaximized(); }
+void QtWindowHost::Minimize() { window_->showMinimized(); }
+void QtWindowHost::Maximize() { window_->showMaximized(); }
+void QtWindowHost::Restore() { window_->showNormal(); }
+
+std::string QtWindowHost::Caption() const { return window_->windowTitle().toStdString(); }
+
+void QtWindowHost::SetCaption(const std::string& caption) { window_->setWindowTitle(QString::fromStdString(caption)); }
+
+bool QtWindowHost::Topmost() const { return window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+// Changes a window flag in place: QWidget::setWindowFlags would hide and re-create the window,
+// taking it off the desktop for a moment.
+void QtWindowHost::SetFlag(Qt::WindowType flag, bool on) {
+  Qt::WindowFlags flags = window_->windowFlags();
+  flags.setFlag(flag, on);
+  window_->overrideWindowFlags(flags);
+  if (QWindow* handle = window_->windowHandle()) handle->setFlags(flags);
+}
+
+void QtWindowHost::SetTopmost(bool topmost) { SetFlag(Qt::WindowStaysOnTopHint, topmost); }
+
+void QtWindowHost::SetOpacity(int opacity) {
+  opacity_ = std::clamp(opacity, 0, 255);
+  window_->setWindowOpacity(opacity_ / 255.0);
+}
+
+void QtWindowHost::SetStatusBars(const std::vector<std::string>& texts) {
+  statusBars_ = texts;
+  QStatusBar* bar = window_->statusBar();
+  for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    bar->removeWidget(label);
+    label->deleteLater();
+  }
+  for (const std::string& text : texts) bar->addWidget(new QLabel(QString::fromStdString(text)), 1);
+  bar->setVisible(!texts.empty());
+}
+
+bool QtWindowHost::TrayIconShown() const { return tray_ && tray_->isVisible(); }
+
+void QtWindowHost::CreateTrayIcon() {
+  tray_ = new QSystemTrayIcon(window_->windowIcon(), window_);
+  if (trayMenu_) tray_->setContextMenu(trayMenu_.get());
+  QObject::connect(tray_, &QSystemTrayIcon::messageClicked, window_, [this] {
+    if (events_) events_->OnBalloonClicked();
+  });
+  QObject::connect(tray_, &QSystemTrayIcon::activated, window_, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::Trigger || window_->isVisible()) return;
+    window_->showNormal();  // back from the tray
+    window_->activateWindow();
+  });
+}
+
+void QtWindowHost::SetTrayIcon(bool shown, const std::string& tip) {
+  if (!tray_) {
+    if (!shown) return;
+    CreateTrayIcon();
+  }
+  tray_->setToolTip(QString::fromStdString(tip));
+  tray_->setVisible(shown);
+  if (shown && !QSystemTrayIcon::isSystemTrayAvailable()) WaitForTrayHost();
+}
+
+// A panel that starts after the player (or restarts) gets the icon once it offers its tray.
+void QtWindowHost::WaitForTrayHost() {
+  auto* timer = new QTimer(window_);
+  QObject::connect(timer, &QTimer::timeout, window_, [this, timer] {
+    if (!tray_ || !tray_->isVisible()) return timer->deleteLater();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    tray_->hide();
+    tray_->show();
+    if (pendingBalloon_) std::exchange(pendingBalloon_, nullptr)();
+    timer->deleteLater();
+  });
+  timer->start(500);
+}
+
+bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon,
+                               int ms) {
+  if (!TrayIconShown()) return false;
+  static constexpr QSystemTrayIcon::MessageIcon kIcons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
+                                                           QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+  const QString qtitle = QString::fromStdString(title), qtext = QString::fromStdString(text);
+  const QSystemTrayIcon::MessageIcon qicon = kIcons[static_cast<int>(icon)];
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // The icon is waiting for a tray host: the balloon comes with it.
+    pendingBalloon_ = [this, qtitle, qtext, qicon, ms] { tray_->showMessage(qtitle, qtext, qicon, ms); };
+    return true;
+  }
+  tray_->showMessage(qtitle, qtext, qicon, ms);
+  return true;
+}
+
+void QtWindowHost::OnMinimized() {
+  if (!minimizeToTray_ || !TrayIconShown()) return;
+  QTimer::singleShot(0, window_, [w = window_] {
+    if (w) w->hide();
+  });
+}
+
+bool QtWindowHost::CaptionBar() const { return !window_->windowFlags().testFlag(Qt::FramelessWindowHint); }
+
+void QtWindowHost::SetCaptionBar(bool shown) { SetFlag(Qt::FramelessWindowHint, !shown); }
+
+// Colour-key transparency has no X11 counterpart: the window becomes translucent where nothing is
+// drawn, which a compositor shows as see-through; without one it stays opaque.
+void QtWindowHost::SetColorKey(bool on, uint32_t) {
+  window_->setAttribute(Qt::WA_TranslucentBackground, on);
+  if (QWidget* panel = window_->centralWidget()) panel->setAutoFillBackground(!on);
+}
+
+void QtWindowHost::SetShape(bool on, const std::vector<services::Rect>& rects) {
+  ShapeWindow(window_, on, rects);
+}
+
+void QtWindowHost::SetMovieAtOwnSize(bool ownSize) {
+  if (movieLayout_) movieLayout_(ownSize);
+}
+
+void QtWindowHost::Alert() { QApplication::alert(window_, 500); }
+
+void QtWindowHost::FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header) {
+  menu->clear();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == "-") {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(MenuText(items[i]));
+    const int index = static_cast<int>(i);
+    QObject::connect(action, &QAction::triggered, window_, [this, kind, header, index] {
+      if (events_) events_->OnMenuItem(kind, header, index);
+    });
+  }
+}
+
+void QtWindowHost::ApplyMenuStyle(const services::MenuSet& menus) {
+  if (!menus.xpStyle) return;
+  const QString highlight = menus.gradient
+                                ? "qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #c1d2ee, stop:1 #e8eefa)"
+                                : "#c1d2ee";
+  const QString sheet = "QMenu { background: #f9f8f7; border: 1px solid #8a867a; }"
+                        "QMenu::item { padding: 3px 24px; }"
+                        "QMenu::item:selected { background: " + highlight + "; border: 1px solid #316ac5; color: black; }"
+                        "QMenu::separator { height: 1px; background: #c5c2b8; margin: 3px 4px; }"
+                        "QMenuBar::item:selected { background: " + highlight + "; border: 1px solid #316ac5; }";
+  window_->menuBar()->setStyleSheet(sheet);
+  if (contextMenu_) contextMenu_->setStyleSheet(sheet);
+  if (trayMenu_) trayMenu_->setStyleSheet(sheet);
+}
+
+void QtWindowHost::SetMenus(const services::MenuSet& menus) {
+  QMenuBar* bar = window_->menuBar();
+  bar->setNativeMenuBar(false);
+  const bool firstHeader = !menuBarGrown_ && !menus.menuBar.empty();
+  const QSize panel = window_->centralWidget() ? window_->centralWidget()->size() : QSize();
+  bar->clear();
+  for (size_t h = 0; h < menus.menuBar.size(); ++h) {
+    QMenu* menu = bar->addMenu(MenuText(menus.menuBar[h].caption));
+    FillMenu(menu, menus.menuBar[h].items, services::MenuKind::kMenuBar, static_cast<int>(h));
+  }
+  bar->setVisible(!menus.menuBar.empty());
+  if (firstHeader) {
+    // The bar takes its height from the client area: grow the window so the movie keeps its size.
+    menuBarGrown_ = true;
+    window_->resize(window_->width(), panel.height() + bar->sizeHint().height());
+  }
+  if (!contextMenu_) contextMenu_ = std::make_unique<QMenu>();
+  FillMenu(contextMenu_.get(), menus.contextMenu, services::MenuKind::kContextMenu, 0);
+  if (!trayMenu_) {
+    trayMenu_ = std::make_unique<QMenu>();
+    if (tray_) tray_->setContextMenu(trayMenu_.get());
+  }
+  FillMenu(trayMenu_.get(), menus.trayMenu, services::MenuKind::kTrayMenu, 0);
+  ApplyMenuStyle(menus);
+}
+
+void QtWindowHost::PopUpContextMenu() {
+  if (contextMenu_ && !contextMenu_->isEmpty()) contextMenu_->popup(QCursor::pos());
+}
+
+void QtWindowHost::RequestClose() {
+  // Queued: the close must not run inside the caller's own event (a command, a key press).
+  QMetaObject::invokeMethod(window_, [w = window_] { if (w) w->close(); }, Qt::QueuedConnection);
+}
+
+}  // namespace lf::shell

@@ -1,0 +1,398 @@
+#include "projector/resources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/ascii.h"
+#include "platform/zlib_stream.h"
+#include "platform/little_endian.h"
+
+namespace lf::shell {
+
+using platform::Crc32;
+
+// Random access to the bytes of a file or of a string.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual uint64_t Size() const = 0;
+  // Fills `out` with `length` bytes from `offset`; false on a short read or an I/O error.
+  virtual bool ReadAt(uint64_t offset, size_t length, std::string& out) const = 0;
+};
+
+namespace {
+
+constexpr size_t kIndexEntryFixedSize = 24;  // name length, type, crc, offset, size
+constexpr uint32_t kMaxIndexSize = 64u << 20;
+constexpr size_t kTrailerChecksummedSize = 28;  // the fields before the checksum
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~FileSource() override { ::close(fd_); }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  uint64_t Size() const override { return size_; }
+
+  bool ReadAt(uint64_t offset, size_t length, std::string& out) const override {
+    out.resize(length);
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::pread(fd_, out.data() + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string owned) : owned_(std::move(owned)), view_(owned_) {}
+  explicit MemorySource(std::string_view view) : view_(view) {}
+
+  uint64_t Size() const override { return view_.size(); }
+
+  bool ReadAt(uint64_t offset, size_t length, std::string& out) const override {
+    if (offset > view_.size() || length > view_.size() - offset) return false;
+    out.assign(view_.substr(offset, length));
+    return true;
+  }
+
+ private:
+  std::string owned_;
+  std::string_view view_;
+};
+
+// A source that fails every read: what an unopenable file becomes.
+class EmptySource : public ByteSource {
+ public:
+  uint64_t Size() const override { return 0; }
+  bool ReadAt(uint64_t, size_t, std::string&) const override { return false; }
+};
+
+uint32_t TrailerChecksum(std::string_view index, std::string_view trailer) {
+  uint32_t crc = Crc32(index);
+  crc = Crc32(trailer.substr(0, kTrailerChecksummedSize), crc);
+  return Crc32(trailer.substr(kResourceTrailerSize - kResourceMagic.size()), crc);
+}
+
+bool HasDuplicateNames(const std::vector<std::string_view>& names) {
+  for (size_t i = 0; i < names.size(); ++i)
+    for (size_t j = i + 1; j < names.size(); ++j)
+      if (SameResourceName(names[i], names[j])) return true;
+  return false;
+}
+
+bool CheckResourceList(const std::vector<NamedResource>& resources, std::string& error) {
+  if (resources.empty()) {
+    error = "no resources to append";
+    return false;
+  }
+  std::vector<std::string_view> names;
+  for (const auto& r : resources) {
+    if (!IsValidResourceName(r.name)) {
+      error = "invalid resource name \"" + r.name + "\" (1 to 255 printable ASCII characters)";
+      return false;
+    }
+    names.push_back(r.name);
+  }
+  if (HasDuplicateNames(names)) {
+    error = "resource names repeat (names are compared without regard to case)";
+    return false;
+  }
+  return true;
+}
+
+std::string BuildIndex(const std::vector<NamedResource>& resources) {
+  std::string index;
+  uint64_t offset = 0;
+  for (const auto& r : resources) {
+    PutLittleEndian<uint16_t>(index, static_cast<uint16_t>(r.name.size()));
+    PutLittleEndian<uint16_t>(index, kResourceTypeRcData);
+    PutLittleEndian<uint32_t>(index, Crc32(r.bytes));
+    PutLittleEndian<uint64_t>(index, offset);
+    PutLittleEndian<uint64_t>(index, r.bytes.size());
+    index += r.name;
+    offset += r.bytes.size();
+  }
+  return index;
+}
+
+std::string BuildTrailer(std::string_view index, uint64_t dataSize, uint32_t count) {
+  std::string trailer;
+  PutLittleEndian<uint32_t>(trailer, kResourceFormatVersion);
+  PutLittleEndian<uint32_t>(trailer, count);
+  PutLittleEndian<uint64_t>(trailer, dataSize + index.size());
+  PutLittleEndian<uint64_t>(trailer, dataSize);
+  PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(index.size()));
+  PutLittleEndian<uint32_t>(trailer, 0);  // checksum, filled in below
+  trailer += kResourceMagic;
+  uint32_t crc = TrailerChecksum(index, trailer);
+  std::string checksum;
+  PutLittleEndian<uint32_t>(checksum, crc);
+  trailer.replace(kTrailerChecksummedSize, 4, checksum);
+  return trailer;
+}
+
+struct Trailer {
+  uint32_t version = 0;
+  uint32_t count = 0;
+  uint64_t blockSize = 0;
+  uint64_t indexOffset = 0;
+  uint32_t indexSize = 0;
+  uint32_t checksum = 0;
+};
+
+Trailer ParseTrailer(std::string_view bytes) {
+  Trailer t;
+  ByteCursor cursor(bytes);
+  cursor.Read(t.version);
+  cursor.Read(t.count);
+  cursor.Read(t.blockSize);
+  cursor.Read(t.indexOffset);
+  cursor.Read(t.indexSize);
+  cursor.Read(t.checksum);
+  return t;
+}
+
+// Checks the trailer's numbers against each other and the file size; "" when they fit.
+std::string TrailerProblem(const Trailer& t, uint64_t fileSize) {
+  if (t.version != kResourceFormatVersion) return "unsupported resource format version " + std::to_string(t.version);
+  uint64_t room = fileSize - kResourceTrailerSize;
+  if (t.blockSize > room) return "resource block is larger than the file (truncated?)";
+  if (t.indexSize > kMaxIndexSize || t.indexSize > t.blockSize) return "resource index size out of range";
+  if (t.indexOffset != t.blockSize - t.indexSize) return "resource index is not where the trailer says";
+  if (t.count > t.indexSize / kIndexEntryFixedSize) return "resource count does not fit the index";
+  return "";
+}
+
+}  // namespace
+
+bool IsValidResourceName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxResourceNameLength) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool SameResourceName(std::string_view a, std::string_view b) {
+  return platform::AsciiEqualNoCase(a, b);
+}
+
+bool EndsInResourceBlock(std::string_view fileBytes) {
+  return fileBytes.size() >= kResourceTrailerSize &&
+         fileBytes.substr(fileBytes.size() - kResourceMagic.size()) == kResourceMagic;
+}
+
+bool AppendResources(std::string& executable, const std::vector<NamedResource>& resources, std::string& error) {
+  if (EndsInResourceBlock(executable)) {
+    error = "the stub already carries resources; start from the bare stub";
+    return false;
+  }
+  if (!CheckResourceList(resources, error)) return false;
+  uint64_t dataSize = 0;
+  for (const auto& r : resources) dataSize += r.bytes.size();
+  std::string index = BuildIndex(resources);
+  if (index.size() > kMaxIndexSize) {
+    error = "too many resources";
+    return false;
+  }
+  executable.reserve(executable.size() + dataSize + index.size() + kResourceTrailerSize);
+  for (const auto& r : resources) executable += r.bytes;
+  executable += index;
+  executable += BuildTrailer(index, dataSize, static_cast<uint32_t>(resources.size()));
+  return true;
+}
+
+ResourceReader::ResourceReader(std::shared_ptr<const ByteSource> source) : source_(std::move(source)) { Load(); }
+
+ResourceReader ResourceReader::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+    if (fd >= 0) ::close(fd);
+    ResourceReader reader(std::make_shared<EmptySource>());
+    reader.problem_ = "cannot read " + path + ": " + why;
+    return reader;
+  }
+  return ResourceReader(std::make_shared<FileSource>(fd, static_cast<uint64_t>(st.st_size)));
+}
+
+ResourceReader ResourceReader::FromBytes(std::string bytes) {
+  return ResourceReader(std::make_shared<MemorySource>(std::move(bytes)));
+}
+
+ResourceReader ResourceReader::FromView(std::string_view bytes) {
+  return ResourceReader(std::make_shared<MemorySource>(bytes));
+}
+
+void ResourceReader::Load() {
+  const uint64_t fileSize = source_->Size();
+  stubSize_ = fileSize;
+  std::string trailerBytes;
+  if (fileSize < kResourceTrailerSize ||
+      !source_->ReadAt(fileSize - kResourceTrailerSize, kResourceTrailerSize, trailerBytes) ||
+      std::string_view(trailerBytes).substr(kResourceTrailerSize - kResourceMagic.size()) != kResourceMagic) {
+    return;  // a bare file
+  }
+  Trailer t = ParseTrailer(trailerBytes);
+  if (problem_ = TrailerProblem(t, fileSize); !problem_.empty()) return;
+  const uint64_t blockStart = fileSize - kResourceTrailerSize - t.blockSize;
+  std::string index;
+  if (!source_->ReadAt(blockStart + t.indexOffset, t.indexSize, index)) {
+    problem_ = "cannot read the resource index";
+    return;
+  }
+  if (TrailerChecksum(index, trailerBytes) != t.checksum) {
+    problem_ = "resource index checksum does not match (damaged file)";
+    return;
+  }
+  std::vector<ResourceEntry> entries;
+  std::vector<std::string_view> names;
+  ByteCursor cursor(index);
+  for (uint32_t i = 0; i < t.count; ++i) {
+    uint16_t nameLength = 0;
+    ResourceEntry e;
+    std::string_view name;
+    if (!cursor.Read(nameLength) || !cursor.Read(e.type) || !cursor.Read(e.crc32) || !cursor.Read(e.offset) ||
+        !cursor.Read(e.size) || !cursor.ReadBytes(nameLength, name)) {
+      problem_ = "resource index ends inside entry " + std::to_string(i);
+      return;
+    }
+    if (!IsValidResourceName(name)) {
+      problem_ = "resource index holds an invalid name";
+      return;
+    }
+    if (e.offset > t.indexOffset || e.size > t.indexOffset - e.offset) {
+      problem_ = "resource " + std::string(name) + " lies outside the resource block";
+      return;
+    }
+    e.name = std::string(name);
+    e.offset += blockStart;
+    names.push_back(name);
+    entries.push_back(std::move(e));
+  }
+  if (cursor.Remaining() != 0) {
+    problem_ = "resource index has trailing bytes";
+    return;
+  }
+  if (HasDuplicateNames(names)) {
+    problem_ = "resource index repeats a name";
+    return;
+  }
+  entries_ = std::move(entries);
+  stubSize_ = blockStart;
+}
+
+const ResourceEntry* ResourceReader::Find(std::string_view name) const {
+  for (const auto& e : entries_)
+    if (SameResourceName(e.name, name)) return &e;
+  return nullptr;
+}
+
+ResourceData ResourceReader::Read(std::string_view name) const {
+  if (const ResourceEntry* e = Find(name)) return ReadEntry(*e);
+  ResourceData data;
+  data.status = ResourceStatus::kNotFound;
+  data.error = "Resource " + std::string(name) + " not found";
+  return data;
+}
+
+ResourceData ResourceReader::ReadEntry(const ResourceEntry& entry) const {
+  ResourceData data;
+  if (entry.offset > source_->Size() || entry.size > source_->Size() - entry.offset ||
+      entry.size > std::numeric_limits<size_t>::max()) {
+    data.status = ResourceStatus::kDamaged;
+    data.error = "resource " + entry.name + " lies outside the file";
+    return data;
+  }
+  if (!source_->ReadAt(entry.offset, static_cast<size_t>(entry.size), data.bytes)) {
+    data.status = ResourceStatus::kIoError;
+    data.error = "cannot read resource " + entry.name;
+    data.bytes.clear();
+    return data;
+  }
+  if (Crc32(data.bytes) != entry.crc32) {
+    data.status = ResourceStatus::kDamaged;
+    data.error = "resource " + entry.name + " is damaged (checksum does not match)";
+    data.bytes.clear();
+    return data;
+  }
+  data.status = ResourceStatus::kOk;
+  return data;
+}
+
+bool ResourceReader::VerifyAll(std::string& error) const {
+  for (const auto& e : entries_) {
+    ResourceData data = ReadEntry(e);
+    if (!data.ok()) {
+      error = data.error;
+      return false;
+    }
+  }
+  return true;
+}
+
+int64_t BareStubSize(std::string_view fileBytes) {
+  if (!EndsInResourceBlock(fileBytes)) return static_cast<int64_t>(fileBytes.size());
+  ResourceReader reader = ResourceReader::FromView(fileBytes);
+  if (!reader.Problem().empty()) return -1;
+  return static_cast<int64_t>(reader.StubSize());
+}
+
+std::string LoadResource(const std::string& executablePath, std::string_view name) {
+  ResourceReader reader = ResourceReader::Open(executablePath);
+  ResourceData data = reader.Read(name);
+  if (!data.ok()) throw ResourceError(data.status, data.error);
+  return std::move(data.bytes);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable, std::string& error) {
+  const std::string tmp = path + ".tmp";
+  // A fresh file takes its mode from the umask; a stale PATH.tmp would keep its own.
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, executable ? 0777 : 0666);
+  if (fd < 0) {
+    error = "cannot create " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  auto fail = [&](const std::string& what) {
+    error = what + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("cannot write " + tmp);
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("cannot write " + tmp);
+  if (::close(fd) != 0) {
+    error = "cannot write " + tmp + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = "cannot rename " + tmp + " to " + path + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace lf::shell

@@ -1,0 +1,129 @@
+// The report on a movie's commands: grouping by word, unknown words, and the Windows-era findings.
+#include "projector/movie_check.h"
+
+#include <gtest/gtest.h>
+
+namespace lf::swf {
+namespace {
+
+std::vector<std::string> Kinds(std::string_view text) {
+  std::vector<std::string> out;
+  for (const auto& f : FindWindowsAssumptions(text)) out.push_back(f.kind + ":" + f.text);
+  return out;
+}
+
+TEST(MovieCheck, FindsWhatAWindowsMovieTakesForGranted) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"c:\\data\\scores.txt", {"drive path:c:\\data\\scores.txt"}},
+      {"\"D:/game/save.dat\",r", {"drive path:\"D:/game/save.dat\",r"}},
+      {"http://127.0.0.1/a:b", {}},
+      {"HKEY_LOCAL_MACHINE\\Software\\Game", {"registry key:HKEY_LOCAL_MACHINE\\Software\\Game"}},
+      {"hkcu\\Software", {"registry key:hkcu\\Software"}},
+      {"\"notepad.exe readme.txt\",r", {"program:notepad.exe"}},
+      {"run setup.BAT", {"program:setup.BAT"}},
+      {"my game.exe.txt", {}},
+      {"data\\scores.mdb", {"database:scores.mdb"}},
+      {"clsid:{8856F961-340A-11D0-A96B-00C04FD705A2}", {"ActiveX control:{8856F961-340A-11D0-A96B-00C04FD705A2}"}},
+      {"{8856F961-340A-11D0-A96B-00C04FD705A}", {}},
+      {"MSCOMM32.OCX", {"ActiveX control:MSCOMM32.OCX"}},
+      {"COM3", {"serial port:COM3"}},
+      {"\"com1:\",9600", {"serial port:COM1"}},
+      {"www.example.com1 computer COM0 telecom2", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Kinds(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(MovieCheck, SerialPortsNameTheirDevice) {
+  auto found = FindWindowsAssumptions("COM2");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_NE(found[0].here.find("/dev/ttyS1"), std::string::npos) << found[0].here;
+}
+
+TEST(MovieCheck, NearestWordAndDisplayFamilies) {
+  EXPECT_EQ(NearestWord("savetofil"), "savetofile");
+  EXPECT_EQ(NearestWord("SETWINDOWTITEL"), "setwindowtitle");
+  EXPECT_TRUE(FamilyNeedsDisplay("Dialogs and prompts"));
+  EXPECT_TRUE(FamilyNeedsDisplay("Window and appearance"));
+  EXPECT_FALSE(FamilyNeedsDisplay("Files and folders"));
+  EXPECT_FALSE(FamilyNeedsDisplay("HTTP client"));
+}
+
+CommandCall Call(std::string command, std::string args, uint32_t frame, bool argsKnown = true) {
+  CommandCall c;
+  c.command = {std::move(command), true};
+  c.arguments = {std::move(args), argsKnown};
+  c.frame = frame;
+  return c;
+}
+
+TEST(MovieCheck, GroupsUsesByWordInIndexOrder) {
+  MovieScan scan;
+  scan.calls = {Call("lumenforge.SaveToFile", "\"a\",r", 1), Call("lumenforge.savetofile", "\"a\",r", 3),
+                Call("lumenforge.savetofile", "", 3, false), Call("lumenforge.savetofil", "x", 2),
+                Call("lumenforge.prompt", "\"?\",a", 1), Call("quit", "", 1), Call("lumenforge.exit", "", 4)};
+  MovieCheck check = CheckMovie(scan, [](std::string_view word) { return word != "prompt"; });
+  ASSERT_EQ(check.words.size(), 4u);
+  EXPECT_EQ(check.words[0].word, "exit");
+  const WordUse& save = check.words[1];
+  EXPECT_EQ(save.word, "savetofile");
+  EXPECT_EQ(save.family, "Files and folders");
+  EXPECT_EQ(save.uses, 3);
+  EXPECT_EQ(save.places, (std::vector<std::string>{"frame 1", "frame 3"}));
+  EXPECT_EQ(save.literalArguments, std::vector<std::string>{"\"a\",r"});
+  EXPECT_EQ(save.computedArguments, 1);
+  EXPECT_TRUE(save.built);
+  EXPECT_FALSE(save.needsDisplay);
+  EXPECT_EQ(check.words[2].word, "prompt");
+  EXPECT_FALSE(check.words[2].built);
+  EXPECT_TRUE(check.words[2].needsDisplay);
+  EXPECT_EQ(check.words[3].word, "savetofil");
+  EXPECT_FALSE(check.words[3].known());
+  EXPECT_EQ(check.words[3].nearest, "savetofile");
+  EXPECT_EQ(check.otherCommands, std::vector<std::string>{"quit (1)"});
+  EXPECT_FALSE(check.AllBuilt());
+}
+
+TEST(MovieCheck, InsertedControlsAreCheckedAgainstTheList) {
+  MovieScan scan;
+  scan.calls = {Call("lumenforge.activexinsert", "\"0\",\"0\",\"320\",\"200\",\"Shell.Explorer.2\"", 1),
+                Call("lumenforge.activexinsert_per", "\"0\",\"0\",\"50\",\"50\",\"Evil.Control\"", 2),
+                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",name", 3),          // a variable
+                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",\"a\"&b", 3),     // an expression
+                Call("lumenforge.activexinsertfromfile", "\"0\",\"0\",\"1\",\"1\",\"doc.pdf\"", 4)};
+  auto all = [](std::string_view) { return true; };
+  auto lookup = [](const std::string& name) -> std::optional<std::string> {
+    if (name == "Shell.Explorer.2") return "QWebEngineView";
+    return std::nullopt;
+  };
+  std::vector<std::string> found;
+  for (const Finding& f : CheckMovie(scan, all, lookup).findings) found.push_back(f.text + ": " + f.here);
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "Shell.Explorer.2: made as QWebEngineView",
+                       "Evil.Control: not on the list of embedded controls: activexinsert answers \"Invalid class string\""}));
+  // Without the list the names are still reported.
+  EXPECT_EQ(CheckMovie(scan, all).findings.size(), 2u);
+}
+
+TEST(MovieCheck, AllBuiltOnlyWhenNothingIsLeftInDoubt) {
+  MovieScan scan;
+  scan.calls = {Call("lumenforge.exit", "", 1)};
+  auto all = [](std::string_view) { return true; };
+  EXPECT_TRUE(CheckMovie(scan, all).AllBuilt());
+  scan.calls.push_back(CommandCall{{"lumenforge.", false}, {"", true}});
+  MovieCheck named = CheckMovie(scan, all);
+  EXPECT_EQ(named.computedNames, std::vector<std::string>{"lumenforge."});
+  EXPECT_FALSE(named.AllBuilt());
+  scan.calls.pop_back();
+  scan.actionScript3 = true;
+  EXPECT_FALSE(CheckMovie(scan, all).AllBuilt());
+}
+
+}  // namespace
+}  // namespace lf::swf
