@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# `lumenforge check` on a 10 MB movie: 4000 frames, each with literal and computed commands,
-# a misspelt word, Windows paths and registry keys, and padding strings. Median of 5 runs for
-# the uncompressed movie and the compressed one (inflation included). Target: well under 1 s.
-# Usage: bench/check_bench.sh [BUILD_DIR]
+# `lumenforge check` on a movie of about 10 MB: FRAMES frames, each with literal and computed
+# commands, a misspelt word, Windows paths and registry keys, and a padding string of PAD_BYTES.
+# Timed for the uncompressed movie and the compressed one (inflation included), text and --json
+# output. No reference tool: the target is on the time itself, well under 1 s.
+#   FRAMES=4000      frames in the movie
+#   PAD_BYTES=2200   bytes of the padding string in each frame
+# Usage: bash bench/check_bench.sh [BUILD_DIR]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+FRAMES=${FRAMES:-4000}
+PAD_BYTES=${PAD_BYTES:-2200}
+need_built bin/lumenforge
 
-PAD=$(head -c 2200 /dev/zero | tr '\0' 'x')
+PAD=$(head -c "$PAD_BYTES" /dev/zero | tr '\0' 'x')
 {
   echo "size 640 480"
-  for ((f = 1; f <= 4000; f++)); do
+  for ((f = 1; f <= FRAMES; f++)); do
     echo "frame"
     echo "  set pad$f = \"$PAD$f\""
     echo "  fscommand \"lumenforge.savetofile\" \"\\\"c:\\\\data\\\\save$f.txt\\\",ok\""
@@ -24,10 +30,14 @@ PAD=$(head -c 2200 /dev/zero | tr '\0' 'x')
 
 # Exit code 1 means some commands are not built, as intended for this movie.
 check_movie() { "$TOOL" check "$@" || [ $? -eq 1 ]; }
-median_ms() { median_ns "$@" | awk '{ printf "%.1f", $1 / 1e6 }'; }
 
-for movie in big.swf big-cws.swf; do
-  size=$(stat -c %s "$WORK/$movie")
-  printf '%-12s %9d bytes  text %7s ms  json %7s ms  (target well under 1000 ms)\n' "$movie" "$size" \
-    "$(median_ms check_movie "$WORK/$movie")" "$(median_ms check_movie "$WORK/$movie" --json)"
+for kind in uncompressed compressed; do
+  movie=big.swf
+  [ $kind = compressed ] && movie=big-cws.swf
+  size=$(size_of "$WORK/$movie")
+  mb=$(awk -v s="$size" 'BEGIN { printf "%.1f", s / 1048576 }')
+  report "check.text_$kind" "$(ns_to_ms "$(median_ns check_movie "$WORK/$movie")")" ms - "<1000" \
+    "check, $kind $mb MB, text"
+  report "check.json_$kind" "$(ns_to_ms "$(median_ns check_movie "$WORK/$movie" --json)")" ms - "<1000" \
+    "check, $kind $mb MB, --json"
 done

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # The database families through the headless console against the engines' own clients, side by
-# side (medians of 5 runs). Start-up is subtracted on both sides: a console session that only
-# opens the database, and the reference client running a trivial statement.
-#   export of ROWS SQLite rows (getdelfromdb)    vs sqlite3 with .separator , ;         (target <= 2x)
-#   INSERTS single inserts (rundbquery)             vs sqlite3 reading the same statements (<= 1.5x)
-#   compaction of 10*ROWS rows, 3/4 deleted       vs sqlite3 VACUUM INTO and mv            (<= 1.2x)
-#   mysqlgetresults of ROWS rows                   vs mariadb -B -N -e                      (<= 1.5x)
+# side. Start-up is subtracted on both sides: a console session that only opens the database, and
+# the reference client running a trivial statement. Exports are repeated 20 times in one session
+# (and the query 20 times in one sqlite3 run) so that start-up noise does not swamp them.
+#   export of ROWS SQLite rows (getdelfromdb)     vs sqlite3 with .separator , ;   (target <= 2x)
+#   INSERTS single inserts (rundbquery)           vs sqlite3 reading the same statements (<= 1.5x)
+#   compaction of 10*ROWS rows, 3/4 deleted       vs sqlite3 VACUUM INTO and mv      (<= 1.2x)
+#   mysqlgetresults of ROWS rows                  vs mariadb -B -N -e               (<= 1.5x)
 # The MariaDB server is a throw-away one on 127.0.0.1 (tests/unit/data/mariadb_server.sh).
-# Usage: bench/data_bench.sh [BUILD_DIR]   (ROWS=10000, INSERTS=2000 by default)
+#   ROWS=10000      rows exported and fetched (10 times as many for the compaction)
+#   INSERTS=2000    single inserts, each its own transaction, so disk-bound (10000 for the full case)
+# Usage: bash bench/data_bench.sh [BUILD_DIR]
 set -euo pipefail
-if [ "${1:-}" = --help ]; then sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0; fi
 source "$(dirname "$0")/lib.sh"
 ROWS=${ROWS:-10000}
-INSERTS=${INSERTS:-2000}  # each its own transaction, so disk-bound; INSERTS=10000 for the full case
+INSERTS=${INSERTS:-2000}
+need sqlite3 mariadb
+need_built bin/lumenforge
 SERVER="$HERE/../tests/unit/data/mariadb_server.sh"
-trap '"$SERVER" stop "$WORK/mariadb" >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
+on_exit '"$SERVER" stop "$WORK/mariadb" >/dev/null 2>&1'
 
 rows_sql() {
   echo "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, score REAL, note TEXT);"
@@ -22,8 +26,6 @@ rows_sql() {
   echo "INSERT INTO t SELECT i, 'player ' || i, i * 1.5, hex(randomblob(16)) FROM n;"
 }
 rows_sql | sqlite3 "$WORK/export.db"
-# Exports are repeated in one session (and the query in one sqlite3 run) so that start-up noise
-# on a busy machine does not swamp them.
 REPEAT=20
 printf '%s\n' '{"set":{"q":"SELECT id, name, score, note FROM t"}}' \
   "{\"call\":\"lumenforge.connecttodb_abs\",\"args\":\"\\\"$WORK/export.db\\\",\\\"\\\"\"}" >"$WORK/open.in"
@@ -44,32 +46,28 @@ done
 # Commas split arguments: the console reads each statement from a variable.
 awk 'NR > 1 { gsub(/"/, "\\\""); printf "{\"set\":{\"q\":\"%s\"}}\n{\"call\":\"lumenforge.rundbquery\",\"args\":\"q\"}\n", $0 }' \
   "$WORK/insert.sql" >>"$WORK/insert.in"
+# Fresh files are laid before each run, untimed (BEFORE_RUN).
 fresh_insert_db() { rm -f "$WORK/insert.db"; sqlite3 "$WORK/insert.db" "CREATE TABLE s(a INTEGER, b TEXT);"; }
-console_inserts() { fresh_insert_db; console "$WORK/insert.in"; }
-sqlite_inserts() { rm -f "$WORK/insert.db"; sqlite3 "$WORK/insert.db" <"$WORK/insert.sql"; }
+no_insert_db() { rm -f "$WORK/insert.db"; }
+sqlite_inserts() { sqlite3 "$WORK/insert.db" <"$WORK/insert.sql"; }
 
 # Compaction of a file with most of its rows deleted.
 (ROWS=$((ROWS * 10)) rows_sql; echo "DELETE FROM t WHERE id % 4 <> 0;") | sqlite3 "$WORK/compact.src"
-compact_fixture() { cp "$WORK/compact.src" "$WORK/compact.db"; }
+compact_fixture() { cp "$WORK/compact.src" "$WORK/compact.db"; rm -f "$WORK/compact.tmp"; }
 printf '{"call":"lumenforge.compactdb","args":"\\"%s\\",\\"2000\\""}\n' "$WORK/compact.db" >"$WORK/compact.in"
-console_compact() { compact_fixture; console "$WORK/compact.in"; }
 sqlite_compact() {
-  compact_fixture
-  rm -f "$WORK/compact.tmp"
   sqlite3 "$WORK/compact.db" "VACUUM INTO '$WORK/compact.tmp'" && mv "$WORK/compact.tmp" "$WORK/compact.db"
 }
-fixture_only() { compact_fixture; }
 
 opened=$(median_ns console "$WORK/open.in")
 export_ns=$((($(median_ns console "$WORK/export.in") - opened) / REPEAT))
 sqlite_start=$(median_ns sqlite3 "$WORK/export.db" "SELECT 1")
 sqlite_export() { sqlite3 "$WORK/export.db" <"$WORK/export.sql"; }
 export_ref=$((($(median_ns sqlite_export) - sqlite_start) / REPEAT))
-insert_ns=$(($(median_ns console_inserts) - opened))
-insert_ref=$(($(median_ns sqlite_inserts) - sqlite_start))
-fixture=$(median_ns fixture_only)
-compact_ns=$(($(median_ns console_compact) - opened - fixture))
-compact_ref=$(($(median_ns sqlite_compact) - fixture - sqlite_start))
+insert_ns=$(($(BEFORE_RUN=fresh_insert_db median_ns console "$WORK/insert.in") - opened))
+insert_ref=$(($(BEFORE_RUN=no_insert_db median_ns sqlite_inserts) - sqlite_start))
+compact_ns=$(($(BEFORE_RUN=compact_fixture median_ns console "$WORK/compact.in") - opened))
+compact_ref=$(($(BEFORE_RUN=compact_fixture median_ns sqlite_compact) - sqlite_start))
 
 port=$("$SERVER" start "$WORK/mariadb")
 mariadb --no-defaults -h 127.0.0.1 -P "$port" -u lf -p'lf pw;x' lf -e "
@@ -87,10 +85,10 @@ mysql_ref=$(median_ns mariadb --no-defaults -h 127.0.0.1 -P "$port" -u lf -p'lf 
 mysql_conn_ref=$(median_ns mariadb --no-defaults -h 127.0.0.1 -P "$port" -u lf -p'lf pw;x' lf -B -N -e "DO 1")
 mysql_ref=$((mysql_ref - mysql_conn_ref))
 
-ms() { awk -v n="$1" 'BEGIN { printf "%.1f ms", n / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
-printf '%-40s %12s %12s %8s\n' case lumenforge reference ratio
-printf '%-40s %12s %12s %8s\n' "export $ROWS rows (getdelfromdb)" "$(ms "$export_ns")" "$(ms "$export_ref")" "$(ratio "$export_ns" "$export_ref")"
-printf '%-40s %12s %12s %8s\n' "$INSERTS inserts (rundbquery)" "$(ms "$insert_ns")" "$(ms "$insert_ref")" "$(ratio "$insert_ns" "$insert_ref")"
-printf '%-40s %12s %12s %8s\n' "compaction, $((ROWS * 10)) rows (compactdb)" "$(ms "$compact_ns")" "$(ms "$compact_ref")" "$(ratio "$compact_ns" "$compact_ref")"
-printf '%-40s %12s %12s %8s\n' "mysqlgetresults $ROWS rows (less connect)" "$(ms "$mysql_ns")" "$(ms "$mysql_ref")" "$(ratio "$mysql_ns" "$mysql_ref")"
+ms() { ns_to_ms "$1"; }
+report data.export_rows "$(ms "$export_ns")" ms "$(ms "$export_ref")" "<=2" "export $ROWS rows (getdelfromdb) / sqlite3"
+report data.inserts "$(ms "$insert_ns")" ms "$(ms "$insert_ref")" "<=1.5" "$INSERTS inserts (rundbquery) / sqlite3"
+report data.compaction "$(ms "$compact_ns")" ms "$(ms "$compact_ref")" "<=1.2" \
+  "compaction, $((ROWS * 10)) rows (compactdb) / VACUUM INTO"
+report data.mysqlgetresults "$(ms "$mysql_ns")" ms "$(ms "$mysql_ref")" "<=1.5" \
+  "mysqlgetresults $ROWS rows, less connect / mariadb"

@@ -1,49 +1,57 @@
 #!/usr/bin/env bash
 # The files family's listing and search commands through the headless console against the
-# system's tools, side by side: medians of 5 runs each, same cache state (every folder is read
-# once before timing), the console's start-up (an empty session) subtracted.
-#   getfilelist_del on a flat folder of 100k files      vs ls -f            (target <= 2x)
-#   getfilelist_del with mask *.TXT                     vs find -iname      (target <= 1.5x)
-#   findfile over 1000 folders x 100 files              vs find -name       (target <= 2x)
-#   one wrong-case loadfromfile in the 100k folder      vs find -iname      (target <= 1x)
-# Usage: bench/files_bench.sh [BUILD_DIR]
+# system's tools, side by side, same cache state (every folder is read once before timing), the
+# console's start-up (an empty session) subtracted.
+#   getfilelist_del on a flat folder of FLAT_FILES files   vs ls -f          (target <= 2x)
+#   getfilelist_del with mask *.TXT                        vs find -iname    (target <= 1.5x)
+#   findfile over TREE_DIRS folders x TREE_FILES files     vs find -name     (target <= 2x)
+#   one wrong-case loadfromfile in the flat folder         vs find -iname    (target <= 1x)
+#   FLAT_FILES=100000   files in the flat folder (half *.txt, half *.TXT)
+#   TREE_DIRS=1000      folders in the tree
+#   TREE_FILES=100      files in each folder of the tree (half *.txt, half *.dat)
+# Usage: bash bench/files_bench.sh [BUILD_DIR]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+FLAT_FILES=${FLAT_FILES:-100000}
+TREE_DIRS=${TREE_DIRS:-1000}
+TREE_FILES=${TREE_FILES:-100}
+need_built bin/lumenforge
 
 FLAT="$WORK/flat"
 TREE="$WORK/tree"
 mkdir -p "$FLAT" "$TREE"
-(cd "$FLAT" && seq -f 'file%06g.txt' 0 49999 | xargs touch && seq -f 'File%06g.TXT' 50000 99999 | xargs touch)
+half=$((FLAT_FILES / 2))
+(cd "$FLAT" && seq -f 'file%06g.txt' 0 $((half - 1)) | xargs -r touch &&
+  seq -f 'File%06g.TXT' "$half" $((FLAT_FILES - 1)) | xargs -r touch)
 echo 'needle' >"$FLAT/Target.Txt"
-for ((d = 0; d < 1000; d++)); do
+for ((d = 0; d < TREE_DIRS; d++)); do
   mkdir -p "$TREE/d$d"
-  (cd "$TREE/d$d" && seq -f 'f%g.txt' 0 49 | xargs touch && seq -f 'f%g.dat' 50 99 | xargs touch)
+  (cd "$TREE/d$d" && seq -f 'f%g.txt' 0 $((TREE_FILES / 2 - 1)) | xargs -r touch &&
+    seq -f 'f%g.dat' $((TREE_FILES / 2)) $((TREE_FILES - 1)) | xargs -r touch)
 done
 ls -f "$FLAT" >/dev/null
 find "$TREE" >/dev/null
 
-call() {  # a console session with one call
-  printf '{"call":"lumenforge.%s","args":"%s"}\n' "$1" "$2"
-}
 : >"$WORK/empty.in"
 call getfilelist_del "\\\"$FLAT\\\",\\\"*.*\\\",r,\\\"|\\\"" >"$WORK/list.in"
 call getfilelist_del "\\\"$FLAT\\\",\\\"*.TXT\\\",r,\\\"|\\\"" >"$WORK/mask.in"
 call findfile "\\\"$TREE/*.txt\\\",r" >"$WORK/find.in"
 call loadfromfile '\"flat\\TARGET.TXT\",r' >"$WORK/load.in"  # relative: the console runs in $WORK
 
-
-start=$(median_ns console "$WORK/empty.in")
-report() {  # name, console input, reference command..., target
-  local name=$1 input=$2 target=$3; shift 3
-  local ours ref
-  ours=$(( $(median_ns console "$input") - start ))
-  ref=$(median_ns "$@")
-  awk -v n="$name" -v o="$ours" -v r="$ref" -v t="$target" 'BEGIN {
-    printf "%-34s %8.2f ms  reference %8.2f ms  ratio %.2fx (target <= %sx)\n", n, o / 1e6, r / 1e6, o / r, t }'
-}
 cd "$WORK"
-echo "console start-up: $(awk -v s="$start" 'BEGIN { printf "%.2f ms", s / 1e6 }') (subtracted)"
-report "getfilelist_del, 100k files" "$WORK/list.in" 2 ls -f "$FLAT"
-report "getfilelist_del *.TXT, 100k files" "$WORK/mask.in" 1.5 find "$FLAT" -maxdepth 1 -type f -iname '*.TXT'
-report "findfile, 1000 x 100" "$WORK/find.in" 2 find "$TREE" -name '*.txt'
-report "wrong-case loadfromfile, 100k" "$WORK/load.in" 1 find "$FLAT" -maxdepth 1 -iname 'TARGET.TXT'
+start=$(median_ns console "$WORK/empty.in")
+compare() {  # compare NAME LABEL TARGET INPUT REFERENCE_COMMAND...
+  local name=$1 label=$2 target=$3 input=$4
+  shift 4
+  local ours ref
+  ours=$(($(median_ns console "$input") - start))
+  ref=$(median_ns "$@")
+  report "$name" "$(ns_to_ms "$ours")" ms "$(ns_to_ms "$ref")" "$target" "$label"
+}
+report files.console_start "$(ns_to_ms "$start")" ms - - "console start-up (subtracted below)"
+compare files.getfilelist_del "getfilelist_del, $FLAT_FILES files / ls -f" "<=2" "$WORK/list.in" ls -f "$FLAT"
+compare files.getfilelist_del_mask "getfilelist_del *.TXT / find -iname" "<=1.5" "$WORK/mask.in" \
+  find "$FLAT" -maxdepth 1 -type f -iname '*.TXT'
+compare files.findfile "findfile, $TREE_DIRS x $TREE_FILES / find -name" "<=2" "$WORK/find.in" find "$TREE" -name '*.txt'
+compare files.loadfromfile_wrong_case "wrong-case loadfromfile / find -iname" "<=1" "$WORK/load.in" \
+  find "$FLAT" -maxdepth 1 -iname 'TARGET.TXT'

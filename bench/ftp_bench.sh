@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# The FTP connection commands through the headless console against curl, side by side (medians
-# of 5 runs, files on tmpfs, pyftpdlib on 127.0.0.1):
+# The FTP connection commands through the headless console against curl, side by side (files on
+# tmpfs, pyftpdlib on 127.0.0.1):
 #   ftp_getfile of SIZE_MB                      vs curl ftp://          (target <= 1.2x)
 #   ftp_sendfile of SIZE_MB                     vs curl -T              (<= 1.2x)
 #   ftp_getfilelist_det of a folder of ENTRIES  vs curl ftp://.../dir/  (<= 3x)
-#   ten sessions downloading SLOT_MB each       vs ten curl at once     (aggregate >= 0.9x)
+#   ten sessions downloading SLOT_MB each       vs ten curl at once     (aggregate MB/s >= 0.9x)
 # A session that only logs in is timed the same way and subtracted.
-# Usage: bench/ftp_bench.sh [BUILD_DIR]   (SIZE_MB=200, SLOT_MB=20, ENTRIES=10000)
+#   SIZE_MB=200     megabytes of the single transfers
+#   SLOT_MB=20      megabytes downloaded by each of the ten sessions
+#   ENTRIES=10000   entries of the folder listed
+# Usage: bash bench/ftp_bench.sh [BUILD_DIR]
 set -euo pipefail
-if [ "${1:-}" = --help ]; then sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0; fi
 source "$(dirname "$0")/lib.sh"
 SIZE_MB=${SIZE_MB:-200}
 SLOT_MB=${SLOT_MB:-20}
 ENTRIES=${ENTRIES:-10000}
+need curl
+need_built bin/lumenforge
 DATA=$(mktemp -d /dev/shm/lf-ftp-bench.XXXXXX)
-trap 'stop_servers; rm -rf "$WORK" "$DATA"' EXIT
+on_exit 'rm -rf "$DATA"'
 mkdir -p "$DATA/site/dir" "$DATA/out"
 head -c $((SIZE_MB << 20)) /dev/urandom >"$DATA/site/big.bin"
 cp "$DATA/site/big.bin" "$DATA/up.bin"
@@ -57,26 +61,26 @@ export TOOL DATA FTP
 export -f console_in curl_get curl_put curl_list
 BEFORE_RUN=clean_out
 
-compare() {  # compare LABEL TARGET REFERENCE_COMMAND CONSOLE_INPUT
-  local label=$1 target=$2
-  measure "$3"
+compare() {  # compare NAME LABEL TARGET REFERENCE_COMMAND CONSOLE_INPUT
+  local name=$1 label=$2 target=$3
+  measure "$4"
   local ref=$WALL_MS
-  measure console_in "$4"
-  awk -v l="$label" -v t="$target" -v r="$ref" -v w="$WALL_MS" -v i="$IDLE" 'BEGIN {
-    w -= i; if (w < 1) w = 1; if (r < 1) r = 1
-    printf "%-28s %6d ms, curl %6d ms: %.2fx (target %s)\n", l, w, r, w / r, t }'
+  measure console_in "$5"
+  local ours=$((WALL_MS - IDLE))
+  ours=$((ours < 1 ? 1 : ours)) ref=$((ref < 1 ? 1 : ref))
+  report "$name" "$ours" ms "$ref" "$target" "$label"
 }
 measure console_in "$WORK/idle.in"
 IDLE=$WALL_MS
-echo "console session that only logs in: $IDLE ms"
+report ftp.console_login "$IDLE" ms - - "console session that only logs in (subtracted)"
 complete() {  # complete FILE: warns when the console's last run did not move the whole file
-  [ "$(size_of "$1")" = $((SIZE_MB << 20)) ] || echo "  the console's transfer did not complete: the row above is not valid"
+  [ "$(size_of "$1")" = $((SIZE_MB << 20)) ] || echo "  the console's transfer did not complete: the figure above is not valid"
 }
-compare "ftp_getfile, $SIZE_MB MB" "<= 1.2" curl_get "$WORK/get.in"
+compare ftp.getfile "ftp_getfile, $SIZE_MB MB / curl" "<=1.2" curl_get "$WORK/get.in"
 complete "$DATA/out/big.bin"
-compare "ftp_sendfile, $SIZE_MB MB" "<= 1.2" curl_put "$WORK/put.in"
+compare ftp.sendfile "ftp_sendfile, $SIZE_MB MB / curl -T" "<=1.2" curl_put "$WORK/put.in"
 complete "$DATA/site/up.bin"
-compare "ftp_getfilelist_det, $ENTRIES" "<= 3" curl_list "$WORK/list.in"
+compare ftp.getfilelist_det "ftp_getfilelist_det, $ENTRIES entries / curl" "<=3" curl_list "$WORK/list.in"
 
 all_done() {
   local i
@@ -98,7 +102,6 @@ ten_curls() {
 }
 SESSIONS_NS=$(median_ns ten_sessions)
 CURLS_NS=$(median_ns ten_curls)
-awk -v s="$SESSIONS_NS" -v c="$CURLS_NS" -v i="$IDLE" -v mb="$SLOT_MB" 'BEGIN {
-  s -= i * 1e6; if (s < 1e6) s = 1e6
-  printf "ten sessions of %d MB: %.0f MB/s, ten curl: %.0f MB/s: aggregate %.2fx (target >= 0.9)\n",
-    mb, 10 * mb / (s / 1e9), 10 * mb / (c / 1e9), c / s }'
+mb_per_s() { awk -v ns="$1" -v mb=$((10 * SLOT_MB)) 'BEGIN { if (ns < 1e6) ns = 1e6; printf "%.1f", mb / (ns / 1e9) }'; }
+report ftp.ten_sessions "$(mb_per_s $((SESSIONS_NS - IDLE * 1000000)))" MB/s "$(mb_per_s "$CURLS_NS")" ">=0.9" \
+  "ten sessions of $SLOT_MB MB at once / ten curl"

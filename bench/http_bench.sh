@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# The HTTP and simple FTP downloads through the headless console against curl, side by side
-# (medians of 5 runs, the target folder on tmpfs, servers on 127.0.0.1):
-#   SIZE_MB through httpget, a download slot and the blocking GET   vs curl -o   (wall <= 1.1x, CPU <= 1.5x,
-#                                                                                 memory growth <= 32 MB)
+# The HTTP and simple FTP downloads through the headless console against curl, side by side (the
+# target folder on tmpfs, servers on 127.0.0.1):
+#   SIZE_MB through httpget, a download slot and the blocking GET   vs curl -o   (wall <= 1.1x,
+#                                                CPU <= 1.5x, memory growth over an idle session <= 32 MB)
+#   SIZE_MB through ftpget                                          vs curl ftp:// (wall <= 1.2x, CPU, memory)
+#   10 parallel slots of SLOT_MB                                    vs 10 curl   (aggregate MB/s >= 0.9x),
+#                                and a 10 ms console wait meanwhile, which must come back within 50 ms
 #   SIZE_MB through httpget in the real player (a mkmovie movie)    vs curl -o   (<= 1.5x; shows that
 #                                                                                 progress writes are coalesced)
-#   10 parallel slots of SLOT_MB                                    vs 10 curl   (aggregate >= 0.9x), and a
-#                                                                                 10 ms console wait meanwhile
-#   SIZE_MB through ftpget                                          vs curl ftp:// (<= 1.2x)
 # Console start-up is subtracted: a session that does nothing is timed the same way.
-# Usage: bench/http_bench.sh [BUILD_DIR]   (SIZE_MB=200, SLOT_MB=20; PLAYER=0 leaves out the player row)
+#   SIZE_MB=200   megabytes of the single downloads
+#   SLOT_MB=20    megabytes of each of the ten slots
+#   PLAYER=1      0 leaves out the real player's row (which needs a display or xvfb-run)
+# Usage: bash bench/http_bench.sh [BUILD_DIR]
 set -euo pipefail
-if [ "${1:-}" = --help ]; then sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0; fi
 source "$(dirname "$0")/lib.sh"
 SIZE_MB=${SIZE_MB:-200}
 SLOT_MB=${SLOT_MB:-20}
+need curl
+need_built bin/lumenforge
 DATA=$(mktemp -d /dev/shm/lf-http-bench.XXXXXX)
-trap 'stop_servers; rm -rf "$WORK" "$DATA"' EXIT
+on_exit 'rm -rf "$DATA"'
 mkdir -p "$DATA/site" "$DATA/out"
 head -c $((SIZE_MB << 20)) /dev/urandom >"$DATA/site/big.bin"
 for i in $(seq 1 10); do head -c $((SLOT_MB << 20)) /dev/urandom >"$DATA/site/slot$i.bin"; done
@@ -60,30 +64,30 @@ export -f size_of until_complete console_in slot_download curl_get curl_ftp
 
 measure console_in "$WORK/idle.in"
 IDLE_WALL=$WALL_MS IDLE_CPU=$CPU_MS IDLE_RSS=$RSS_KB
+report http.console_idle "$IDLE_WALL" ms - - "console session that does nothing (subtracted)"
 measure curl_get
 CURL_WALL=$WALL_MS CURL_CPU=$CPU_MS
-echo "curl -o, $SIZE_MB MB: ${CURL_WALL} ms wall, ${CURL_CPU} ms CPU"
 
-row() {  # row LABEL TARGET_WALL: prints the console's measure against curl's
-  local label=$1 target=$2
-  awk -v l="$label" -v w="$WALL_MS" -v c="$CPU_MS" -v r="$RSS_KB" -v iw="$IDLE_WALL" -v ic="$IDLE_CPU" -v ir="$IDLE_RSS" \
-    -v cw="$CURL_WALL" -v cc="$CURL_CPU" -v t="$target" 'BEGIN {
-    w -= iw; c -= ic; if (w < 1) w = 1; if (c < 1) c = 1
-    printf "%-22s %6d ms wall, %6d ms CPU: wall %.2fx (target <= %s), CPU %.2fx (<= 1.5), memory growth %d MB (<= 32)\n",
-      l, w, c, w / cw, t, c / (cc > 0 ? cc : 1), (r - ir) / 1024 }'
+rows() {  # rows NAME LABEL TARGET_WALL: the console's last measure against curl's
+  local name=$1 label=$2 target=$3
+  local wall=$((WALL_MS - IDLE_WALL)) cpu=$((CPU_MS - IDLE_CPU))
+  wall=$((wall < 1 ? 1 : wall)) cpu=$((cpu < 1 ? 1 : cpu))
+  report "http.${name}_wall" "$wall" ms "$CURL_WALL" "<=$target" "$label, wall"
+  report "http.${name}_cpu" "$cpu" ms "$((CURL_CPU < 1 ? 1 : CURL_CPU))" "<=1.5" "$label, CPU"
+  report "http.${name}_memory_growth" "$(num "$(awk -v r="$RSS_KB" -v i="$IDLE_RSS" 'BEGIN { print (r - i) / 1024 }')")" \
+    MB - "<=32" "$label, memory over an idle session"
 }
 measure console_in "$WORK/httpget.in"
-row "httpget" 1.1
+rows httpget "httpget, $SIZE_MB MB / curl -o" 1.1
 measure slot_download
-row "slot (http_getfile)" 1.1
+rows slot "slot (http_getfile), $SIZE_MB MB / curl -o" 1.1
 measure console_in "$WORK/blocking.in"
-row "blocking GET" 1.1
+rows blocking_get "blocking GET, $SIZE_MB MB / curl -o" 1.1
 
 measure curl_ftp
 CURL_WALL=$WALL_MS CURL_CPU=$CPU_MS
-echo "curl ftp://, $SIZE_MB MB: ${CURL_WALL} ms wall, ${CURL_CPU} ms CPU"
 measure console_in "$WORK/ftpget.in"
-row "ftpget" 1.2
+rows ftpget "ftpget, $SIZE_MB MB / curl ftp://" 1.2
 
 # Ten slots at once, and a short console wait that must still return on time meanwhile.
 {
@@ -98,9 +102,12 @@ all_slots_done() {
   local i
   for i in $(seq 1 10); do [ "$(size_of "$DATA/out/slot$i.bin")" = $((SLOT_MB << 20)) ] || return 1; done
 }
+stamp() { while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done; }
+# Each 10 ms wait answers with a "waited" event: stamped as they arrive (a file per run), the gaps
+# show how late the console came back to the movie while ten transfers ran.
 ten_slots() {
   rm -f "$DATA/out/"*
-  "$TOOL" bridge <"$WORK/slots.in" >/dev/null 2>&1 &
+  "$TOOL" bridge <"$WORK/slots.in" 2>/dev/null > >(stamp >"$WORK/slots.$(date +%s%N).out") &
   local pid=$!
   until all_slots_done || ! kill -0 $pid 2>/dev/null; do sleep 0.005; done
   kill $pid 2>/dev/null || true
@@ -114,29 +121,23 @@ ten_curls() {
 }
 SLOTS_NS=$(median_ns ten_slots)
 CURLS_NS=$(median_ns ten_curls)
-awk -v s="$SLOTS_NS" -v c="$CURLS_NS" -v mb="$SLOT_MB" -v i="$IDLE_WALL" 'BEGIN {
-  s -= i * 1e6
-  printf "10 parallel slots of %d MB: %.0f MB/s, 10 curl: %.0f MB/s: aggregate %.2fx (target >= 0.9)\n",
-    mb, 10 * mb / (s / 1e9), 10 * mb / (c / 1e9), c / s }'
-# Each 10 ms wait answers with a "waited" event: stamped as they arrive, the gaps show how late
-# the console came back to the movie while ten transfers ran.
-rm -f "$DATA/out/"*
-"$TOOL" bridge <"$WORK/slots.in" 2>/dev/null > >(while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done \
-  >"$WORK/slots.out") &
-CONSOLE=$!
-until all_slots_done || ! kill -0 $CONSOLE 2>/dev/null; do sleep 0.005; done
-kill $CONSOLE 2>/dev/null || true
-wait $CONSOLE 2>/dev/null || true
-sleep 0.2  # the stamping loop writes its last lines
-awk '/"waited","name":null/ { t = $1 * 1000; if (n++ && t - last > worst) worst = t - last; last = t }
-  END { printf "a 10 ms console wait during the ten transfers came back after at most %.0f ms (target < 50; %d waits)\n", worst, n }' \
-  "$WORK/slots.out"
+mb_per_s() { awk -v ns="$1" -v mb=$((10 * SLOT_MB)) 'BEGIN { if (ns < 1e6) ns = 1e6; printf "%.1f", mb / (ns / 1e9) }'; }
+report http.ten_slots "$(mb_per_s $((SLOTS_NS - IDLE_WALL * 1000000)))" MB/s "$(mb_per_s "$CURLS_NS")" ">=0.9" \
+  "10 parallel slots of $SLOT_MB MB / 10 curl"
+sleep 0.2  # the stamping loops write their last lines
+for f in "$WORK"/slots.*.out; do
+  awk '/"waited","name":null/ { t = $1 * 1000; if (n++ && t - last > worst) worst = t - last; last = t }
+    END { if (n > 1) printf "%.0f\n", worst }' "$f"
+done >"$WORK/worst"
+report http.wait_during_slots "$(median <"$WORK/worst")" ms - "<50" "10 ms console wait during the ten slots, longest gap"
 
 # The real player: a movie that starts httpget and traces when the progress reaches 100.
 player_row() {
+  local label="real player, httpget of $SIZE_MB MB until the movie sees 100 / curl -o"
   if [ "${PLAYER:-1}" = 0 ]; then return; fi
-  if [ -z "${DISPLAY:-}" ]; then
-    if ! command -v xvfb-run >/dev/null; then echo "player row: skipped (no display and no xvfb-run)"; return; fi
+  if [ -z "${DISPLAY:-}" ] && ! command -v xvfb-run >/dev/null; then
+    report http.player_httpget - ms "$CURL_HTTP_WALL" "<=1.5" "$label (skipped: no display and no xvfb-run)"
+    return
   fi
   cat >"$WORK/get.movie" <<EOF
 size 200 100
@@ -154,8 +155,8 @@ stop
 EOF
   "$TOOL" mkmovie "$WORK/get.movie" -o "$WORK/get.swf"
   "$TOOL" pack "$WORK/get.swf" -o "$WORK/get" -q --size FLA
-  local times=() i
-  for i in 1 2 3; do
+  local run
+  for ((run = 0; run < RUNS; run++)); do
     rm -f "$DATA/out/"* "$WORK/get.log"
     LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle" LUMENFORGE_TRACE="$WORK/get.log" LUMENFORGE_TRACE_TIME=1 \
       ${DISPLAY:+env} ${DISPLAY:-xvfb-run -a} "$WORK/get" x >/dev/null 2>&1 &
@@ -165,11 +166,10 @@ EOF
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
     # From the command's arrival to the movie seeing 100: the player's start-up is not part of it.
-    times+=("$(awk '/command lumenforge.httpget/ && !s { s = $1 } /bench: downloaded/ { printf "%d", $1 - s; exit }' "$WORK/get.log")")
-  done
-  local median; median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
-  awk -v p="$median" -v c="$CURL_HTTP_WALL" -v mb="$SIZE_MB" 'BEGIN {
-    printf "real player, httpget of %d MB until the movie sees 100: %d ms, curl -o: %d ms: %.2fx (target <= 1.5)\n", mb, p, c, p / c }'
+    awk '/command lumenforge.httpget/ && !s { s = $1 } /bench: downloaded/ { printf "%d\n", $1 - s; exit }' "$WORK/get.log"
+  done >"$WORK/player.times"
+  local ms; ms=$(median <"$WORK/player.times")
+  report http.player_httpget "${ms:--}" ms "$CURL_HTTP_WALL" "<=1.5" "$label"
 }
 measure curl_get
 CURL_HTTP_WALL=$WALL_MS

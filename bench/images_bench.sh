@@ -1,54 +1,62 @@
 #!/usr/bin/env bash
 # The image commands through the headless console against ImageMagick, side by side, on a
-# photo-like and a screen-like 1024x768 picture (medians of 5 runs; the console's start-up, an
-# empty session, subtracted, and each command run REPEAT times in a session). Targets:
-#   bmptojpg, jpgtobmp, setjpgsize                 <= 0.5x convert
-#   bmptopng 24-bit ("false")                      <= 1.1x convert (level 9, adaptive filters)
-#   bmptopng 8-bit ("true")                        <= 0.5x convert -colors 256 PNG8:
-#   getjpgsize                                     <= 0.1x identify -ping
-# Usage: bench/images_bench.sh [BUILD_DIR]
+# photo-like and a screen-like picture of IMAGE_SIZE (the console's start-up, an empty session,
+# subtracted; each command runs CALLS times in a session and is counted per call). Targets:
+#   bmptojpg, jpgtobmp, setjpgsize (to half the size) <= 0.5x convert
+#   bmptopng 24-bit ("false")                         <= 1.1x convert (level 9, adaptive filters)
+#   bmptopng 8-bit ("true")                           <= 0.5x convert -colors 256 PNG8:
+#   getjpgsize (SIZE_CALLS calls a session)           <= 0.1x identify -ping
+#   IMAGE_SIZE=1024x768   the pictures' width x height
+#   CALLS=5               calls of each conversion in one console session
+#   SIZE_CALLS=50         calls of getjpgsize in one console session
+# Usage: bash bench/images_bench.sh [BUILD_DIR]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-REPEAT=5
+IMAGE_SIZE=${IMAGE_SIZE:-1024x768}
+CALLS=${CALLS:-5}
+SIZE_CALLS=${SIZE_CALLS:-50}
+need convert identify
+need_built bin/lumenforge
+W=${IMAGE_SIZE%x*} H=${IMAGE_SIZE#*x}
+HALF="$((W / 2))x$((H / 2))"
 cd "$WORK"
-convert -size 1024x768 plasma:fractal -seed 7 -blur 0x1 BMP3:photo.bmp 2>/dev/null ||
-  convert -size 1024x768 gradient:navy-orange -attenuate 0.3 +noise Gaussian BMP3:photo.bmp
-convert -size 1024x768 xc:white -fill '#3366cc' -draw 'rectangle 0,0 1023,40' -fill '#eeeeee' \
-  -draw 'rectangle 0,41 200,767' -fill black -pointsize 14 \
+convert -size "$IMAGE_SIZE" plasma:fractal -seed 7 -blur 0x1 BMP3:photo.bmp 2>/dev/null ||
+  convert -size "$IMAGE_SIZE" gradient:navy-orange -attenuate 0.3 +noise Gaussian BMP3:photo.bmp
+convert -size "$IMAGE_SIZE" xc:white -fill '#3366cc' -draw "rectangle 0,0 $((W - 1)),40" -fill '#eeeeee' \
+  -draw "rectangle 0,41 200,$((H - 1))" -fill black -pointsize 14 \
   -draw "text 220,80 'File  Edit  View  Window  Help'" -draw "text 220,120 'The quick brown fox jumps'" \
-  -fill '#cc3333' -draw 'rectangle 600,300 900,500' BMP3:screen.bmp
+  -fill '#cc3333' -draw "rectangle $((W * 600 / 1024)),$((H * 300 / 768)) $((W * 900 / 1024)),$((H * 500 / 768))" \
+  BMP3:screen.bmp
 
 : >empty.in
-session() {  # session NAME WORD ARGS: REPEAT calls of one command
+session() {  # session NAME COUNT WORD ARGS: COUNT calls of one command
   : >"$1.in"
-  for ((i = 0; i < REPEAT; i++)); do printf '{"call":"lumenforge.%s","args":"%s"}\n' "$2" "$3" >>"$1.in"; done
+  for ((i = 0; i < $2; i++)); do call "$3" "$4" >>"$1.in"; done
 }
-per_call() { echo $((($(median_ns console "$1.in") - empty) / REPEAT)); }
-
-ms() { awk -v n="$1" 'BEGIN { printf "%.2f ms", n / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
-row() { printf '%-36s %11s %11s %7s\n' "$1" "$(ms "$2")" "$(ms "$3")" "$(ratio "$2" "$3")"; }
+per_call() { ns_to_ms $((($(median_ns console "$1.in") - empty) / $2)); }
+ref_ms() { ns_to_ms "$(median_ns "$@")"; }
 
 empty=$(median_ns console empty.in)
-printf '%-36s %11s %11s %7s\n' case lumenforge convert ratio
 for kind in photo screen; do
   cp "$kind.bmp" "$kind-in.bmp"
   convert "$kind.bmp" -quality 90 "$kind-in.jpg"
-  session "jpg-$kind" bmptojpg "\\\"$kind-in.bmp\\\""
-  row "bmptojpg $kind" "$(per_call "jpg-$kind")" "$(median_ns convert "$kind.bmp" -quality 90 im.jpg)"
-  session "bmp-$kind" jpgtobmp "\\\"$kind-in.jpg\\\""
-  row "jpgtobmp $kind" "$(per_call "bmp-$kind")" "$(median_ns convert "$kind-in.jpg" BMP3:im.bmp)"
-  session "size-$kind" setjpgsize "\\\"$kind-in.jpg\\\",\\\"512\\\",\\\"384\\\",\\\"small.bmp\\\",\\\"3\\\""
-  row "setjpgsize $kind 512x384 cosine" "$(per_call "size-$kind")" \
-    "$(median_ns convert "$kind-in.jpg" -filter Cosine -resize '512x384!' -alpha on BMP:im.bmp)"
-  session "png24-$kind" bmptopng "\\\"$kind.bmp\\\",\\\"o24.png\\\",\\\"false\\\",\\\"\\\""
-  row "bmptopng 24-bit $kind" "$(per_call "png24-$kind")" \
-    "$(median_ns convert "$kind.bmp" -quality 95 PNG24:im.png)"
-  session "png8-$kind" bmptopng "\\\"$kind.bmp\\\",\\\"o8.png\\\",\\\"true\\\",\\\"\\\""
-  row "bmptopng 8-bit $kind" "$(per_call "png8-$kind")" \
-    "$(median_ns convert "$kind.bmp" -colors 256 -quality 95 PNG8:im.png)"
+  session "jpg-$kind" "$CALLS" bmptojpg "\\\"$kind-in.bmp\\\""
+  report "images.bmptojpg_$kind" "$(per_call "jpg-$kind" "$CALLS")" ms \
+    "$(ref_ms convert "$kind.bmp" -quality 90 im.jpg)" "<=0.5" "bmptojpg $kind / convert"
+  session "bmp-$kind" "$CALLS" jpgtobmp "\\\"$kind-in.jpg\\\""
+  report "images.jpgtobmp_$kind" "$(per_call "bmp-$kind" "$CALLS")" ms \
+    "$(ref_ms convert "$kind-in.jpg" BMP3:im.bmp)" "<=0.5" "jpgtobmp $kind / convert"
+  session "size-$kind" "$CALLS" setjpgsize "\\\"$kind-in.jpg\\\",\\\"$((W / 2))\\\",\\\"$((H / 2))\\\",\\\"small.bmp\\\",\\\"3\\\""
+  report "images.setjpgsize_$kind" "$(per_call "size-$kind" "$CALLS")" ms \
+    "$(ref_ms convert "$kind-in.jpg" -filter Cosine -resize "$HALF!" -alpha on BMP:im.bmp)" "<=0.5" \
+    "setjpgsize $kind $HALF cosine / convert"
+  session "png24-$kind" "$CALLS" bmptopng "\\\"$kind.bmp\\\",\\\"o24.png\\\",\\\"false\\\",\\\"\\\""
+  report "images.bmptopng24_$kind" "$(per_call "png24-$kind" "$CALLS")" ms \
+    "$(ref_ms convert "$kind.bmp" -quality 95 PNG24:im.png)" "<=1.1" "bmptopng 24-bit $kind / convert"
+  session "png8-$kind" "$CALLS" bmptopng "\\\"$kind.bmp\\\",\\\"o8.png\\\",\\\"true\\\",\\\"\\\""
+  report "images.bmptopng8_$kind" "$(per_call "png8-$kind" "$CALLS")" ms \
+    "$(ref_ms convert "$kind.bmp" -colors 256 -quality 95 PNG8:im.png)" "<=0.5" "bmptopng 8-bit $kind / convert"
 done
-REPEAT=50
-session size getjpgsize "\\\"photo-in.jpg\\\",w,h"
-printf '%-36s %11s %11s %7s\n' case lumenforge identify ratio
-row "getjpgsize" "$(per_call size)" "$(median_ns identify -ping photo-in.jpg)"
+session size "$SIZE_CALLS" getjpgsize "\\\"photo-in.jpg\\\",w,h"
+report images.getjpgsize "$(per_call size "$SIZE_CALLS")" ms "$(ref_ms identify -ping photo-in.jpg)" "<=0.1" \
+  "getjpgsize / identify -ping"

@@ -1,23 +1,39 @@
 #!/usr/bin/env bash
-# Measures the real player under Xvfb: time from process start to the movie's first
-# frame and to the first command answered (cold and warm), memory of all its
-# processes, the round trip of a command with three value arguments, and the speed of
-# the movie's own code (rounds of a loop in frames, the first while the runtime still
-# starts). Side by side, the same movies in Debian's chromium playing the same runtime
-# from a plain page: start-up to the first frame, memory and speed, printed as ratios.
-# Usage: bench/player_bench.sh [BUILD_DIR]   (PLAIN_BROWSER=0 leaves out the plain browser)
+# Measures the real player under Xvfb: time from process start to the movie's first frame and
+# to the first command answered (cold: the cache and data folders, $XDG_CACHE_HOME and
+# $XDG_DATA_HOME in the scratch folder, removed before each run; warm: kept), memory of all its processes together after a warm start (PSS counts shared
+# pages once; RSS summed), the round trip of a command with three value arguments (the median
+# over one run's commands), and the speed of the movie's own code (the first round of a loop in
+# frames, while the runtime still starts, and the median of the later rounds). Side by side, the
+# same movies in Debian's chromium playing the same runtime from a plain page on 127.0.0.1 (a
+# fresh profile for each cold run): start-up to the first frame, memory and speed, as the
+# references of those figures. No targets are set.
+#   COMPUTE_ROUNDS=8          rounds of the compute movie's loop
+#   COMPUTE_LOOP=200000       steps in each round
+#   ROUNDTRIP_COMMANDS=50     commands in the round-trip movie
+#   PLAIN_BROWSER=1           0 leaves out the plain browser (its references are then "-")
+# Usage: bash bench/player_bench.sh [BUILD_DIR]
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"; fi
-HERE=$(cd "$(dirname "$0")" && pwd)
-BUILD=$(cd "${1:-$HERE/../build}" && pwd)
-WORK=$(mktemp -d)
-SERVER_PID=""
-trap '[ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/lib.sh"
+with_display
+COMPUTE_ROUNDS=${COMPUTE_ROUNDS:-8}
+COMPUTE_LOOP=${COMPUTE_LOOP:-200000}
+ROUNDTRIP_COMMANDS=${ROUNDTRIP_COMMANDS:-50}
+need_built bin/lumenforge runtime/ruffle
 export LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle" LUMENFORGE_TRACE_TIME=1
 cd "$WORK"
+
+# The movies, with the sizes above.
+cp "$HERE/player/startup.movie" startup.movie
+sed -e "s/while i < 200000 do/while i < $COMPUTE_LOOP do/" -e "s/if r < 8 then/if r < $COMPUTE_ROUNDS then/" \
+  "$HERE/player/compute.movie" >compute.movie
+awk -v n="$ROUNDTRIP_COMMANDS" '/fscommand "lumenforge.other"/ { if (!done++) for (i = 0; i < n; i++) print; next } { print }' \
+  "$HERE/player/roundtrip.movie" >roundtrip.movie
+grep -q "while i < $COMPUTE_LOOP do" compute.movie && grep -q "if r < $COMPUTE_ROUNDS then" compute.movie ||
+  { echo "bench/player/compute.movie no longer has the loop this script sizes" >&2; exit 1; }
 for m in startup roundtrip compute; do
-  "$BUILD/bin/lumenforge" mkmovie "$HERE/player/$m.movie" -o "$m.swf"
-  "$BUILD/bin/lumenforge" pack "$m.swf" -o "$m" -q --size FLA
+  "$TOOL" mkmovie "$m.movie" -o "$m.swf"
+  "$TOOL" pack "$m.swf" -o "$m" -q --size FLA
 done
 
 tree_of() {  # a process and all its descendants
@@ -27,7 +43,7 @@ tree_of() {  # a process and all its descendants
 
 # run_until LOG PATTERN COMMAND...: runs COMMAND until LOG shows PATTERN; sets ELAPSED_MS
 # (start to PATTERN), FIRST_FRAME_MS (start to the movie's first frame, measured the same
-# way for every program) and, a second later, PSS_KB and RSS_KB of its processes.
+# way for every program) and, with MEMORY=1, a second later, PSS_KB and RSS_KB of its processes.
 run_until() {
   local log=$1 pattern=$2
   shift 2
@@ -46,13 +62,14 @@ run_until() {
   ELAPSED_MS=$(((t1 - t0) / 1000000))
   # The first frame can show up between the two looks of the last round.
   [ -z "$FIRST_FRAME_MS" ] && grep -q "bench: first frame" "$log" 2>/dev/null && FIRST_FRAME_MS=$ELAPSED_MS
-  sleep 1
-  # Proportional set size counts pages shared between the processes once.
   RSS_KB=0 PSS_KB=0
-  for p in $(tree_of $pid); do
-    RSS_KB=$((RSS_KB + $(awk '/^Rss:/ {print $2}' /proc/$p/smaps_rollup 2>/dev/null || echo 0)))
-    PSS_KB=$((PSS_KB + $(awk '/^Pss:/ {print $2}' /proc/$p/smaps_rollup 2>/dev/null || echo 0)))
-  done
+  if [ "${MEMORY:-0}" = 1 ]; then
+    sleep 1
+    for p in $(tree_of $pid); do
+      RSS_KB=$((RSS_KB + $(awk '/^Rss:/ {print $2}' /proc/$p/smaps_rollup 2>/dev/null || echo 0)))
+      PSS_KB=$((PSS_KB + $(awk '/^Pss:/ {print $2}' /proc/$p/smaps_rollup 2>/dev/null || echo 0)))
+    done
+  fi
   local tree; tree=$(tree_of $pid)
   kill $tree 2>/dev/null || true
   wait $pid 2>/dev/null || true
@@ -65,8 +82,6 @@ player() {  # player EXE PATTERN
   run_until "$LUMENFORGE_TRACE" "$2" "./$1" x
 }
 
-median() { grep -v '^$' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
 # The durations in ms of the compute movie's rounds, one a line, from the player's trace log
 # (lines start with milliseconds) or chromium's log ([pid:tid:MMDD/HHMMSS.micro:...]).
 rounds() {
@@ -78,42 +93,49 @@ rounds() {
     }
     if ($0 ~ /round start/) a = t; else printf "%d\n", t - a }' "$1"
 }
-report_rounds() {  # report_rounds WHO LOG: prints the rounds and sets LATER_ROUNDS (their median)
-  local first; first=$(rounds "$2" | head -1 || true)
-  LATER_ROUNDS=$(rounds "$2" | tail -n +2 | median || true)
-  echo "movie code, $1: first round ${first:-?} ms, later rounds ${LATER_ROUNDS:-?} ms (median)"
+# note_rounds WHO LOG PREFIX: appends the first round and the median of the later ones to
+# PREFIX.first and PREFIX.later.
+note_rounds() {
+  local first later
+  first=$(rounds "$2" | head -1 || true)
+  later=$(rounds "$2" | tail -n +2 | median || true)
+  echo "  movie code, $1: first round ${first:-?} ms, later rounds ${later:-?} ms (median)"
+  echo "$first" >>"$3.first"
+  echo "$later" >>"$3.later"
 }
+mb() { [ -s "$1" ] && awk -v k="$(median <"$1")" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
-PLAYER_FIRST_MS=0 PLAYER_PSS_KB=0
 projector() {
-  rm -rf "$HOME/.cache/startup" "$HOME/.local/share/startup"
-  local firsts=()
-  for run in cold warm warm warm; do
-    player startup "answered lumenforge.cmdparameters"
-    echo "projector ($run): first frame at $FIRST_FRAME_MS ms, first command answered at $ELAPSED_MS ms" \
-      "($(grep -m1 'answered lumenforge' "$WORK/startup.log" | cut -d' ' -f1) ms after its first trace line)"
-    [ "$run" = warm ] && firsts+=("$FIRST_FRAME_MS")
-    if [ "$ELAPSED_MS" -gt 3000 ]; then
-      echo "  a slow start; its trace log:"
-      sed 's/^/    /' "$WORK/startup.log"
-    fi
+  local run
+  for kind in cold warm; do
+    for ((run = 0; run < RUNS; run++)); do
+      [ $kind = cold ] && rm -rf "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+      MEMORY=$([ $kind = warm ] && echo 1 || echo 0) player startup "answered lumenforge.cmdparameters"
+      echo "  projector ($kind): first frame at ${FIRST_FRAME_MS:-?} ms, first command answered at $ELAPSED_MS ms" \
+        "($(grep -m1 'answered lumenforge' "$WORK/startup.log" | cut -d' ' -f1) ms after its first trace line)"
+      echo "$FIRST_FRAME_MS" >>"proj.first_$kind"
+      echo "$ELAPSED_MS" >>"proj.answer_$kind"
+      if [ $kind = warm ]; then echo "$PSS_KB" >>proj.pss; echo "$RSS_KB" >>proj.rss; fi
+      if [ "$ELAPSED_MS" -gt 3000 ]; then
+        echo "  a slow start; its trace log:"
+        sed 's/^/    /' "$WORK/startup.log"
+      fi
+    done
   done
-  PLAYER_FIRST_MS=$(printf '%s\n' "${firsts[@]}" | median)
-  PLAYER_PSS_KB=$PSS_KB
-  echo "memory of the projector's processes together: $((PSS_KB / 1024)) MB proportional (PSS), $((RSS_KB / 1024)) MB summed RSS"
-}
-
-PLAYER_LATER_ROUNDS=0 LATER_ROUNDS=0
-compute() {
-  player compute "bench: compute done"
-  report_rounds projector "$WORK/compute.log"
-  PLAYER_LATER_ROUNDS=$LATER_ROUNDS
-}
-
-roundtrip() {
-  player roundtrip "bench: last"
-  grep 'answered lumenforge.other in' "$WORK/roundtrip.log" | awk '{print $(NF - 1)}' | sort -n |
-    awk '{ v[NR] = $1; sum += $1 } END { if (NR) printf "command with three value arguments: median %.3f ms, mean %.3f ms, min %.3f, max %.3f (%d commands)\n", v[int((NR + 1) / 2)], sum / NR, v[1], v[NR], NR }'
+  for ((run = 0; run < RUNS; run++)); do
+    player roundtrip "bench: last"
+    grep 'answered lumenforge.other in' "$WORK/roundtrip.log" | awk '{print $(NF - 1)}' | sort -n |
+      awk '{ v[NR] = $1; sum += $1 } END { if (NR) printf "%.3f %.3f %.3f %.3f %d\n", v[int((NR + 1) / 2)], sum / NR, v[1], v[NR], NR }' \
+        >roundtrip.run
+    med="" mean="" min="" max="" n=""
+    read -r med mean min max n <roundtrip.run || true
+    echo "  command with three value arguments: median ${med:-?} ms, mean ${mean:-?} ms, min ${min:-?}, max ${max:-?} (${n:-0} commands)"
+    echo "${med:-}" >>proj.roundtrip
+  done
+  for ((run = 0; run < RUNS; run++)); do
+    player compute "bench: compute done"
+    note_rounds projector "$WORK/compute.log" proj.compute
+  done
 }
 
 # The same movie and runtime in a plain page, with the projector's player settings.
@@ -140,32 +162,45 @@ plain_browser() {
     return
   fi
   plain_page
-  local port; port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  python3 -m http.server --bind 127.0.0.1 --directory site "$port" >/dev/null 2>&1 & SERVER_PID=$!
-  for _ in $(seq 1 100); do python3 -c "import socket; socket.create_connection(('127.0.0.1',$port))" 2>/dev/null && break; sleep 0.05; done
+  local port; port=$(free_port)
+  "$PYTHON" -m http.server --bind 127.0.0.1 --directory site "$port" >/dev/null 2>&1 &
+  SERVERS+=($!)
+  for _ in $(seq 1 100); do "$PYTHON" -c "import socket; socket.create_connection(('127.0.0.1',$port))" 2>/dev/null && break; sleep 0.05; done
   local flags=(--user-data-dir="$WORK/chromium" --no-first-run --no-default-browser-check --disable-sync
     --enable-logging=stderr --v=0 --window-size=200,100)
   [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
-  local firsts=()
-  for run in cold warm warm warm; do
-    # chromium logs the page's console lines (Ruffle's traces among them) on stderr.
-    run_until "$WORK/chromium.log" "bench: first frame" sh -c 'exec "$0" "$@" 2>>"'"$WORK"'/chromium.log"' "$chromium" "${flags[@]}" --app="http://127.0.0.1:$port/"
-    echo "plain browser ($run): first frame at $FIRST_FRAME_MS ms"
-    [ "$run" = warm ] && firsts+=("$FIRST_FRAME_MS")
+  # chromium logs the page's console lines (Ruffle's traces among them) on stderr.
+  browse() { run_until "$WORK/chromium.log" "$1" sh -c 'exec "$0" "$@" 2>>"'"$WORK"'/chromium.log"' "$chromium" "${flags[@]}" \
+    --app="http://127.0.0.1:$port/$2"; }
+  local run
+  for kind in cold warm; do
+    for ((run = 0; run < RUNS; run++)); do
+      [ $kind = cold ] && rm -rf "$WORK/chromium"
+      MEMORY=$([ $kind = warm ] && echo 1 || echo 0) browse "bench: first frame" ""
+      echo "  plain browser ($kind): first frame at ${FIRST_FRAME_MS:-?} ms"
+      echo "$FIRST_FRAME_MS" >>"page.first_$kind"
+      if [ $kind = warm ]; then echo "$PSS_KB" >>page.pss; echo "$RSS_KB" >>page.rss; fi
+    done
   done
-  local first; first=$(printf '%s\n' "${firsts[@]}" | median)
-  echo "memory of the plain browser's processes together: $((PSS_KB / 1024)) MB proportional (PSS), $((RSS_KB / 1024)) MB summed RSS"
-  local page_pss=$PSS_KB
-  run_until "$WORK/chromium.log" "bench: compute done" sh -c 'exec "$0" "$@" 2>>"'"$WORK"'/chromium.log"' "$chromium" "${flags[@]}" --app="http://127.0.0.1:$port/#compute.swf"
-  report_rounds "plain browser" "$WORK/chromium.log"
-  awk -v a="$PLAYER_LATER_ROUNDS" -v b="$LATER_ROUNDS" 'BEGIN { if (a > 0 && b > 0)
-    printf "projector / plain browser: movie code in later rounds %.2fx (%d / %d ms)\n", a / b, a, b }'
-  PSS_KB=$page_pss
-  awk -v a="$PLAYER_FIRST_MS" -v b="$first" -v c="$PLAYER_PSS_KB" -v d="$PSS_KB" 'BEGIN {
-    printf "projector / plain browser: start-up to the first frame %.2fx (warm medians %d / %d ms), memory %.2fx (PSS)\n", a / b, a, b, c / d }'
+  for ((run = 0; run < RUNS; run++)); do
+    browse "bench: compute done" "#compute.swf"
+    note_rounds "plain browser" "$WORK/chromium.log" page.compute
+  done
 }
 
 projector
-roundtrip
-compute
 [ "${PLAIN_BROWSER:-1}" = 0 ] || plain_browser
+ref() { [ -s "$1" ] && median <"$1" || echo -; }
+report player.first_frame_cold "$(median <proj.first_cold)" ms "$(ref page.first_cold)" - \
+  "start to first frame, cold / plain browser"
+report player.first_frame_warm "$(median <proj.first_warm)" ms "$(ref page.first_warm)" - \
+  "start to first frame, warm / plain browser"
+report player.first_answer_cold "$(median <proj.answer_cold)" ms - - "start to first command answered, cold"
+report player.first_answer_warm "$(median <proj.answer_warm)" ms - - "start to first command answered, warm"
+report player.memory_pss "$(mb proj.pss)" MB "$(mb page.pss || echo -)" - "memory of all processes, PSS / plain browser"
+report player.memory_rss "$(mb proj.rss)" MB "$(mb page.rss || echo -)" - "memory of all processes, summed RSS / plain browser"
+report player.command_roundtrip "$(median <proj.roundtrip)" ms - - "command with three value arguments, round trip"
+report player.compute_first_round "$(median <proj.compute.first)" ms "$(ref page.compute.first)" - \
+  "movie code, first round / plain browser"
+report player.compute_later_rounds "$(median <proj.compute.later)" ms "$(ref page.compute.later)" - \
+  "movie code, later rounds / plain browser"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# 10 MB through a socat pty pair and back: the console holds one end (COM3) with echo on and
+# SERIAL_MB through a socat pty pair and back: the console holds one end (COM3) with echo on and
 # writes every piece into its variable; against `cat` echoing on the same kind of pair. A
-# writer on the far end sends the bytes and reads them back. Medians of 5 runs each, the
-# console's start-up subtracted. Target: <= 1.5x.
-# Usage: bench/serial_bench.sh [BUILD_DIR] [MEGABYTES]
+# writer on the far end sends the bytes and reads them back. Both sides get the same 0.3 s head
+# start, which is part of both times. Target: <= 1.5x.
+#   SERIAL_MB=10   megabytes sent and echoed back
+# Usage: bash bench/serial_bench.sh [BUILD_DIR]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-
-MB=${2:-10}
+MB=${SERIAL_MB:-10}
+need socat
+need_built bin/lumenforge
 PAIR="$WORK/pty"
 mkdir -p "$PAIR"
 
@@ -50,7 +52,7 @@ through_console() {
     LUMENFORGE_COM3="$PAIR/a" "$TOOL" bridge >/dev/null &
   local console=$!
   sleep 0.3  # the port is open
-  python3 "$WORK/pump.py" "$PAIR/b" "$MB"
+  "$PYTHON" "$WORK/pump.py" "$PAIR/b" "$MB"
   touch "$PAIR/done"; wait "$console"; rm -f "$PAIR/done"
   kill "$SOCAT"; wait "$SOCAT" 2>/dev/null || true
 }
@@ -61,12 +63,11 @@ through_cat() {
   cat <"$PAIR/a" >"$PAIR/a" &
   local echo=$!
   sleep 0.3  # the same head start as the console
-  python3 "$WORK/pump.py" "$PAIR/b" "$MB"
+  "$PYTHON" "$WORK/pump.py" "$PAIR/b" "$MB"
   kill "$echo"; kill "$SOCAT"; wait "$SOCAT" 2>/dev/null || true
 }
 
-ours=$(($(median_ns through_console) / 1000))
-theirs=$(($(median_ns through_cat) / 1000))
-awk -v o="$ours" -v t="$theirs" -v mb="$MB" 'BEGIN {
-  printf "%d MB through a pty pair and back: console with echo %.1f ms, cat %.1f ms, ratio %.2fx (target <= 1.5x)\n",
-         mb, o / 1000, t / 1000, o / t }'
+ours=$(median_ns through_console)
+theirs=$(median_ns through_cat)
+report serial.echo "$(ns_to_ms "$ours")" ms "$(ns_to_ms "$theirs")" "<=1.5" \
+  "$MB MB through a pty pair and back: console with echo / cat"

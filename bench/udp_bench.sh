@@ -1,65 +1,52 @@
 #!/usr/bin/env bash
 # Datagrams and TFTP side by side with the system's tools, all on 127.0.0.1:
-#  - getfile and sendfile of an MB-megabyte file against tftpd-hpa, next to the tftp-hpa client
-#    moving the same file with the same server and block size (512); median of three each;
-#  - N variable datagrams sent at RATE a second to socketlistenon; every one must set its variable.
-# Usage: bench/udp_bench.sh [BUILD_DIR] [MB] [N] [RATE]   (defaults 10 MB, 10000, 10000)
+#  - getfile and sendfile of a file of TFTP_MB against tftpd-hpa, next to the tftp-hpa client
+#    moving the same file with the same server and block size (512); no target is set. Needs root
+#    (tftpd-hpa serves a folder only as root); otherwise these figures are "-".
+#  - DATAGRAMS variable datagrams sent at RATE a second to socketlistenon; every one must set its
+#    variable (target: none lost in the median run).
+#   TFTP_MB=10        megabytes of the file moved each way
+#   DATAGRAMS=10000   datagrams sent in each run
+#   RATE=10000        datagrams a second
+# Usage: bash bench/udp_bench.sh [BUILD_DIR]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-MB=${2:-10}
-N=${3:-10000}
-RATE=${4:-10000}
-for tool in /usr/sbin/in.tftpd tftp python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
-free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-call() { printf '{"call":"lumenforge.%s","args":"%s"}\n' "$1" "$2"; }
-
-median_of_three() {  # nanoseconds
-  local times=() t0
-  for _ in 1 2 3; do
-    t0=$(date +%s%N)
-    "$@" >/dev/null 2>&1
-    times+=($(($(date +%s%N) - t0)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-ms() { echo $(($1 / 1000000)); }
+MB=${TFTP_MB:-10}
+N=${DATAGRAMS:-10000}
+RATE=${RATE:-10000}
+need_built bin/lumenforge
 
 # --- TFTP ---
 if [ "$(id -u)" -eq 0 ]; then
+  PATH="$PATH:/usr/sbin"
+  need in.tftpd tftp
   mkdir -p "$WORK/root" "$WORK/local"
-  head -c $((MB * 1024 * 1024)) /dev/urandom >"$WORK/local/big.bin"
+  head -c $((MB << 20)) /dev/urandom >"$WORK/local/big.bin"
   cp "$WORK/local/big.bin" "$WORK/root/big.bin"
-  PORT=$(free_port)
-  /usr/sbin/in.tftpd -L -a "127.0.0.1:$PORT" -s "$WORK/root" -c -u root &
+  PORT=$(free_port udp)
+  in.tftpd -L -a "127.0.0.1:$PORT" -s "$WORK/root" -c -u root &
   TFTPD=$!
-  trap 'kill $TFTPD 2>/dev/null; rm -rf "$WORK"' EXIT
+  on_exit 'kill $TFTPD 2>/dev/null'
   sleep 0.3
-  call getfile "\\\"127.0.0.1\\\",\\\"$PORT\\\",\\\"big.bin\\\",\\\"$WORK/local/ours.bin\\\"" >"$WORK/get.in"
-  call sendfile "\\\"127.0.0.1\\\",\\\"$PORT\\\",\\\"$WORK/local/big.bin\\\",\\\"ours-up.bin\\\"" >"$WORK/put.in"
+  call getfile "$(arg 127.0.0.1),$(arg "$PORT"),$(arg big.bin),$(arg "$WORK/local/ours.bin")" >"$WORK/get.in"
+  call sendfile "$(arg 127.0.0.1),$(arg "$PORT"),$(arg "$WORK/local/big.bin"),$(arg ours-up.bin)" >"$WORK/put.in"
   ref_get() { (cd "$WORK/local" && tftp 127.0.0.1 "$PORT" -m binary -c get big.bin ref.bin); }
   ref_put() { (cd "$WORK/local" && tftp 127.0.0.1 "$PORT" -m binary -c put big.bin ref-up.bin); }
-  g_ref=$(median_of_three ref_get)
-  g_ours=$(median_of_three console "$WORK/get.in")
-  p_ref=$(median_of_three ref_put)
-  p_ours=$(median_of_three console "$WORK/put.in")
+  g_ref=$(median_ns ref_get)
+  g_ours=$(median_ns console "$WORK/get.in")
+  p_ref=$(median_ns ref_put)
+  p_ours=$(median_ns console "$WORK/put.in")
   cmp -s "$WORK/local/ours.bin" "$WORK/local/big.bin" || { echo "getfile: the file differs" >&2; exit 1; }
   cmp -s "$WORK/root/ours-up.bin" "$WORK/local/big.bin" || { echo "sendfile: the file differs" >&2; exit 1; }
-  echo "TFTP get ${MB} MB: tftp-hpa $(ms "$g_ref") ms, getfile $(ms "$g_ours") ms, ratio $(ratio "$g_ours" "$g_ref")"
-  echo "TFTP put ${MB} MB: tftp-hpa $(ms "$p_ref") ms, sendfile $(ms "$p_ours") ms, ratio $(ratio "$p_ours" "$p_ref")"
+  report udp.tftp_getfile "$(ns_to_ms "$g_ours")" ms "$(ns_to_ms "$g_ref")" - "TFTP get $MB MB: getfile / tftp-hpa"
+  report udp.tftp_sendfile "$(ns_to_ms "$p_ours")" ms "$(ns_to_ms "$p_ref")" - "TFTP put $MB MB: sendfile / tftp-hpa"
 else
-  echo "TFTP: skipped (tftpd-hpa serves a folder only as root)"
+  report udp.tftp_getfile - ms - - "TFTP get: skipped (tftpd-hpa serves a folder only as root)"
+  report udp.tftp_sendfile - ms - - "TFTP put: skipped (tftpd-hpa serves a folder only as root)"
 fi
 
 # --- datagrams ---
-PORT=$(free_port)
-{
-  call socketlistenon "\\\"$PORT\\\""
-  echo "{\"wait\":{\"ms\":$((N * 1000 / RATE + 5000)),\"name\":\"last\"}}"
-} >"$WORK/listen.in"
-python3 - "$PORT" "$N" "$RATE" >"$WORK/sender.out" <<'PY' &
+cat >"$WORK/sender.py" <<'PY'
 import socket, sys, time
 port, n, rate = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -72,7 +59,17 @@ for i in range(n):
 s.sendto(b"last@eq@1", ("127.0.0.1", port))
 print("%.2f" % (time.monotonic() - start))
 PY
-SENDER=$!
-received=$(console "$WORK/listen.in" | grep -c '"event":"setvariable","name":"v' || true)
-wait $SENDER
-echo "datagrams: $N sent in $(cat "$WORK/sender.out") s ($RATE a second), $received set their variable, $((N - received)) lost"
+for ((run = 0; run < RUNS; run++)); do
+  PORT=$(free_port udp)
+  {
+    call socketlistenon "$(arg "$PORT")"
+    echo "{\"wait\":{\"ms\":$((N * 1000 / RATE + 5000)),\"name\":\"last\"}}"
+  } >"$WORK/listen.in"
+  "$PYTHON" "$WORK/sender.py" "$PORT" "$N" "$RATE" >"$WORK/sender.out" &
+  SENDER=$!
+  received=$(console "$WORK/listen.in" | grep -c '"event":"setvariable","name":"v' || true)
+  wait $SENDER
+  echo "run $((run + 1)): $N datagrams sent in $(cat "$WORK/sender.out") s, $received set their variable"
+  echo $((N - received)) >>"$WORK/lost"
+done
+report udp.datagrams_lost "$(median <"$WORK/lost")" count - "<=0" "datagrams lost of $N at $RATE a second"
