@@ -20,8 +20,9 @@ TOOL="$BUILD/bin/lumenforge"
 RUNS=5
 WORK=$(mktemp -d)
 export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" \
-  XDG_CACHE_HOME="$WORK/home/.cache" XDG_STATE_HOME="$WORK/home/.local/state"
+  XDG_CACHE_HOME="$WORK/home/.cache" XDG_STATE_HOME="$WORK/home/.local/state" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # on_exit COMMAND: run at exit (servers are stopped and WORK removed after every such command).
 EXIT_COMMANDS=()
@@ -115,9 +116,9 @@ report() {
   [ "$target" = - ] || goal="(target $target)"
   if [ -n "$label" ]; then
     if [ "$ref" = - ]; then
-      printf '%-48s %10s %-6s %s\n' "$label" "$value" "$unit" "$goal"
+      printf '%-56s %10s %-6s %s\n' "$label" "$value" "$unit" "$goal"
     else
-      printf '%-48s %10s %-6s ref %10s  ratio %-6s %s\n' "$label" "$value" "$unit" "$ref" "$ratio" "$goal"
+      printf '%-56s %10s %-6s ref %10s  ratio %-6s %s\n' "$label" "$value" "$unit" "$ref" "$ratio" "$goal"
     fi
   fi
   echo "BENCH $name $value $unit $ref $ratio $target"

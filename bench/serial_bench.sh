@@ -2,7 +2,9 @@
 # SERIAL_MB through a socat pty pair and back: the console holds one end (COM3) with echo on and
 # writes every piece into its variable; against `cat` echoing on the same kind of pair. A
 # writer on the far end sends the bytes and reads them back. Both sides get the same 0.3 s head
-# start, which is part of both times. Target: <= 1.5x.
+# start, which is part of both times. Bytes are now and then lost on the pty pair, on either
+# side; such a run is counted and, when most runs of a side lost bytes, its figure is "-".
+# Target: <= 1.5x.
 #   SERIAL_MB=10   megabytes sent and echoed back
 # Usage: bash bench/serial_bench.sh [BUILD_DIR]
 set -euo pipefail
@@ -52,7 +54,7 @@ through_console() {
     LUMENFORGE_COM3="$PAIR/a" "$TOOL" bridge >/dev/null &
   local console=$!
   sleep 0.3  # the port is open
-  "$PYTHON" "$WORK/pump.py" "$PAIR/b" "$MB"
+  "$PYTHON" "$WORK/pump.py" "$PAIR/b" "$MB" 2>/dev/null || echo lost >>"$WORK/lost.console"
   touch "$PAIR/done"; wait "$console"; rm -f "$PAIR/done"
   kill "$SOCAT"; wait "$SOCAT" 2>/dev/null || true
 }
@@ -63,11 +65,21 @@ through_cat() {
   cat <"$PAIR/a" >"$PAIR/a" &
   local echo=$!
   sleep 0.3  # the same head start as the console
-  "$PYTHON" "$WORK/pump.py" "$PAIR/b" "$MB"
+  "$PYTHON" "$WORK/pump.py" "$PAIR/b" "$MB" 2>/dev/null || echo lost >>"$WORK/lost.cat"
   kill "$echo"; kill "$SOCAT"; wait "$SOCAT" 2>/dev/null || true
 }
 
+# A run in which bytes do not all come back ends after the pump's 10 s of silence, so it is the
+# slowest: the median is only valid while at most 2 of the 5 runs of a side lost bytes.
+valid() {  # valid SIDE NS: NS in ms, or - when most runs of SIDE lost bytes
+  local lost=0
+  [ ! -f "$WORK/lost.$1" ] || lost=$(wc -l <"$WORK/lost.$1")
+  ((lost == 0)) || echo "  $1: $lost of $RUNS runs lost bytes on the pty pair (timed out after 10 s)"
+  if ((lost * 2 > RUNS)); then echo - >"$WORK/value.$1"; else ns_to_ms "$2" >"$WORK/value.$1"; fi
+}
 ours=$(median_ns through_console)
 theirs=$(median_ns through_cat)
-report serial.echo "$(ns_to_ms "$ours")" ms "$(ns_to_ms "$theirs")" "<=1.5" \
+valid console "$ours"
+valid cat "$theirs"
+report serial.echo "$(cat "$WORK/value.console")" ms "$(cat "$WORK/value.cat")" "<=1.5" \
   "$MB MB through a pty pair and back: console with echo / cat"
