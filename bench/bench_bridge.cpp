@@ -9,20 +9,20 @@
 #include "bridge/command_context.h"
 #include "bridge/command_table.h"
 #include "families/headless_bridge.h"
-#include "player/memory_player.h"
+#include "player/headless_player.h"
 
 namespace {
 
 // Four value arguments (variables and an expression) and a result: the shape of most commands.
 void BM_DispatchFiveArguments(benchmark::State& state) {
-  lf::families::QuietHost host;
+  lf::families::HeadlessHost host;
   lf::families::HeadlessBridge headless(host, host);
   lf::bridge::CommandTable& table = headless.wiring.Table();
   table.Register("benchjoin", [](lf::bridge::CommandContext& ctx) {
     std::string joined = ctx.Value(1) + ctx.Value(2) + ctx.Value(3) + ctx.Value(4);
     ctx.SetResult(5, joined);
   });
-  lf::player::MemoryPlayer& player = headless.player;
+  lf::player::HeadlessPlayer& player = headless.player;
   player.Define("host", "example.org");
   player.Define("port", "21");
   player.Define("user", "anonymous");
@@ -31,7 +31,7 @@ void BM_DispatchFiveArguments(benchmark::State& state) {
   const std::string command = "lumenforge.BenchJoin";
   const std::string args = "host,port,\"ftp://\"&user&\"@\"&host,folder,_root.result";
   for (auto _ : state) {
-    bridge.ShockwaveFlash1FSCommand(command, args);
+    bridge.OnCommand(command, args);
     player.ClearEvents();
   }
   if (player.Lookup("result") != "example.org21ftp://anonymous@example.orgpub") {

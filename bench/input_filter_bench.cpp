@@ -53,9 +53,9 @@ int main(int argc, char** argv) {
   window.resize(320, 240);
   window.show();
 
-  lf::families::QuietHost host;
+  lf::families::HeadlessHost host;
   lf::families::HeadlessBridge headless(host, host);
-  lf::shell::QtInputFilter filter(headless.wiring.Families().Input(), &window, player);
+  lf::app::QtInputFilter filter(headless.wiring.Families().Input(), &window, player);
 
   const double off = BestRoundNs(player);
   app.installEventFilter(&filter);

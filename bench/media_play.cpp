@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   QWidget movie;
   movie.resize(320, 240);
   movie.show();
-  lf::shell::QtEmbeddedViews views;
+  lf::services::QtEmbeddedViews views;
   views.SetMovieWidget(&movie);
   auto backend = lf::media::MakeQtMediaBackend(views);
   const auto view = views.CreateView("video", "mp", {0, 0, 320, 240});

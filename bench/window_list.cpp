@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   std::string list;
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < rounds; ++i) list = lf::window::WindowListText(lf::shell::X11Windows());
+  for (int i = 0; i < rounds; ++i) list = lf::window::WindowListText(lf::app::X11Windows());
   const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
   int entries = 0;
   for (char c : list) entries += c == ';';

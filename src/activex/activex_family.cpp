@@ -7,7 +7,7 @@
 
 #include "activex/container_file.h"
 #include "activex/document_link.h"
-#include "activex/model_controls.h"
+#include "activex/headless_controls.h"
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
@@ -64,7 +64,7 @@ std::optional<Value> TypedValue(const std::string& word, const std::string& text
 }
 
 ActiveXFamily::ActiveXFamily(services::Services& services)
-    : views_(services.views), factory_(MakeModelControlFactory(services.views)) {}
+    : views_(services.views), factory_(MakeHeadlessControlFactory(services.views)) {}
 
 ActiveXFamily::~ActiveXFamily() = default;
 

@@ -11,8 +11,8 @@
 namespace lf::activex {
 namespace {
 
-using shell::ByteCursor;
-using shell::PutLittleEndian;
+using platform::ByteCursor;
+using platform::PutLittleEndian;
 
 constexpr uint32_t kSignature = 0x434F4442;  // "BDOC" read as a little-endian number
 constexpr uint16_t kImageVersion = 1;

@@ -30,7 +30,7 @@
 #include <stdexcept>
 
 #include "activex/meta_object_control.h"
-#include "media/media_probe.h"
+#include "platform/media_probe.h"
 #include "services/qt_embedded_views.h"
 
 namespace lf::activex {
@@ -103,7 +103,7 @@ Parts WebView() {
 }
 
 Parts MediaWidget() {
-  if (!media::PrepareMediaBackend()) throw std::runtime_error("Class not registered");
+  if (!platform::PrepareMediaBackend()) throw std::runtime_error("Class not registered");
   auto* video = new QVideoWidget();
   auto* player = new QMediaPlayer(video);
   auto* audio = new QAudioOutput(player);
@@ -162,7 +162,7 @@ const std::map<std::string, std::function<Parts()>>& Makers() {
 
 class QtControlFactory : public ControlFactory {
  public:
-  explicit QtControlFactory(shell::QtEmbeddedViews& views) : views_(views) {}
+  explicit QtControlFactory(services::QtEmbeddedViews& views) : views_(views) {}
 
   const std::vector<ControlClass>& Classes() const override { return AllowedClasses(); }
 
@@ -189,12 +189,12 @@ class QtControlFactory : public ControlFactory {
     return std::make_shared<QtControl>(className, std::move(parts));
   }
 
-  shell::QtEmbeddedViews& views_;
+  services::QtEmbeddedViews& views_;
 };
 
 }  // namespace
 
-std::unique_ptr<ControlFactory> MakeQtControlFactory(shell::QtEmbeddedViews& views) {
+std::unique_ptr<ControlFactory> MakeQtControlFactory(services::QtEmbeddedViews& views) {
   return std::make_unique<QtControlFactory>(views);
 }
 

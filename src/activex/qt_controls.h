@@ -5,12 +5,12 @@
 
 #include "activex/control.h"
 
-namespace lf::shell {
+namespace lf::services {
 class QtEmbeddedViews;
 }
 
 namespace lf::activex {
 
-std::unique_ptr<ControlFactory> MakeQtControlFactory(shell::QtEmbeddedViews& views);
+std::unique_ptr<ControlFactory> MakeQtControlFactory(services::QtEmbeddedViews& views);
 
 }  // namespace lf::activex

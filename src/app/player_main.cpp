@@ -67,10 +67,10 @@ void PrepareWebEngine() {
   qputenv(switches, QByteArray::fromStdString(lf::player::EngineSwitches(qgetenv(switches).toStdString())));
 }
 
-int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
-  const QString runtime = lf::shell::ChooseRuntimeFolder();
+int RunMainWindow(lf::app::SingleInstanceGuard& guard) {
+  const QString runtime = lf::app::ChooseRuntimeFolder();
   lf::platform::TraceLine("[player] runtime " + runtime.toStdString());
-  lf::shell::TForm1 window(runtime);
+  lf::app::MainWindow window(runtime);
   guard.SetWindow(&window);
   endOnSignal = [&window] { window.EndNow(); };
   if (runtime.isEmpty()) {
@@ -78,7 +78,7 @@ int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
     QMessageBox::critical(nullptr, QObject::tr("Error"),
                           "The player runtime is missing. Reinstall the program or pack it with --embed-runtime.");
   }
-  window.FormCreate();
+  window.OnWindowCreated();
   window.ShowAsConfigured();
   const int code = QApplication::exec();
   endOnSignal = nullptr;
@@ -86,7 +86,7 @@ int RunMainWindow(lf::shell::SingleInstanceGuard& guard) {
 }
 
 int RunAboutBox() {
-  lf::shell::TForm2 about;
+  lf::app::AboutBox about;
   about.show();
   return QApplication::exec();
 }
@@ -96,8 +96,8 @@ int RunAboutBox() {
 int main(int argc, char** argv) {
   // The system's parameters are what the user typed; the toolkit gets only the program name,
   // so that it takes none of them (-reverse, -title, -style, ...) for its own options.
-  lf::shell::KeepCommandLine({argv, argv + argc});
-  if (int code = lf::shell::RunRegistrationChild(lf::shell::KeptCommandLine()); code >= 0) return code;
+  lf::projector::KeepCommandLine({argv, argv + argc});
+  if (int code = lf::app::RunRegistrationChild(lf::projector::KeptCommandLine()); code >= 0) return code;
   PrepareWebEngine();
   int toolkitArgc = 1;
   char* toolkitArgv[] = {argv[0], nullptr};
@@ -106,18 +106,18 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   // The application title is the executable's name without its extension.
   app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-  app.setWindowIcon(lf::shell::ApplicationIcon());
+  app.setWindowIcon(lf::app::ApplicationIcon());
   lf::platform::TraceLine("[player] start " + app.applicationName().toStdString());
   EndOnQuitSignals(app);
 
-  if (lf::shell::EnsurePlayerControl()) return 0;
-  const auto role = lf::shell::RoleForFirstParameter(lf::shell::KeptParameters());
-  if (role == lf::shell::StartRole::kNone) return 0;
+  if (lf::app::EnsurePlayerControl()) return 0;
+  const auto role = lf::projector::RoleForFirstParameter(lf::projector::KeptParameters());
+  if (role == lf::projector::StartRole::kNone) return 0;
 
-  lf::shell::SingleInstanceGuard guard(app.applicationName());
+  lf::app::SingleInstanceGuard guard(app.applicationName());
   if (!guard.Claim()) {
     lf::platform::TraceLine("[player] another instance is running: asked it to come forward");
     return 0;
   }
-  return role == lf::shell::StartRole::kAboutBox ? RunAboutBox() : RunMainWindow(guard);
+  return role == lf::projector::StartRole::kAboutBox ? RunAboutBox() : RunMainWindow(guard);
 }

@@ -6,28 +6,28 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace lf::shell {
+namespace lf::app {
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
-  setObjectName("Form2");
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName("AboutBox");
   setWindowTitle("About");
   setWindowIcon(QApplication::windowIcon());
   setFixedSize(189, 131);
 
   auto* icon = new QLabel(this);
-  icon->setObjectName("Image1");
+  icon->setObjectName("Icon");
   icon->setGeometry(24, 8, 33, 33);
   icon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
 
   auto* madeWith = new QLabel("Made with:", this);
-  madeWith->setObjectName("Label1");
+  madeWith->setObjectName("MadeWith");
   madeWith->move(24, 48);
   auto* product = new QLabel("Lumenforge", this);
-  product->setObjectName("Label2");
+  product->setObjectName("Product");
   product->move(24, 64);
 
   auto* close = new QPushButton("Close", this);
-  close->setObjectName("Button1");
+  close->setObjectName("Close");
   close->setGeometry(56, 100, 75, 25);
   connect(close, &QPushButton::clicked, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
@@ -35,10 +35,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixe
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
-void TForm2::closeEvent(QCloseEvent* event) {
+void AboutBox::closeEvent(QCloseEvent* event) {
   // The About box is the main window of its run: closing it ends the program.
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   event->accept();
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

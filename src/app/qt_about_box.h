@@ -1,16 +1,16 @@
 #pragma once
-// TForm2: the small About box of the screen-saver configuration run.
+// AboutBox: the small About box of the screen-saver configuration run.
 #include <QDialog>
 
-namespace lf::shell {
+namespace lf::app {
 
-class TForm2 : public QDialog {
+class AboutBox : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm2(QWidget* parent = nullptr);
+  explicit AboutBox(QWidget* parent = nullptr);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 };
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -6,7 +6,7 @@
 
 #include "projector/resources.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 
@@ -42,9 +42,9 @@ QPixmap Emblem(int size) {
 }  // namespace
 
 QIcon ApplicationIcon() {
-  const ResourceReader resources = ResourceReader::OpenSelf();
+  const projector::ResourceReader resources = projector::ResourceReader::OpenSelf();
   if (resources.Find(kIconResource)) {
-    const ResourceData data = resources.Read(kIconResource);
+    const projector::ResourceData data = resources.Read(kIconResource);
     QPixmap picture;
     if (data.ok() && picture.loadFromData(reinterpret_cast<const uchar*>(data.bytes.data()), uint(data.bytes.size())))
       return QIcon(picture);
@@ -54,4 +54,4 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

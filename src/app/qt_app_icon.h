@@ -3,8 +3,8 @@
 // (PNG, JPEG, BMP, ...), else the Lumenforge emblem drawn at every size.
 #include <QIcon>
 
-namespace lf::shell {
+namespace lf::app {
 
 QIcon ApplicationIcon();
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -6,7 +6,7 @@
 
 #include "app/qt_x11.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 services::Rect ToRect(const QRect& r) { return {r.left(), r.top(), r.width(), r.height()}; }
@@ -41,4 +41,4 @@ void QtDesktop::FocusWindow(uint64_t handle) { X11FocusWindow(handle); }
 
 void QtDesktop::SetTaskbarHidden(bool hidden) { X11HideDocks(hidden); }
 
-}  // namespace lf::shell
+}  // namespace lf::app

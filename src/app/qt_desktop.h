@@ -3,7 +3,7 @@
 // and the panels.
 #include "services/desktop.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 class QtDesktop : public services::Desktop {
  public:
@@ -18,4 +18,4 @@ class QtDesktop : public services::Desktop {
   void SetTaskbarHidden(bool hidden) override;
 };
 
-}  // namespace lf::shell
+}  // namespace lf::app

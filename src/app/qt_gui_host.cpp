@@ -11,7 +11,7 @@
 #include "platform/trace_log.h"
 #include "projector/command_line.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 QString DisplayText(const std::string& text) {
   QString out = QString::fromStdString(text);
@@ -123,9 +123,9 @@ void GuiBridgeHost::RequestTerminate() { QMetaObject::invokeMethod(qApp, &QCoreA
 
 std::vector<std::string> GuiBridgeHost::CommandLine() const {
   // The parameters as typed: the toolkit's own copy lacks the options it took for itself.
-  std::vector<std::string> out = KeptParameters();
+  std::vector<std::string> out = projector::KeptParameters();
   out.insert(out.begin(), QCoreApplication::applicationFilePath().toStdString());
   return out;
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -7,7 +7,7 @@
 #include "bridge/host.h"
 #include "services/dialogs.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 class QtDialogs : public services::Dialogs {
  public:
@@ -31,4 +31,4 @@ class GuiBridgeHost : public bridge::BridgeHost {
 // Message text with CR line breaks, as commands build it, shown with real line breaks.
 QString DisplayText(const std::string& text);
 
-}  // namespace lf::shell
+}  // namespace lf::app

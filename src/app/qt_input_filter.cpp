@@ -10,7 +10,7 @@
 
 #include "window/input_filter.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 
@@ -120,4 +120,4 @@ bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
   return filter_.Handle(e);
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

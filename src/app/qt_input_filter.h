@@ -11,7 +11,7 @@ namespace lf::window {
 class InputFilter;
 }
 
-namespace lf::shell {
+namespace lf::app {
 
 class QtInputFilter : public QObject {
  public:
@@ -31,4 +31,4 @@ class QtInputFilter : public QObject {
   const QEvent* lastEvent_ = nullptr;  // an event passed up to a parent is seen once
 };
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -33,16 +33,16 @@
 #include "display/qt_x11_display.h"
 #include "services/qt_run_soon.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 constexpr int kDesignWidth = 640;
 constexpr int kDesignHeight = 420;
 
 // Line n of the record was applied (it existed and decoding reached it).
-bool Applied(const WindowSettings& s, int line) { return s.linesApplied > line; }
+bool Applied(const projector::WindowSettings& s, int line) { return s.linesApplied > line; }
 
-QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QColor ToQColor(projector::ColorRef c) { return QColor(projector::RedOf(c), projector::GreenOf(c), projector::BlueOf(c)); }
 }  // namespace
 
 std::string FolderUrl(const std::string& folder) {
@@ -51,23 +51,22 @@ std::string FolderUrl(const std::string& folder) {
   return url;
 }
 
-TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
-    : QMainWindow(parent), dialogs_(this), windowHost_(this) {
-  setObjectName("Form1");
-  Panel2 = new QWidget(this);
-  Panel2->setObjectName("Panel2");
-  Panel2->setAutoFillBackground(true);
-  setCentralWidget(Panel2);
-  flash_ = new player::RufflePlayer(Panel2, runtimeDir);
-  flash_->Widget()->setObjectName("ShockwaveFlash1");
+MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
+    : QMainWindow(parent), dialogs_(this), windowHost_(this), screen_(display::MakeX11ScreenGrabber()) {
+  setObjectName("MainWindow");
+  playerPanel_ = new QWidget(this);
+  playerPanel_->setObjectName("PlayerPanel");
+  playerPanel_->setAutoFillBackground(true);
+  setCentralWidget(playerPanel_);
+  flash_ = new player::RufflePlayer(playerPanel_, runtimeDir);
+  flash_->Widget()->setObjectName("Player");
   views_.SetMovieWidget(flash_->Widget());
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
-  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return ReadSettingsRecord(); });
+  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return projector::ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
-  Families().Text().SetPrinter(std::make_unique<text::QtPrinter>(this));
+  Families().Text().SetPrinter(std::make_unique<system::text::QtPrinter>(this));
   Families().Http().SetUrlOpener(
       [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
-  Families().Images().SetGrabber(display::MakeX11ScreenGrabber());
   Families().Display().SetDisplayModes(display::MakeXRandrDisplayModes());
   Families().Display().SetTipsDialog(display::MakeQtTipsDialog(this));
   Families().Display().SetJoystickInput(display::MakeXTestInput());
@@ -77,7 +76,7 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   Families().ActiveX().SetDocumentOpener(activex::OpenWithDesktop);
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
-      [this](const std::string& command, const std::string& args) { ShockwaveFlash1FSCommand(command, args); });
+      [this](const std::string& command, const std::string& args) { OnCommand(command, args); });
   windowHost_.SetMovieLayout([this](bool ownSize) {
     settings_.noScale = ownSize;
     LayoutPlayer();
@@ -89,31 +88,31 @@ TForm1::TForm1(const QString& runtimeDir, QWidget* parent)
   resize(kDesignWidth, kDesignHeight);
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::ShockwaveFlash1FSCommand(const std::string& command, const std::string& args) {
+void MainWindow::OnCommand(const std::string& command, const std::string& args) {
   QElapsedTimer timer;
   timer.start();
-  wiring_->Bridge().ShockwaveFlash1FSCommand(command, args);
+  wiring_->Bridge().OnCommand(command, args);
   char took[32];
   std::snprintf(took, sizeof took, "%.3f", static_cast<double>(timer.nsecsElapsed()) / 1e6);
   platform::TraceLine("[player] answered " + command + " in " + took + " ms");
 }
 
-void TForm1::ShowSetupError(const std::string& message) {
+void MainWindow::ShowSetupError(const std::string& message) {
   platform::TraceLine("[player] set-up stopped: " + message);
   QMessageBox::critical(this, tr("Error"), QString::fromStdString(message));
 }
 
-void TForm1::FormCreate() {
+void MainWindow::OnWindowCreated() {
   setWindowIcon(QApplication::windowIcon());
   CommandBridge().ClearExitHandler();
-  settings_ = WindowSettings();
+  settings_ = projector::WindowSettings();
   std::string moviePath;
   try {
     moviePath = WriteTemporaryMovie();
     ReadMovieSize(moviePath);
-    settings_ = DecodeWindowSettings(ReadSettingsRecord());
+    settings_ = projector::DecodeWindowSettings(projector::ReadSettingsRecord());
     ApplySettings(settings_);
     if (!settings_.ok()) throw std::runtime_error(settings_.error);
   } catch (const std::exception& e) {
@@ -134,14 +133,14 @@ void TForm1::FormCreate() {
   if (!failure.empty()) ShowSetupError(failure);
 }
 
-std::string TForm1::WriteTemporaryMovie() {
-  const std::string movie = LoadResource(kSelfExecutable, kMovieResource);
+std::string MainWindow::WriteTemporaryMovie() {
+  const std::string movie = projector::LoadResource(projector::kSelfExecutable, projector::kMovieResource);
   const std::string folder = platform::PrivateTempFolder();
-  tempMovieName_ = CreateTempMovie(folder, movie);
+  tempMovieName_ = projector::CreateTempMovie(folder, movie);
   return folder + "/" + tempMovieName_;
 }
 
-void TForm1::ReadMovieSize(const std::string& path) {
+void MainWindow::ReadMovieSize(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   swf::SwfHeader header;
@@ -155,7 +154,7 @@ void TForm1::ReadMovieSize(const std::string& path) {
   }
 }
 
-void TForm1::ApplySettings(const WindowSettings& s) {
+void MainWindow::ApplySettings(const projector::WindowSettings& s) {
   Qt::WindowFlags flags = Qt::Window;
   if (Applied(s, 0) && s.transparentBackground) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -176,85 +175,85 @@ void TForm1::ApplySettings(const WindowSettings& s) {
   if (s.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
   // A tool window gets no taskbar entry from the window manager.
   if (s.noTaskbarButton) flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
-  setWindowFlags(CreateParams(flags));
-  if ((s.initialSize == InitialSize::kMovie || s.initialSize == InitialSize::kMinimized) && movieWidth_ > 0)
+  setWindowFlags(WindowFlags(flags));
+  if ((s.initialSize == projector::InitialSize::kMovie || s.initialSize == projector::InitialSize::kMinimized) && movieWidth_ > 0)
     resize(movieWidth_, movieHeight_);
-  if (Applied(s, 10)) flash_->SetQuality2(s.lowQuality ? "Low" : "High");
+  if (Applied(s, 10)) flash_->SetQuality(s.lowQuality ? "Low" : "High");
   if (Applied(s, 11)) flash_->SetMenu(s.fullMenu);
   if (s.base) flash_->SetBase(*s.base);
-  if (Applied(s, 22)) flash_->SetScaleMode(s.stretch ? player::kScaleExactFit : player::kScaleShowAll);
+  if (Applied(s, 22)) flash_->SetScaleMode(s.stretch ? services::kScaleExactFit : services::kScaleShowAll);
   if (s.panelColor) {
-    QPalette palette = Panel2->palette();
+    QPalette palette = playerPanel_->palette();
     palette.setColor(QPalette::Window, ToQColor(*s.panelColor));
-    Panel2->setPalette(palette);
+    playerPanel_->setPalette(palette);
   }
   if (s.bgColorText) flash_->SetBGColor(*s.bgColorText);
   if (s.trayIcon) windowHost_.SetTrayIcon(true, windowTitle().toStdString());
   if (Applied(s, 32)) flash_->SetLoop(s.loop);
-  if (s.rightClick == RightClick::kMovieMenu) flash_->SetRuntimeContextMenu(false);
+  if (s.rightClick == projector::RightClick::kMovieMenu) flash_->SetRuntimeContextMenu(false);
   Families().Configure(s, windowTitle().isEmpty() ? QApplication::applicationName().toStdString()
                                                    : windowTitle().toStdString());
 }
 
-Qt::WindowFlags TForm1::CreateParams(Qt::WindowFlags flags) {
+Qt::WindowFlags MainWindow::WindowFlags(Qt::WindowFlags flags) {
   // Line 29 is read afresh every time the window's flags are made.
   try {
-    const std::vector<std::string> lines = ReadSettingsRecord();
-    if (lines.size() > kLineNoTitleBar) noTitleBar_ = lines[kLineNoTitleBar] == "SC1";
+    const std::vector<std::string> lines = projector::ReadSettingsRecord();
+    if (lines.size() > projector::kLineNoTitleBar) noTitleBar_ = lines[projector::kLineNoTitleBar] == "SC1";
   } catch (const std::exception&) {
     // No record: the switch keeps its value.
   }
   return noTitleBar_ ? flags | Qt::FramelessWindowHint : flags;
 }
 
-void TForm1::SetPredefinedVariables() {
+void MainWindow::SetPredefinedVariables() {
   const QString language = QLocale::languageToString(QLocale::system().language());
-  for (const auto& [name, value] : PredefinedVariables(language.toStdString())) flash_->SetVariable(name, value);
+  for (const auto& [name, value] : projector::PredefinedVariables(language.toStdString())) flash_->SetVariable(name, value);
 }
 
-void TForm1::ShowAsConfigured() {
-  const WindowSettings& s = settings_;
-  if (s.initialSize == InitialSize::kMinimized) move(-3000, y());
-  if (s.placement == Placement::kCentered || s.placement == Placement::kDesign) {
+void MainWindow::ShowAsConfigured() {
+  const projector::WindowSettings& s = settings_;
+  if (s.initialSize == projector::InitialSize::kMinimized) move(-3000, y());
+  if (s.placement == projector::Placement::kCentered || s.placement == projector::Placement::kDesign) {
     if (QScreen* screen = QApplication::primaryScreen())
       move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   }
   show();
-  if (s.initialSize == InitialSize::kCustom) {
+  if (s.initialSize == projector::InitialSize::kCustom) {
     // Lines 5 and 6 give the outer size, frame included.
     const QSize frame = frameGeometry().size() - geometry().size();
     resize(std::max(1, s.customWidth - frame.width()), std::max(1, s.customHeight - frame.height()));
   }
-  if (s.placement == Placement::kCustom) move(s.left, s.top);
+  if (s.placement == projector::Placement::kCustom) move(s.left, s.top);
   // Single, dialog and tool borders cannot be resized by the user.
   if (s.border && (*s.border == 1 || *s.border == 3 || *s.border == 4)) setFixedSize(size());
   LayoutPlayer();
 }
 
-void TForm1::LayoutPlayer() {
+void MainWindow::LayoutPlayer() {
   QWidget* view = flash_->Widget();
   if (settings_.noScale && movieWidth_ > 0) {
-    view->setGeometry((Panel2->width() - movieWidth_) / 2, (Panel2->height() - movieHeight_) / 2, movieWidth_,
+    view->setGeometry((playerPanel_->width() - movieWidth_) / 2, (playerPanel_->height() - movieHeight_) / 2, movieWidth_,
                       movieHeight_);
   } else {
-    view->setGeometry(Panel2->rect());
+    view->setGeometry(playerPanel_->rect());
   }
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   LayoutPlayer();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (settings_.leftClick == LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
+  if (settings_.leftClick == projector::LeftClick::kAllOff) flash_->Widget()->setEnabled(false);
   Families().Lifecycle().OnShow();
   // Showing the window activates it, whether or not a window manager says so.
   services::RunSoon(this, [this] { Activated(); });
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && isMinimized()) windowHost_.OnMinimized();
   if (event->type() != QEvent::ActivationChange) return;
@@ -265,7 +264,7 @@ void TForm1::changeEvent(QEvent* event) {
   }
 }
 
-void TForm1::Activated() {
+void MainWindow::Activated() {
   if (active_ || closed_ || !isVisible()) return;
   active_ = true;
   FocusClickIfBorderless();
@@ -273,7 +272,7 @@ void TForm1::Activated() {
   LayoutPlayer();
 }
 
-void TForm1::FocusClickIfBorderless() {
+void MainWindow::FocusClickIfBorderless() {
   if (focusClicked_ || !settings_.border || *settings_.border != 6) return;
   focusClicked_ = true;
   activateWindow();
@@ -292,7 +291,7 @@ void TForm1::FocusClickIfBorderless() {
   raise();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (!closed_ && !Families().Lifecycle().OnCloseQuery()) {
     event->ignore();
     return;
@@ -305,11 +304,11 @@ void TForm1::closeEvent(QCloseEvent* event) {
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void TForm1::EndNow() {
+void MainWindow::EndNow() {
   Families().Lifecycle().ForceEnd();
   desktop_.SetTaskbarHidden(false);  // never leave the user's panels hidden
   closed_ = true;
   QCoreApplication::quit();
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -1,5 +1,5 @@
 #pragma once
-// TForm1: the main window. It carries the player control over its panel,
+// MainWindow: the main window. It carries the player control over its panel,
 // applies the settings record at creation and hands the movie's commands to
 // the command bridge.
 #include <QMainWindow>
@@ -18,25 +18,25 @@ namespace lf::player {
 class RufflePlayer;
 }
 
-namespace lf::shell {
+namespace lf::app {
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit TForm1(const QString& runtimeDir, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(const QString& runtimeDir, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The creation handler: movie, settings record, predefined variables.
-  void FormCreate();
+  void OnWindowCreated();
   // Shows the window with the size and place the record asked for.
   void ShowAsConfigured();
 
-  player::RufflePlayer& ShockwaveFlash1() { return *flash_; }
+  player::RufflePlayer& Player() { return *flash_; }
   bridge::Bridge& CommandBridge() { return wiring_->Bridge(); }
   families::CommandFamilies& Families() { return wiring_->Families(); }
   // Ends the program now: no close rule, exit label or fade holds it (SIGTERM, session end).
   void EndNow();
-  const WindowSettings& Settings() const { return settings_; }
+  const projector::WindowSettings& Settings() const { return settings_; }
   int MovieWidth() const { return movieWidth_; }
   int MovieHeight() const { return movieHeight_; }
 
@@ -47,12 +47,12 @@ class TForm1 : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
-  void ShockwaveFlash1FSCommand(const std::string& command, const std::string& args);
+  void OnCommand(const std::string& command, const std::string& args);
   std::string WriteTemporaryMovie();
   void ReadMovieSize(const std::string& path);
-  void ApplySettings(const WindowSettings& s);
+  void ApplySettings(const projector::WindowSettings& s);
   // The window-creation hook: `flags` with the no-title-bar switch of line 29 applied.
-  Qt::WindowFlags CreateParams(Qt::WindowFlags flags);
+  Qt::WindowFlags WindowFlags(Qt::WindowFlags flags);
   void SetPredefinedVariables();
   void LayoutPlayer();
   void ShowSetupError(const std::string& message);
@@ -62,21 +62,22 @@ class TForm1 : public QMainWindow {
   // keyboard focus from the start.
   void FocusClickIfBorderless();
 
-  QWidget* Panel2;
+  QWidget* playerPanel_;
   player::RufflePlayer* flash_;
   QtDialogs dialogs_;
   GuiBridgeHost host_;
   QtWindowHost windowHost_;
   QtDesktop desktop_;
   services::QtEventLoop loop_;
-  QtEmbeddedViews views_;
-  services::Services services_{dialogs_, windowHost_, desktop_, loop_, views_};
+  services::QtEmbeddedViews views_;
+  std::unique_ptr<services::ScreenGrabber> screen_;
+  services::Services services_{dialogs_, windowHost_, desktop_, loop_, views_, *screen_};
   std::unique_ptr<families::BridgeWiring> wiring_;
   bool active_ = false;  // between an activation and the next deactivation
   bool closed_ = false;
   bool focusClicked_ = false;
 
-  WindowSettings settings_;
+  projector::WindowSettings settings_;
   bool noTitleBar_ = false;
   int movieWidth_ = 0;
   int movieHeight_ = 0;
@@ -86,4 +87,4 @@ class TForm1 : public QMainWindow {
 // "file:///" URL of a folder, ending in "/".
 std::string FolderUrl(const std::string& folder);
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -7,7 +7,7 @@
 #include "platform/private_folder.h"
 #include "platform/trace_log.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 // Both live in the user's own temporary folder, where no other user can take their names.
@@ -69,4 +69,4 @@ void BringToFront(QWidget* window) {
   window->activateWindow();
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

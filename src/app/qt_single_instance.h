@@ -10,7 +10,7 @@
 
 class QLocalServer;
 
-namespace lf::shell {
+namespace lf::app {
 
 class SingleInstanceGuard : public QObject {
   Q_OBJECT
@@ -36,4 +36,4 @@ class SingleInstanceGuard : public QObject {
 // Brings a window forward: restored when minimised, raised and activated otherwise.
 void BringToFront(QWidget* window);
 
-}  // namespace lf::shell
+}  // namespace lf::app

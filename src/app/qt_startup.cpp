@@ -17,7 +17,7 @@
 #include "projector/runtime_install.h"
 #include "projector/settings_record.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 
@@ -31,8 +31,8 @@ constexpr const char* kUpdateBlockedMessage =
 namespace fs = std::filesystem;
 
 // Held shared from the bootstrap on for as long as the player uses the installed runtime.
-RuntimeLock& InstalledRuntimeLock() {
-  static RuntimeLock lock(RuntimeLockFile());
+projector::RuntimeLock& InstalledRuntimeLock() {
+  static projector::RuntimeLock lock(projector::RuntimeLockFile());
   return lock;
 }
 
@@ -47,27 +47,27 @@ void Register(const fs::path& dir, bool unregister = false) {
 
 bool ForcedReplacementAsked() {
   try {
-    const std::vector<std::string> lines = ReadSettingsRecord();
-    return lines.size() > kLineForceRuntimeUpdate && lines[kLineForceRuntimeUpdate] == "Yes";
+    const std::vector<std::string> lines = projector::ReadSettingsRecord();
+    return lines.size() > projector::kLineForceRuntimeUpdate && lines[projector::kLineForceRuntimeUpdate] == "Yes";
   } catch (const std::exception&) {
     return false;  // no record: no line 33
   }
 }
 
-ResourceData ReadCarriedRuntime(const ResourceReader& resources) {
-  ResourceData bundle = resources.Read(kRuntimeResource);
+projector::ResourceData ReadCarriedRuntime(const projector::ResourceReader& resources) {
+  projector::ResourceData bundle = resources.Read(projector::kRuntimeResource);
   if (!bundle.ok()) throw std::runtime_error(bundle.error);
   return bundle;
 }
 
 // Never overwrites an installed runtime; registers it on every start.
-void OrdinaryInstall(const ResourceReader& resources, const fs::path& dir) {
+void OrdinaryInstall(const projector::ResourceReader& resources, const fs::path& dir) {
   try {
-    if (!LooksLikeRuntime(dir)) {
+    if (!projector::LooksLikeRuntime(dir)) {
       std::string error;
-      if (!InstallRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
+      if (!projector::InstallRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
     }
-    if (LooksLikeRuntime(dir)) Register(dir);
+    if (projector::LooksLikeRuntime(dir)) Register(dir);
   } catch (const std::exception& e) {
     platform::TraceLine(std::string("[player] runtime install failed: ") + e.what());
     QMessageBox::critical(nullptr, QObject::tr("Error"), QString::fromUtf8(e.what()));
@@ -76,14 +76,14 @@ void OrdinaryInstall(const ResourceReader& resources, const fs::path& dir) {
 
 // Line 33 "Yes": replaces the installed runtime unless another player uses it. Returns the
 // start-up stop flag.
-bool ForcedReplacement(const ResourceReader& resources, const fs::path& dir) {
-  RuntimeLock& lock = InstalledRuntimeLock();
+bool ForcedReplacement(const projector::ResourceReader& resources, const fs::path& dir) {
+  projector::RuntimeLock& lock = InstalledRuntimeLock();
   try {
     std::string error;
     if (!lock.TryLockExclusive(error))
       throw std::runtime_error(error.empty() ? "the runtime is in use by another player" : error);
     if (fs::exists(dir)) Register(dir, true);
-    if (!ReplaceRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
+    if (!projector::ReplaceRuntime(ReadCarriedRuntime(resources).bytes, dir, error)) throw std::runtime_error(error);
     Register(dir);
     lock.LockShared(error);
     return false;
@@ -121,9 +121,9 @@ bool RunHiddenAndWait(const QString& program, const QStringList& arguments, cons
 bool EnsurePlayerControl() {
   const bool forceReplacement = ForcedReplacementAsked();
   const fs::path dir = platform::RuntimeInstallFolder();
-  const ResourceReader resources = ResourceReader::OpenSelf();
+  const projector::ResourceReader resources = projector::ResourceReader::OpenSelf();
   // Without a carried runtime the installed one stays as it is, forced or not.
-  if (!resources.Find(kRuntimeResource)) return false;
+  if (!resources.Find(projector::kRuntimeResource)) return false;
   std::string error;
   if (!InstalledRuntimeLock().LockShared(error)) platform::TraceLine("[player] " + error);
   OrdinaryInstall(resources, dir);
@@ -140,7 +140,7 @@ int RunRegistrationChild(const std::vector<std::string>& args) {
     fs::remove(dir / kManifestName, ec);
     return 0;
   }
-  if (!LooksLikeRuntime(dir)) return 1;
+  if (!projector::LooksLikeRuntime(dir)) return 1;
   std::string manifest;
   for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
@@ -155,20 +155,20 @@ int RunRegistrationChild(const std::vector<std::string>& args) {
 
 QString ChooseRuntimeFolder() {
   // LUMENFORGE_RUNTIME wins over everything installed.
-  if (const char* env = std::getenv("LUMENFORGE_RUNTIME"); env && *env && LooksLikeRuntime(env)) {
+  if (const char* env = std::getenv("LUMENFORGE_RUNTIME"); env && *env && projector::LooksLikeRuntime(env)) {
     InstalledRuntimeLock().Unlock();
     return QDir::cleanPath(QString::fromLocal8Bit(env));
   }
   const fs::path installed = platform::RuntimeInstallFolder();
   std::error_code ec;
   std::string error;
-  if (LooksLikeRuntime(installed) && fs::exists(installed / kManifestName, ec) &&
-      InstalledRuntimeLock().LockShared(error) && LooksLikeRuntime(installed))
+  if (projector::LooksLikeRuntime(installed) && fs::exists(installed / kManifestName, ec) &&
+      InstalledRuntimeLock().LockShared(error) && projector::LooksLikeRuntime(installed))
     return QString::fromStdString(installed.string());
   InstalledRuntimeLock().Unlock();
   const QString beside = QCoreApplication::applicationDirPath() + "/../runtime/ruffle";
-  if (LooksLikeRuntime(beside.toStdString())) return QDir::cleanPath(beside);
+  if (projector::LooksLikeRuntime(beside.toStdString())) return QDir::cleanPath(beside);
   return {};
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

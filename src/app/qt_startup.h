@@ -7,7 +7,7 @@
 
 #include "projector/command_line.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 // Installs the runtime carried as "OCXRES" into the per-user runtime folder when
 // it is absent (or always, when settings line 33 says "Yes") and has the
@@ -31,4 +31,4 @@ int RunRegistrationChild(const std::vector<std::string>& args);
 // the one that the build put next to the binaries. Empty when there is none.
 QString ChooseRuntimeFolder();
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -17,7 +17,7 @@
 
 #include "app/qt_x11.h"
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 
@@ -252,4 +252,4 @@ void QtWindowHost::RequestClose() {
   QMetaObject::invokeMethod(window_, [w = window_] { if (w) w->close(); }, Qt::QueuedConnection);
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

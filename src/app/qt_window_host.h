@@ -11,7 +11,7 @@ class QMainWindow;
 class QMenu;
 class QSystemTrayIcon;
 
-namespace lf::shell {
+namespace lf::app {
 
 class QtWindowHost : public services::WindowHost {
  public:
@@ -82,4 +82,4 @@ class QtWindowHost : public services::WindowHost {
   std::function<void()> pendingBalloon_;  // shown once the icon has a tray host  // an off-screen move that the window manager refused
 };
 
-}  // namespace lf::shell
+}  // namespace lf::app

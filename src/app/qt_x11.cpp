@@ -14,7 +14,7 @@
 
 #include <cstdlib>
 
-namespace lf::shell {
+namespace lf::app {
 
 namespace {
 
@@ -204,4 +204,4 @@ void X11HideDocks(bool hide) {
   }
 }
 
-}  // namespace lf::shell
+}  // namespace lf::app

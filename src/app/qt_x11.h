@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace lf::shell {
+namespace lf::app {
 
 // Sends what is queued to the X server (no-op elsewhere).
 void FlushDisplay();
@@ -28,4 +28,4 @@ void X11FocusWindow(uint64_t handle);
 // Unmaps the dock windows (panels, taskbars) that are shown, or maps again those unmapped here.
 void X11HideDocks(bool hide);
 
-}  // namespace lf::shell
+}  // namespace lf::app

@@ -92,7 +92,7 @@ std::string_view FieldSplitter::Peek(int n) const {
   return text_.substr(start, end - start);
 }
 
-std::string EvaluateExpression(std::string_view field, player::PlayerControl& player) {
+std::string EvaluateExpression(std::string_view field, services::PlayerControl& player) {
   std::string result;
   if (field.find('&') != std::string_view::npos) {
     FieldSplitter parts(field, '&');
@@ -134,7 +134,7 @@ std::vector<std::string> VariablesNamedIn(std::string_view args) {
   return names;
 }
 
-ArgumentReader::ArgumentReader(std::string_view args, player::PlayerControl& player)
+ArgumentReader::ArgumentReader(std::string_view args, services::PlayerControl& player)
     : text_(args), fields_(args, ','), player_(player) {}
 
 std::string ArgumentReader::Value(int n) const {

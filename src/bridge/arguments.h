@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 
@@ -47,17 +47,17 @@ class FieldSplitter {
 // without "&", the field minus its first and last character. "@amp@" in any case becomes "&"
 // in the whole result. A part that is empty after trimming (two "&" side by side, or one at
 // either end) adds nothing. Reads variables through `player` (which may throw).
-std::string EvaluateExpression(std::string_view field, player::PlayerControl& player);
+std::string EvaluateExpression(std::string_view field, services::PlayerControl& player);
 
 // The arguments of one command: fields of the argument string split at ",".
 class ArgumentReader {
  public:
-  ArgumentReader(std::string_view args, player::PlayerControl& player);
+  ArgumentReader(std::string_view args, services::PlayerControl& player);
 
   // The field as written.
   std::string_view Field(int n) const { return fields_.Field(n); }
   // Value argument: an expression when the field holds a double quote, otherwise the value of
-  // the variable the field names (a missing variable throws player::VariableError).
+  // the variable the field names (a missing variable throws services::VariableError).
   std::string Value(int n) const;
   // Name argument: an expression when the field holds a double quote, otherwise the field.
   std::string Name(int n) const;
@@ -66,7 +66,7 @@ class ArgumentReader {
  private:
   std::string_view text_;
   FieldSplitter fields_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
 };
 
 // The variables that resolving the arguments of `args` may read: fields without a double

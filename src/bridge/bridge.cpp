@@ -18,13 +18,13 @@ class CounterReset {
 
 }  // namespace
 
-Bridge::Bridge(const CommandTable& table, player::PlayerControl& player, BridgeHost& host,
+Bridge::Bridge(const CommandTable& table, services::PlayerControl& player, BridgeHost& host,
                services::Services& services)
     : table_(table), player_(player), host_(host), services_(services) {
   state_.separators = UserNumberSeparators();
 }
 
-void Bridge::ShockwaveFlash1FSCommand(const std::string& command, const std::string& args) {
+void Bridge::OnCommand(const std::string& command, const std::string& args) {
   CounterReset counter;
   std::string name = AsciiLowerCase(command);
   if (name.compare(0, kCommandPrefix.size(), kCommandPrefix) != 0) return;
@@ -74,7 +74,7 @@ int Bridge::FrameNumberShown() {
 }
 
 std::string ErrorText(const std::string& message, int counter, std::string_view args) {
-  if (message == player::kUnspecifiedError) {
+  if (message == services::kUnspecifiedError) {
     return "Variable `" + std::string(FieldSplitter(args, ',').Peek(counter)) +
            "` (parameter number: " + std::to_string(counter) +
            ") does not exist in the movie, or is null and is required.";

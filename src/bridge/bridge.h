@@ -11,7 +11,7 @@
 #include "bridge/variable_snapshot.h"
 #include "services/services.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 
@@ -23,11 +23,11 @@ class Bridge {
  public:
   // The table, player, host and services must outlive the bridge. The number separators are
   // taken from the user's locale.
-  Bridge(const CommandTable& table, player::PlayerControl& player, BridgeHost& host, services::Services& services);
+  Bridge(const CommandTable& table, services::PlayerControl& player, BridgeHost& host, services::Services& services);
 
   // The FSCommand event. Commands may pump events and so call this again before it returns;
   // the nested call shares the argument counter and the switches.
-  void ShockwaveFlash1FSCommand(const std::string& command, const std::string& args);
+  void OnCommand(const std::string& command, const std::string& args);
 
   // The event loop ran (a dialog, a fade, a wait, anything that lets other events through):
   // what the running commands read ahead may be stale now.
@@ -45,7 +45,7 @@ class Bridge {
   int FrameNumberShown();
 
   const CommandTable& table_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   BridgeHost& host_;
   services::Services& services_;
   BridgeState state_;

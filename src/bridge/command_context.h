@@ -43,7 +43,7 @@ class CommandContext {
   // Throws DisplayRequiredError when there is no display.
   void RequireDisplay() const;
 
-  player::PlayerControl& Player() { return player_; }
+  services::PlayerControl& Player() { return player_; }
   BridgeHost& Host() { return host_; }
   BridgeState& State() { return state_; }
   services::WindowHost& Window() { return services_.window; }
@@ -59,6 +59,8 @@ class CommandContext {
     player_.Drop();
     return services_.loop;
   }
+  // For commands whose waits let other events run (and so may change the movie's variables).
+  void ForgetReadAhead() { player_.Drop(); }
 
  private:
   const std::string& command_;

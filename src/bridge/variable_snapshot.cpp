@@ -15,7 +15,7 @@ void SnapshotPlayer::Take(const std::vector<std::string>& names) {
 
 std::string SnapshotPlayer::GetVariable(const std::string& name) {
   if (auto it = snapshot_.find(name); it != snapshot_.end()) {
-    if (!it->second) throw player::VariableError();
+    if (!it->second) throw services::VariableError();
     return *it->second;
   }
   return player_.GetVariable(name);
@@ -45,9 +45,9 @@ void SnapshotPlayer::LoadMovie(int level, const std::string& url) {
   player_.LoadMovie(level, url);
 }
 
-void SnapshotPlayer::TGotoLabel(const std::string& target, const std::string& label) {
+void SnapshotPlayer::GoToLabel(const std::string& target, const std::string& label) {
   Drop();
-  player_.TGotoLabel(target, label);
+  player_.GoToLabel(target, label);
 }
 
 void SnapshotPlayer::SetMovie(const std::string& path) {
@@ -90,9 +90,9 @@ void SnapshotPlayer::SetBGColor(const std::string& color) {
   player_.SetBGColor(color);
 }
 
-void SnapshotPlayer::SetQuality2(const std::string& quality) {
+void SnapshotPlayer::SetQuality(const std::string& quality) {
   Drop();
-  player_.SetQuality2(quality);
+  player_.SetQuality(quality);
 }
 
 }  // namespace lf::bridge

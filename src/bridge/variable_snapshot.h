@@ -12,9 +12,9 @@
 
 namespace lf::bridge {
 
-class SnapshotPlayer : public player::PlayerControl {
+class SnapshotPlayer : public services::PlayerControl {
  public:
-  explicit SnapshotPlayer(player::PlayerControl& player) : player_(player) {}
+  explicit SnapshotPlayer(services::PlayerControl& player) : player_(player) {}
 
   // Reads `names` in one go; a failure leaves the snapshot empty (reads then go to the player).
   void Take(const std::vector<std::string>& names);
@@ -27,7 +27,7 @@ class SnapshotPlayer : public player::PlayerControl {
   void GotoFrame(int frame) override;
   int FlashVersion() override { return player_.FlashVersion(); }
   void LoadMovie(int level, const std::string& url) override;
-  void TGotoLabel(const std::string& target, const std::string& label) override;
+  void GoToLabel(const std::string& target, const std::string& label) override;
 
   void SetMovie(const std::string& path) override;
   std::string Movie() const override { return player_.Movie(); }
@@ -46,11 +46,11 @@ class SnapshotPlayer : public player::PlayerControl {
   std::string Scale() const override { return player_.Scale(); }
   void SetBGColor(const std::string& color) override;
   std::string BGColor() const override { return player_.BGColor(); }
-  void SetQuality2(const std::string& quality) override;
+  void SetQuality(const std::string& quality) override;
   std::string Quality2() const override { return player_.Quality2(); }
 
  private:
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   std::map<std::string, std::optional<std::string>, std::less<>> snapshot_;
 };
 

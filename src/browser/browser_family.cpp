@@ -11,10 +11,10 @@
 #include "bridge/command_table.h"
 #include "bridge/view_placement.h"
 #include "browser/favorites.h"
-#include "browser/model_browser.h"
+#include "browser/headless_browser.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
-#include "system/registry/registry_family.h"
+#include "system/registry/registry.h"
 
 namespace lf::browser {
 
@@ -59,7 +59,7 @@ std::string BrowserAddress(const std::string& argument) {
 }
 
 BrowserFamily::BrowserFamily(services::Services& services)
-    : services_(services), backend_(MakeModelBrowserBackend(services.views)) {}
+    : services_(services), backend_(MakeHeadlessBrowserBackend(services.views)) {}
 
 BrowserFamily::~BrowserFamily() = default;
 

@@ -141,7 +141,7 @@ class QtBrowser : public WebBrowser {
 
 class QtBackend : public BrowserBackend {
  public:
-  explicit QtBackend(shell::QtEmbeddedViews& views) : views_(views) {}
+  explicit QtBackend(services::QtEmbeddedViews& views) : views_(views) {}
 
   std::unique_ptr<WebBrowser> Create(services::ViewId view) override {
     QWidget* container = views_.Container(view);
@@ -152,13 +152,13 @@ class QtBackend : public BrowserBackend {
   }
 
  private:
-  shell::QtEmbeddedViews& views_;
+  services::QtEmbeddedViews& views_;
   std::unique_ptr<QWebEngineProfile> profile_;
 };
 
 }  // namespace
 
-std::unique_ptr<BrowserBackend> MakeQtBrowserBackend(shell::QtEmbeddedViews& views) {
+std::unique_ptr<BrowserBackend> MakeQtBrowserBackend(services::QtEmbeddedViews& views) {
   return std::make_unique<QtBackend>(views);
 }
 

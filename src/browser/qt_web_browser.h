@@ -6,12 +6,12 @@
 
 #include "browser/web_browser.h"
 
-namespace lf::shell {
+namespace lf::services {
 class QtEmbeddedViews;
 }
 
 namespace lf::browser {
 
-std::unique_ptr<BrowserBackend> MakeQtBrowserBackend(shell::QtEmbeddedViews& views);
+std::unique_ptr<BrowserBackend> MakeQtBrowserBackend(services::QtEmbeddedViews& views);
 
 }  // namespace lf::browser

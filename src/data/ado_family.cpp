@@ -146,7 +146,7 @@ void AdoFamily::RegisterExportCommands(bridge::CommandTable& table) {
     const ResultTable& table = OpenResult();
     const size_t record = table.RecordIndex(number);
     const Cell& cell = table.rows[record][table.FieldIndex(field)];
-    files::ThrowIfFailed(files::WriteWholeFile(platform::NativePath(path), cell ? *cell : std::string()), path);
+    platform::ThrowIfFailed(platform::WriteWholeFile(platform::NativePath(path), cell ? *cell : std::string()), path);
   });
 }
 

@@ -11,7 +11,7 @@
 #include "platform/user_folders.h"
 #include "services/player_control.h"
 #include "services/services.h"
-#include "system/images/images_family.h"
+#include "system/images/capture_file.h"
 #include "display/temp_copy.h"
 
 namespace lf::display {
@@ -42,9 +42,8 @@ std::string RelativePath(std::string path) {
 
 }  // namespace
 
-DisplayFamily::DisplayFamily(services::Services& services, images::ImagesFamily& images)
+DisplayFamily::DisplayFamily(services::Services& services)
     : services_(services),
-      images_(images),
       modes_(MakeVirtualDisplayModes()),
       tips_(MakeTipsDialogThrough(services.dialogs)),
       joystick_(services.window, MakeSdlJoystickDevice()) {}
@@ -94,7 +93,7 @@ void DisplayFamily::RegisterMovieCommands(bridge::CommandTable& table) {
   table.Register(family, "savebmp_movie", [this](CommandContext& ctx) {
     const std::string path = platform::NativePath(ctx.Value(1));
     const services::Rect client = ctx.Window().Client();
-    images::SaveCapture(images_.Grabber(), client.left, client.top, client.width, client.height, false, path);
+    system::images::SaveCapture(services_.screen, client.left, client.top, client.width, client.height, false, path);
   });
   table.Register(family, "savebmp_moviearea", [this](CommandContext& ctx) {
     const int x = ctx.StrictInt(1);
@@ -103,7 +102,7 @@ void DisplayFamily::RegisterMovieCommands(bridge::CommandTable& table) {
     const int height = ctx.StrictInt(4);
     const std::string path = platform::NativePath(ctx.Value(5));
     const services::Rect client = ctx.Window().Client();
-    images::SaveCapture(images_.Grabber(), client.left + x, client.top + y, width, height, false, path);
+    system::images::SaveCapture(services_.screen, client.left + x, client.top + y, width, height, false, path);
   });
 }
 

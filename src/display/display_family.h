@@ -11,9 +11,6 @@
 namespace lf::bridge {
 class CommandTable;
 }
-namespace lf::images {
-class ImagesFamily;
-}
 namespace lf::services {
 struct Services;
 }
@@ -22,7 +19,7 @@ namespace lf::display {
 
 class DisplayFamily {
  public:
-  DisplayFamily(services::Services& services, images::ImagesFamily& images);
+  explicit DisplayFamily(services::Services& services);
   ~DisplayFamily();
 
   void RegisterCommands(bridge::CommandTable& table);
@@ -41,7 +38,6 @@ class DisplayFamily {
   void RegisterDisplayCommands(bridge::CommandTable& table);
 
   services::Services& services_;
-  images::ImagesFamily& images_;
   std::unique_ptr<DisplayModes> modes_;
   std::unique_ptr<TipsDialog> tips_;
   bool showTipsOnStartup_ = true;

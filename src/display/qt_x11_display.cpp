@@ -60,7 +60,7 @@ int BitsPerPixel(Display* d) {
 }
 
 // Copies the part of the root window inside (left, top, width, height) onto the black canvas.
-void PasteRoot(Display* d, int left, int top, images::Image& canvas) {
+void PasteRoot(Display* d, int left, int top, services::ScreenCapture& canvas) {
   const Window root = DefaultRootWindow(d);
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(d, root, &attributes)) return;
@@ -95,10 +95,10 @@ void PasteRoot(Display* d, int left, int top, images::Image& canvas) {
   XDestroyImage(image);
 }
 
-class X11ScreenGrabber : public images::ScreenGrabber {
+class X11ScreenGrabber : public services::ScreenGrabber {
  public:
-  images::Image Grab(int left, int top, int width, int height, bool) override {
-    images::Image canvas = images::SolidImage(width, height, 0, 32);
+  services::ScreenCapture Grab(int left, int top, int width, int height, bool) override {
+    services::ScreenCapture canvas = services::BlackCapture(width, height);
     if (Display* d = X11Display()) {
       canvas.bitsPerPixel = BitsPerPixel(d) >= 24 ? 32 : 24;
       PasteRoot(d, left, top, canvas);
@@ -220,7 +220,7 @@ class XTestInput : public JoystickInput {
 
 }  // namespace
 
-std::unique_ptr<images::ScreenGrabber> MakeX11ScreenGrabber() { return std::make_unique<X11ScreenGrabber>(); }
+std::unique_ptr<services::ScreenGrabber> MakeX11ScreenGrabber() { return std::make_unique<X11ScreenGrabber>(); }
 std::unique_ptr<DisplayModes> MakeXRandrDisplayModes() { return std::make_unique<XRandrDisplayModes>(); }
 std::unique_ptr<JoystickInput> MakeXTestInput() { return std::make_unique<XTestInput>(); }
 

@@ -6,11 +6,11 @@
 
 #include "display/display_modes.h"
 #include "display/joystick.h"
-#include "system/images/screen_grabber.h"
+#include "services/screen_grabber.h"
 
 namespace lf::display {
 
-std::unique_ptr<images::ScreenGrabber> MakeX11ScreenGrabber();
+std::unique_ptr<services::ScreenGrabber> MakeX11ScreenGrabber();
 std::unique_ptr<DisplayModes> MakeXRandrDisplayModes();
 std::unique_ptr<JoystickInput> MakeXTestInput();
 

@@ -17,16 +17,17 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
       window_(env.services, env.player, input_, env.readRecord),
       dialogs_(env.services),
       registry_(env.services),
-      system_(lifecycle_),
-      http_(env.services, env.player),
-      simpleFtp_(env.services, env.player, http_.Driver()),
-      display_(env.services, images_),
+      system_([this] { lifecycle_.EscapePressed(); }),
+      http_(env.services, env.player, transfers_),
+      simpleFtp_(env.services, env.player, transfers_),
+      images_(env.services.screen),
+      display_(env.services),
       udp_(env.player),
       httpServer_(env.player, env.bridgeState),
       media_(env.services),
-      serial_(env.player, std::make_unique<serial::QtSerialDevice>(), platform::EnvironmentValue),
+      serial_(env.player, std::make_unique<system::serial::QtSerialDevice>(), platform::EnvironmentValue),
       connectivity_(std::make_unique<net::connectivity::QtConnectionProbe>()),
-      mail_(env.services.loop, env.player, http_.Driver(), platform::EnvironmentValue),
+      mail_(env.services.loop, env.player, transfers_, platform::EnvironmentValue),
       browser_(env.services),
       activex_(env.services) {
   lifecycle_.SetMenuHandler(
@@ -34,7 +35,7 @@ CommandFamilies::CommandFamilies(const FamilyEnvironment& env)
   lifecycle_.SetBalloonHandler([this] { window_.OnBalloonClicked(); });
 }
 
-void CommandFamilies::Configure(const shell::WindowSettings& settings, const std::string& title) {
+void CommandFamilies::Configure(const projector::WindowSettings& settings, const std::string& title) {
   lifecycle_.Configure(settings);
   menus_.Configure(title);
   input_.Configure(settings);
@@ -71,14 +72,14 @@ void RegisterAllCommands(bridge::CommandTable& table, CommandFamilies& families)
   bridge::RegisterBridgeCommands(table);
 }
 
-BridgeWiring::BridgeWiring(player::PlayerControl& player, bridge::BridgeHost& host, services::Services& services,
+BridgeWiring::BridgeWiring(services::PlayerControl& player, bridge::BridgeHost& host, services::Services& services,
                            window::RecordReader readRecord)
     : player_(player), bridge_(table_, player, host, services) {
   families_ = std::make_unique<CommandFamilies>(
       FamilyEnvironment{player, host, services, bridge_.State(), std::move(readRecord)});
   RegisterAllCommands(table_, *families_);
   player_.SetFSCommandHandler([this](const std::string& command, const std::string& args) {
-    bridge_.ShockwaveFlash1FSCommand(command, args);
+    bridge_.OnCommand(command, args);
   });
   // Whatever runs the event loop inside a command (a dialog, a fade, a wait) may let the
   // movie's variables change under it.

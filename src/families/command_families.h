@@ -17,6 +17,7 @@
 #include "services/services.h"
 #include "net/ftp_sessions/ftp_sessions_family.h"
 #include "net/connectivity/connectivity_family.h"
+#include "net/curl_driver.h"
 #include "net/ftp_simple/simple_ftp_family.h"
 #include "net/mail/mail_family.h"
 #include "net/http/http_family.h"
@@ -35,7 +36,7 @@
 #include "window/window_commands.h"
 #include "window/window_lifecycle.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 
@@ -43,7 +44,7 @@ namespace lf::families {
 
 // What the families are built on.
 struct FamilyEnvironment {
-  player::PlayerControl& player;
+  services::PlayerControl& player;
   bridge::BridgeHost& host;
   services::Services& services;
   bridge::BridgeState& bridgeState;
@@ -55,56 +56,58 @@ class CommandFamilies {
   explicit CommandFamilies(const FamilyEnvironment& env);
 
   // Takes what the settings record asks of the families, once, at the window's creation.
-  void Configure(const shell::WindowSettings& settings, const std::string& title);
+  void Configure(const projector::WindowSettings& settings, const std::string& title);
 
   window::WindowLifecycle& Lifecycle() { return lifecycle_; }
   window::Menus& Menus() { return menus_; }
   window::InputFilter& Input() { return input_; }
   window::WindowCommands& Window() { return window_; }
-  files::FilesFamily& Files() { return files_; }
+  system::files::FilesFamily& Files() { return files_; }
   system::DialogsFamily& Dialogs() { return dialogs_; }
   system::registry::RegistryFamily& Registry() { return registry_; }
   system::SystemInfoFamily& System() { return system_; }
   system::ProcessesFamily& Processes() { return processes_; }
-  text::TextFamily& Text() { return text_; }
+  system::text::TextFamily& Text() { return text_; }
   net::http::HttpFamily& Http() { return http_; }
-  net::ftp::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
-  images::ImagesFamily& Images() { return images_; }
+  net::ftp_simple::SimpleFtpFamily& SimpleFtp() { return simpleFtp_; }
+  system::images::ImagesFamily& Images() { return images_; }
   display::DisplayFamily& Display() { return display_; }
   data::AdoFamily& Ado() { return ado_; }
   data::MysqlFamily& Mysql() { return mysql_; }
-  net::ftp::FtpSessionsFamily& FtpSessions() { return ftpSessions_; }
-  net::UdpFamily& Udp() { return udp_; }
+  net::ftp_sessions::FtpSessionsFamily& FtpSessions() { return ftpSessions_; }
+  net::udp::UdpFamily& Udp() { return udp_; }
   net::httpserver::HttpServerFamily& HttpServer() { return httpServer_; }
   media::MediaFamilies& Media() { return media_; }
-  serial::SerialPortFamily& Serial() { return serial_; }
+  system::serial::SerialPortFamily& Serial() { return serial_; }
   net::connectivity::ConnectivityFamily& Connectivity() { return connectivity_; }
   net::mail::MailFamily& Mail() { return mail_; }
   browser::BrowserFamily& Browser() { return browser_; }
   activex::ActiveXFamily& ActiveX() { return activex_; }
 
  private:
+  // Shared by the HTTP, simple FTP and mail families: one libcurl multi handle for all transfers.
+  net::CurlDriver transfers_;
   window::WindowLifecycle lifecycle_;
   window::Menus menus_;
   window::InputFilter input_;
   window::WindowCommands window_;
-  files::FilesFamily files_;
+  system::files::FilesFamily files_;
   system::DialogsFamily dialogs_;
   system::registry::RegistryFamily registry_;
   system::SystemInfoFamily system_;
   system::ProcessesFamily processes_;
-  text::TextFamily text_;
+  system::text::TextFamily text_;
   net::http::HttpFamily http_;
-  net::ftp::SimpleFtpFamily simpleFtp_;
-  images::ImagesFamily images_;
+  net::ftp_simple::SimpleFtpFamily simpleFtp_;
+  system::images::ImagesFamily images_;
   display::DisplayFamily display_;
   data::AdoFamily ado_;
   data::MysqlFamily mysql_;
-  net::ftp::FtpSessionsFamily ftpSessions_;
-  net::UdpFamily udp_;
+  net::ftp_sessions::FtpSessionsFamily ftpSessions_;
+  net::udp::UdpFamily udp_;
   net::httpserver::HttpServerFamily httpServer_;
   media::MediaFamilies media_;
-  serial::SerialPortFamily serial_;
+  system::serial::SerialPortFamily serial_;
   net::connectivity::ConnectivityFamily connectivity_;
   net::mail::MailFamily mail_;
   browser::BrowserFamily browser_;
@@ -118,7 +121,7 @@ class BridgeWiring {
  public:
   // The player's FSCommand event is connected to the bridge. Everything passed in must outlive
   // the wiring.
-  BridgeWiring(player::PlayerControl& player, bridge::BridgeHost& host, services::Services& services,
+  BridgeWiring(services::PlayerControl& player, bridge::BridgeHost& host, services::Services& services,
                window::RecordReader readRecord);
   ~BridgeWiring();
 
@@ -129,7 +132,7 @@ class BridgeWiring {
   bridge::CommandTable& Table() { return table_; }
 
  private:
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   bridge::CommandTable table_;
   bridge::Bridge bridge_;
   std::unique_ptr<CommandFamilies> families_;

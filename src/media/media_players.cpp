@@ -5,15 +5,15 @@
 
 #include "bridge/command_context.h"
 #include "media/media_families.h"
-#include "media/media_probe.h"
-#include "media/model_media.h"
+#include "platform/media_probe.h"
+#include "media/headless_media.h"
 #include "platform/paths.h"
 #include "services/placement.h"
 
 namespace lf::media {
 
 MediaPlayers::MediaPlayers(services::EmbeddedViews& views)
-    : views_(views), backend_(MakeModelMediaBackend(views, [] { return !LoadableMediaBackend().empty(); })) {}
+    : views_(views), backend_(MakeHeadlessMediaBackend(views, [] { return !platform::LoadableMediaBackend().empty(); })) {}
 
 Player& MediaPlayers::Create(const std::string& owner, const services::Rect& picture,
                              std::optional<services::Rect> panel) {

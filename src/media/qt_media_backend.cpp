@@ -16,7 +16,7 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-#include "media/media_probe.h"
+#include "platform/media_probe.h"
 #include "services/qt_embedded_views.h"
 
 namespace lf::media {
@@ -169,21 +169,21 @@ class QtPlayer : public MediaPlayer {
 
 class QtBackend : public MediaBackend {
  public:
-  explicit QtBackend(shell::QtEmbeddedViews& views) : views_(views) {}
-  bool Installed() override { return PrepareMediaBackend(); }
+  explicit QtBackend(services::QtEmbeddedViews& views) : views_(views) {}
+  bool Installed() override { return platform::PrepareMediaBackend(); }
   std::unique_ptr<MediaPlayer> Create(services::ViewId picture, std::optional<services::ViewId> panel) override {
     // Qt Multimedia ends the process when it has no backend: ask before touching it.
-    if (!PrepareMediaBackend()) throw std::runtime_error("Class not registered");
+    if (!platform::PrepareMediaBackend()) throw std::runtime_error("Class not registered");
     return std::make_unique<QtPlayer>(views_.Container(picture), panel ? views_.Container(*panel) : nullptr);
   }
 
  private:
-  shell::QtEmbeddedViews& views_;
+  services::QtEmbeddedViews& views_;
 };
 
 }  // namespace
 
-std::unique_ptr<MediaBackend> MakeQtMediaBackend(shell::QtEmbeddedViews& views) {
+std::unique_ptr<MediaBackend> MakeQtMediaBackend(services::QtEmbeddedViews& views) {
   return std::make_unique<QtBackend>(views);
 }
 

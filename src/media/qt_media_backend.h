@@ -5,12 +5,12 @@
 
 #include "media/media_backend.h"
 
-namespace lf::shell {
+namespace lf::services {
 class QtEmbeddedViews;
 }
 
 namespace lf::media {
 
-std::unique_ptr<MediaBackend> MakeQtMediaBackend(shell::QtEmbeddedViews& views);
+std::unique_ptr<MediaBackend> MakeQtMediaBackend(services::QtEmbeddedViews& views);
 
 }  // namespace lf::media

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::shell {
+namespace lf::platform {
 
 template <typename T>
 void PutLittleEndian(std::string& out, T value) {
@@ -47,4 +47,4 @@ class ByteCursor {
   size_t pos_ = 0;
 };
 
-}  // namespace lf::shell
+}  // namespace lf::platform

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace lf::files {
+namespace lf::platform {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::string AnsiBytesToText(std::string_view bytes) {
   return IsValidUtf8(bytes) ? std::string(bytes) : Windows1252ToUtf8(bytes);
 }
 
-}  // namespace lf::files
+}  // namespace lf::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::files {
+namespace lf::platform {
 
 bool IsValidUtf8(std::string_view bytes);
 
@@ -19,4 +19,4 @@ std::string Windows1252ToUtf8(std::string_view bytes);
 // A file's bytes as text: unchanged when they are valid UTF-8, else read as Windows-1252.
 std::string AnsiBytesToText(std::string_view bytes);
 
-}  // namespace lf::files
+}  // namespace lf::platform

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace lf::files {
+namespace lf::platform {
 
 std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
   const int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -66,30 +66,30 @@ std::string WriteTarget(const std::string& path) {
 
 }  // namespace
 
-WriteResult WriteWholeFile(const std::string& nativePath, std::string_view bytes) {
-  if (nativePath.empty() || nativePath.back() == '/') return WriteResult::kCannotCreate;
+platform::WriteResult WriteWholeFile(const std::string& nativePath, std::string_view bytes) {
+  if (nativePath.empty() || nativePath.back() == '/') return platform::WriteResult::kCannotCreate;
   const std::string path = WriteTarget(nativePath);
   struct stat info {};
   const bool exists = stat(path.c_str(), &info) == 0;
   if (exists && (S_ISDIR(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-    return WriteResult::kCannotCreate;
+    return platform::WriteResult::kCannotCreate;
   const size_t slash = path.rfind('/');
   std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".lumenforge-XXXXXX";
   const int fd = mkstemp(temp.data());
-  if (fd < 0) return WriteResult::kCannotCreate;
+  if (fd < 0) return platform::WriteResult::kCannotCreate;
   fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode());
   const bool written = WriteAll(fd, bytes);
   const bool closed = close(fd) == 0;
   if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
     unlink(temp.c_str());
-    return WriteResult::kWriteFailed;
+    return platform::WriteResult::kWriteFailed;
   }
-  return WriteResult::kOk;
+  return platform::WriteResult::kOk;
 }
 
-void ThrowIfFailed(WriteResult result, std::string_view moviePath) {
-  if (result == WriteResult::kCannotCreate) throw std::runtime_error("Cannot create file " + std::string(moviePath));
-  if (result == WriteResult::kWriteFailed) throw std::runtime_error("Cannot write file " + std::string(moviePath));
+void ThrowIfFailed(platform::WriteResult result, std::string_view moviePath) {
+  if (result == platform::WriteResult::kCannotCreate) throw std::runtime_error("Cannot create file " + std::string(moviePath));
+  if (result == platform::WriteResult::kWriteFailed) throw std::runtime_error("Cannot write file " + std::string(moviePath));
 }
 
-}  // namespace lf::files
+}  // namespace lf::platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::files {
+namespace lf::platform {
 
 // The file's bytes; nothing when it cannot be opened or read (a folder cannot).
 std::optional<std::string> ReadWholeFile(const std::string& nativePath);
@@ -21,4 +21,4 @@ WriteResult WriteWholeFile(const std::string& nativePath, std::string_view bytes
 // "Cannot write file PATH", with the path as the movie gave it.
 void ThrowIfFailed(WriteResult result, std::string_view moviePath);
 
-}  // namespace lf::files
+}  // namespace lf::platform

@@ -17,7 +17,7 @@ bool SameIgnoringCase(std::string_view text, std::string_view lower) {
 
 void PlayerProperties::SetScaleMode(int mode) {
   scaleMode_ = mode;
-  config_.scale = mode == kScaleExactFit ? "exactFit" : "showAll";
+  config_.scale = mode == services::kScaleExactFit ? "exactFit" : "showAll";
 }
 
 void PlayerProperties::SetScale(const std::string& scale) {
@@ -37,7 +37,7 @@ void PlayerProperties::SetBGColor(const std::string& color) {
   config_.backgroundColor = ok ? color : std::string();
 }
 
-void PlayerProperties::SetQuality2(const std::string& quality) {
+void PlayerProperties::SetQuality(const std::string& quality) {
   quality_ = quality;
   config_.quality = SameIgnoringCase(quality, "low") ? "low" : "high";
 }

@@ -27,7 +27,7 @@ class PlayerProperties {
   bool Transparent() const { return config_.wmode == "transparent"; }
   void SetBGColor(const std::string& color);
   const std::string& BGColor() const { return bgColor_; }
-  void SetQuality2(const std::string& quality);
+  void SetQuality(const std::string& quality);
   const std::string& Quality2() const { return quality_; }
 
   // Ruffle's settings; `base` is the address relative URLs resolve against.
@@ -36,7 +36,7 @@ class PlayerProperties {
  private:
   RuffleConfig config_;
   std::string wmode_ = "Window", base_, scale_ = "ShowAll", bgColor_, quality_ = "High";
-  int scaleMode_ = kScaleShowAll;
+  int scaleMode_ = services::kScaleShowAll;
 };
 
 }  // namespace lf::player

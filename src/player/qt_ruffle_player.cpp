@@ -180,7 +180,7 @@ bool RufflePlayer::WaitForHelper() {
 }
 
 QJsonValue RufflePlayer::Call(const QString& script) {
-  if (!WaitForHelper()) throw VariableError();
+  if (!WaitForHelper()) throw services::VariableError();
   CommandQueue::WaitScope wait(commands_);
   return channel_->Call(script);
 }
@@ -199,7 +199,7 @@ std::vector<std::optional<std::string>> RufflePlayer::GetVariables(const std::ve
 
 std::string RufflePlayer::GetVariable(const std::string& name) {
   auto values = GetVariables({name});
-  if (!values[0]) throw VariableError();
+  if (!values[0]) throw services::VariableError();
   return *values[0];
 }
 
@@ -238,7 +238,7 @@ void RufflePlayer::GotoFrame(int frame) {
   Call(QStringLiteral("lf.gotoFrame(%1)").arg(frame));
 }
 
-void RufflePlayer::TGotoLabel(const std::string& target, const std::string& label) {
+void RufflePlayer::GoToLabel(const std::string& target, const std::string& label) {
   Call("lf.gotoLabel(" + Js(RewriteRootPath(target)) + "," + Js(label) + ")");
 }
 

@@ -28,7 +28,7 @@ namespace lf::player {
 class PageChannel;
 class PlayerServer;
 
-class RufflePlayer : public QObject, public PlayerControl {
+class RufflePlayer : public QObject, public services::PlayerControl {
   Q_OBJECT
  public:
   // `runtimeDir` holds ruffle.js and its files.
@@ -50,7 +50,7 @@ class RufflePlayer : public QObject, public PlayerControl {
   void GotoFrame(int frame) override;
   int FlashVersion() override;
   void LoadMovie(int level, const std::string& url) override;
-  void TGotoLabel(const std::string& target, const std::string& label) override;
+  void GoToLabel(const std::string& target, const std::string& label) override;
   void SetVariable(const std::string& name, const std::string& value) override;
   std::string GetVariable(const std::string& name) override;
 
@@ -73,7 +73,7 @@ class RufflePlayer : public QObject, public PlayerControl {
   std::string Scale() const override { return properties_.Scale(); }
   void SetBGColor(const std::string& color) override { properties_.SetBGColor(color); }
   std::string BGColor() const override { return properties_.BGColor(); }
-  void SetQuality2(const std::string& quality) override { properties_.SetQuality2(quality); }
+  void SetQuality(const std::string& quality) override { properties_.SetQuality(quality); }
   std::string Quality2() const override { return properties_.Quality2(); }
 
  private:

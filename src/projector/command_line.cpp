@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace lf::shell {
+namespace lf::projector {
 
 namespace {
 std::string UpperFirstParameter(const std::vector<std::string>& parameters) {
@@ -39,4 +39,4 @@ std::vector<std::string> KeptParameters() {
   return Kept().empty() ? std::vector<std::string>{} : std::vector<std::string>(Kept().begin() + 1, Kept().end());
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

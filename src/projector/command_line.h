@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::shell {
+namespace lf::projector {
 
 enum class StartRole { kMainWindow, kAboutBox, kNone };
 // The role of the first command-line parameter (upper-cased; only the first counts).
@@ -18,4 +18,4 @@ const std::vector<std::string>& KeptCommandLine();
 // The parameters of the kept command line: all but the program.
 std::vector<std::string> KeptParameters();
 
-}  // namespace lf::shell
+}  // namespace lf::projector

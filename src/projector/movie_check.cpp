@@ -11,7 +11,7 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 
-namespace lf::swf {
+namespace lf::projector {
 namespace {
 
 constexpr std::string_view kPrefix = "lumenforge.";
@@ -293,7 +293,7 @@ bool MovieCheck::AllBuilt() const {
   return std::all_of(words.begin(), words.end(), [](const WordUse& w) { return w.built; });
 }
 
-MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt,
+MovieCheck CheckMovie(const swf::MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt,
                       const ControlLookup& controlClass) {
   MovieCheck check;
   check.actionScript3 = scan.actionScript3;
@@ -301,7 +301,7 @@ MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::strin
   std::map<std::string, int> others;
   std::unordered_map<std::string, SeenOfWord> seen;
   std::unordered_set<std::string> seenNames;
-  for (const CommandCall& call : scan.calls) {
+  for (const swf::CommandCall& call : scan.calls) {
     const std::string& command = call.command.text;
     if (!StartsWithNoCase(command, kPrefix)) {
       if (call.command.complete) {
@@ -320,7 +320,7 @@ MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::strin
     use.word = word;
     ++use.uses;
     SeenOfWord& seenOfWord = seen[word];
-    AddDistinct(use.places, seenOfWord.places, DescribePlace(call));
+    AddDistinct(use.places, seenOfWord.places, swf::DescribePlace(call));
     if (call.arguments.complete) {
       AddDistinct(use.literalArguments, seenOfWord.arguments, call.arguments.text);
     } else {
@@ -354,4 +354,4 @@ MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::strin
   return check;
 }
 
-}  // namespace lf::swf
+}  // namespace lf::projector

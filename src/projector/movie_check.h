@@ -11,7 +11,7 @@
 
 #include "swf/command_scan.h"
 
-namespace lf::swf {
+namespace lf::projector {
 
 struct WordUse {
   std::string word;       // lower-case, after "lumenforge."
@@ -49,7 +49,7 @@ using ControlLookup = std::function<std::optional<std::string>(const std::string
 
 // `isBuilt` says whether the player has a command for a (lower-case) word; `controlClass`, when
 // given, checks the controls the movie inserts against the player's list.
-MovieCheck CheckMovie(const MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt,
+MovieCheck CheckMovie(const swf::MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt,
                       const ControlLookup& controlClass = {});
 
 // The listed word closest to `word` (edit distance; ties to the first in the index).
@@ -61,4 +61,4 @@ bool FamilyNeedsDisplay(std::string_view family);
 // The Windows-era things a string of the movie takes for granted.
 std::vector<Finding> FindWindowsAssumptions(std::string_view text);
 
-}  // namespace lf::swf
+}  // namespace lf::projector

@@ -4,7 +4,7 @@
 #include "platform/private_folder.h"
 #include "platform/user_folders.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 VariableList PredefinedVariables(const std::string& languageName) {
   using namespace platform;
@@ -35,4 +35,4 @@ VariableList PredefinedVariables(const std::string& languageName) {
   };
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

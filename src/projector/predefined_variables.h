@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace lf::shell {
+namespace lf::projector {
 
 using VariableList = std::vector<std::pair<std::string, std::string>>;
 
@@ -12,4 +12,4 @@ using VariableList = std::vector<std::pair<std::string, std::string>>;
 // the locale database); it is cut to 50 characters.
 VariableList PredefinedVariables(const std::string& languageName);
 
-}  // namespace lf::shell
+}  // namespace lf::projector

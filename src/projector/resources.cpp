@@ -13,7 +13,7 @@
 #include "platform/zlib_stream.h"
 #include "platform/little_endian.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 using platform::Crc32;
 
@@ -120,11 +120,11 @@ std::string BuildIndex(const std::vector<NamedResource>& resources) {
   std::string index;
   uint64_t offset = 0;
   for (const auto& r : resources) {
-    PutLittleEndian<uint16_t>(index, static_cast<uint16_t>(r.name.size()));
-    PutLittleEndian<uint16_t>(index, kResourceTypeRcData);
-    PutLittleEndian<uint32_t>(index, Crc32(r.bytes));
-    PutLittleEndian<uint64_t>(index, offset);
-    PutLittleEndian<uint64_t>(index, r.bytes.size());
+    platform::PutLittleEndian<uint16_t>(index, static_cast<uint16_t>(r.name.size()));
+    platform::PutLittleEndian<uint16_t>(index, kResourceTypeRcData);
+    platform::PutLittleEndian<uint32_t>(index, Crc32(r.bytes));
+    platform::PutLittleEndian<uint64_t>(index, offset);
+    platform::PutLittleEndian<uint64_t>(index, r.bytes.size());
     index += r.name;
     offset += r.bytes.size();
   }
@@ -133,16 +133,16 @@ std::string BuildIndex(const std::vector<NamedResource>& resources) {
 
 std::string BuildTrailer(std::string_view index, uint64_t dataSize, uint32_t count) {
   std::string trailer;
-  PutLittleEndian<uint32_t>(trailer, kResourceFormatVersion);
-  PutLittleEndian<uint32_t>(trailer, count);
-  PutLittleEndian<uint64_t>(trailer, dataSize + index.size());
-  PutLittleEndian<uint64_t>(trailer, dataSize);
-  PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(index.size()));
-  PutLittleEndian<uint32_t>(trailer, 0);  // checksum, filled in below
+  platform::PutLittleEndian<uint32_t>(trailer, kResourceFormatVersion);
+  platform::PutLittleEndian<uint32_t>(trailer, count);
+  platform::PutLittleEndian<uint64_t>(trailer, dataSize + index.size());
+  platform::PutLittleEndian<uint64_t>(trailer, dataSize);
+  platform::PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(index.size()));
+  platform::PutLittleEndian<uint32_t>(trailer, 0);  // checksum, filled in below
   trailer += kResourceMagic;
   uint32_t crc = TrailerChecksum(index, trailer);
   std::string checksum;
-  PutLittleEndian<uint32_t>(checksum, crc);
+  platform::PutLittleEndian<uint32_t>(checksum, crc);
   trailer.replace(kTrailerChecksummedSize, 4, checksum);
   return trailer;
 }
@@ -158,7 +158,7 @@ struct Trailer {
 
 Trailer ParseTrailer(std::string_view bytes) {
   Trailer t;
-  ByteCursor cursor(bytes);
+  platform::ByteCursor cursor(bytes);
   cursor.Read(t.version);
   cursor.Read(t.count);
   cursor.Read(t.blockSize);
@@ -261,7 +261,7 @@ void ResourceReader::Load() {
   }
   std::vector<ResourceEntry> entries;
   std::vector<std::string_view> names;
-  ByteCursor cursor(index);
+  platform::ByteCursor cursor(index);
   for (uint32_t i = 0; i < t.count; ++i) {
     uint16_t nameLength = 0;
     ResourceEntry e;
@@ -395,4 +395,4 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool e
   return true;
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

@@ -15,7 +15,7 @@
 
 #include "platform/own_executable.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 inline constexpr std::string_view kMovieResource = "FLASHRES";
 inline constexpr std::string_view kSettingsResource = "INIRES";
@@ -121,4 +121,4 @@ std::string LoadResource(const std::string& executablePath, std::string_view nam
 // the umask allows. Nothing is left behind on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable, std::string& error);
 
-}  // namespace lf::shell
+}  // namespace lf::projector

@@ -16,7 +16,7 @@
 #include "platform/zlib_stream.h"
 #include "platform/little_endian.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 namespace fs = std::filesystem;
 
@@ -68,7 +68,7 @@ bool PathsConflict(const std::vector<ParsedFile>& files, std::string& error) {
   return false;
 }
 
-bool ParseFileHeader(ByteCursor& cursor, ParsedFile& file, std::string& error) {
+bool ParseFileHeader(platform::ByteCursor& cursor, ParsedFile& file, std::string& error) {
   uint16_t pathLength = 0;
   uint16_t method = 0;
   std::string_view path;
@@ -101,7 +101,7 @@ bool ParseFileHeader(ByteCursor& cursor, ParsedFile& file, std::string& error) {
 }
 
 bool ParseBundle(std::string_view bundle, std::vector<ParsedFile>& files, std::string& error) {
-  ByteCursor cursor(bundle);
+  platform::ByteCursor cursor(bundle);
   std::string_view magic;
   uint32_t version = 0;
   uint32_t count = 0;
@@ -205,12 +205,12 @@ bool ReadWholeFile(const fs::path& path, std::string& bytes) {
 void AppendFile(std::string& bundle, const std::string& path, const std::string& bytes, bool executable) {
   std::string deflated = Deflate(bytes);
   bool deflate = deflated.size() < bytes.size();
-  PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(path.size()));
-  PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(deflate ? BundleMethod::kDeflated : BundleMethod::kStored));
-  PutLittleEndian<uint32_t>(bundle, executable ? 0755 : 0644);
-  PutLittleEndian<uint64_t>(bundle, bytes.size());
-  PutLittleEndian<uint64_t>(bundle, deflate ? deflated.size() : bytes.size());
-  PutLittleEndian<uint32_t>(bundle, platform::Crc32(bytes));
+  platform::PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(path.size()));
+  platform::PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(deflate ? BundleMethod::kDeflated : BundleMethod::kStored));
+  platform::PutLittleEndian<uint32_t>(bundle, executable ? 0755 : 0644);
+  platform::PutLittleEndian<uint64_t>(bundle, bytes.size());
+  platform::PutLittleEndian<uint64_t>(bundle, deflate ? deflated.size() : bytes.size());
+  platform::PutLittleEndian<uint32_t>(bundle, platform::Crc32(bytes));
   bundle += path;
   bundle += deflate ? deflated : bytes;
 }
@@ -315,8 +315,8 @@ bool BuildRuntimeBundle(const fs::path& dir, std::string& bundle, std::string& e
   }
   std::sort(files.begin(), files.end());
   bundle.assign(kBundleMagic);
-  PutLittleEndian<uint32_t>(bundle, kBundleFormatVersion);
-  PutLittleEndian<uint32_t>(bundle, static_cast<uint32_t>(files.size()));
+  platform::PutLittleEndian<uint32_t>(bundle, kBundleFormatVersion);
+  platform::PutLittleEndian<uint32_t>(bundle, static_cast<uint32_t>(files.size()));
   uint64_t total = 0;
   for (const auto& [relative, path] : files) {
     std::string bytes;
@@ -364,4 +364,4 @@ bool UnpackRuntimeBundle(std::string_view bundle, const fs::path& destDir, std::
   return true;
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

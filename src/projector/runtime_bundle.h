@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lf::shell {
+namespace lf::projector {
 
 inline constexpr std::string_view kBundleMagic = "LFRTBNDL";
 inline constexpr uint32_t kBundleFormatVersion = 1;
@@ -52,4 +52,4 @@ bool CheckRuntimeBundle(std::string_view bundle, std::string& error);
 // all or nothing unpack into an empty staging folder and rename it.
 bool UnpackRuntimeBundle(std::string_view bundle, const std::filesystem::path& destDir, std::string& error);
 
-}  // namespace lf::shell
+}  // namespace lf::projector

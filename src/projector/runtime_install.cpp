@@ -11,7 +11,7 @@
 #include "platform/user_folders.h"
 #include "projector/runtime_bundle.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 namespace fs = std::filesystem;
 
@@ -125,4 +125,4 @@ bool ReplaceRuntime(std::string_view bundle, const fs::path& dir, std::string& e
   return true;
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

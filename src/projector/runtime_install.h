@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::shell {
+namespace lf::projector {
 
 // The analog of a loadable control file: a folder holding the runtime's entry script.
 bool LooksLikeRuntime(const std::filesystem::path& dir);
@@ -51,4 +51,4 @@ bool InstallRuntime(std::string_view bundle, const std::filesystem::path& dir, s
 // the exclusive lock.
 bool ReplaceRuntime(std::string_view bundle, const std::filesystem::path& dir, std::string& error);
 
-}  // namespace lf::shell
+}  // namespace lf::projector

@@ -6,7 +6,7 @@
 #include "platform/private_folder.h"
 #include "projector/temp_movie.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::vector<std::string> ReadSettingsRecord(const std::string& executablePath) {
   return SplitSettingsRecord(PassThroughFile(platform::PrivateTempFolder(), kSettingsFileName, record));
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

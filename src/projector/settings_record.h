@@ -10,7 +10,7 @@
 
 #include "projector/resources.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 inline constexpr size_t kSettingsLineCount = 34;
 
@@ -90,4 +90,4 @@ inline constexpr const char* kSettingsFileName = "dav2ire.ini";
 // file in it cannot be written or read: a failed read is never an empty record.
 std::vector<std::string> ReadSettingsRecord(const std::string& executablePath = kSelfExecutable);
 
-}  // namespace lf::shell
+}  // namespace lf::projector

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace lf::shell {
+namespace lf::projector {
 
 namespace {
 
@@ -122,4 +122,4 @@ void WritePrivateFile(const std::string& path, std::string_view bytes) {
   if (!WriteAllAndClose(fd, bytes)) Throw("Cannot write file", path, errno);
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::shell {
+namespace lf::projector {
 
 // Creates the movie copy in `folder` under the first free name of "rf.swf", "rf1.swf",
 // "rf2.swf", ... (a name taken by a file, a folder or a link is not free) and writes
@@ -22,4 +22,4 @@ std::string PassThroughFile(const std::string& folder, const std::string& name, 
 // symbolic link planted at that name. Throws std::runtime_error on failure.
 void WritePrivateFile(const std::string& path, std::string_view bytes);
 
-}  // namespace lf::shell
+}  // namespace lf::projector

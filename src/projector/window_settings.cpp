@@ -5,7 +5,7 @@
 #include "bridge/arguments.h"
 #include "projector/settings_record.h"
 
-namespace lf::shell {
+namespace lf::projector {
 
 namespace {
 
@@ -117,4 +117,4 @@ WindowSettings DecodeWindowSettings(const std::vector<std::string>& lines) {
   return settings;
 }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::shell {
+namespace lf::projector {
 
 enum class InitialSize { kDesign, kMaximized, kMinimized, kMovie, kCustom };
 enum class Placement { kDesign, kCentered, kCustom };
@@ -67,4 +67,4 @@ inline int RedOf(ColorRef c) { return c & 0xFF; }
 inline int GreenOf(ColorRef c) { return (c >> 8) & 0xFF; }
 inline int BlueOf(ColorRef c) { return (c >> 16) & 0xFF; }
 
-}  // namespace lf::shell
+}  // namespace lf::projector

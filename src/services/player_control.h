@@ -1,7 +1,7 @@
 #pragma once
 // The movie player as the rest of the system sees it: the event, methods and properties
 // that commands and the main window use. RufflePlayer plays real movies in the GUI;
-// MemoryPlayer stands in for it in tests and in the headless bridge console.
+// HeadlessPlayer stands in for it in tests and in the headless bridge console.
 // Every string is UTF-8; every call is made on the main thread.
 #include <functional>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace lf::player {
+namespace lf::services {
 
 // The message of the error that a failed GetVariable raises. The bridge's error guard
 // recognises it by this exact text.
@@ -43,7 +43,7 @@ class PlayerControl {
   virtual int FlashVersion() = 0;
   virtual void LoadMovie(int level, const std::string& url) = 0;
   // Sends `target` ("/" is the main timeline) to a frame label; an unknown label changes nothing.
-  virtual void TGotoLabel(const std::string& target, const std::string& label) = 0;
+  virtual void GoToLabel(const std::string& target, const std::string& label) = 0;
   virtual void SetVariable(const std::string& name, const std::string& value) = 0;
   // Throws VariableError when the variable does not exist or is undefined.
   virtual std::string GetVariable(const std::string& name) = 0;
@@ -84,7 +84,7 @@ class PlayerControl {
   virtual void SetBGColor(const std::string& color) = 0;
   virtual std::string BGColor() const = 0;
   // "High" or "Low".
-  virtual void SetQuality2(const std::string& quality) = 0;
+  virtual void SetQuality(const std::string& quality) = 0;
   virtual std::string Quality2() const = 0;
 
  protected:
@@ -100,4 +100,4 @@ class PlayerControl {
   FSCommandHandler fsCommand_;
 };
 
-}  // namespace lf::player
+}  // namespace lf::services

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace lf::shell {
+namespace lf::services {
 
 services::Size QtEmbeddedViews::MovieArea() const {
   if (!movie_) return {};
@@ -79,4 +79,4 @@ void QtEmbeddedViews::Remove(services::ViewId view) {
   if (v->widget) v->widget->hide();
 }
 
-}  // namespace lf::shell
+}  // namespace lf::services

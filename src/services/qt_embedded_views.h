@@ -8,7 +8,7 @@
 
 #include "services/embedded_views.h"
 
-namespace lf::shell {
+namespace lf::services {
 
 class QtEmbeddedViews : public services::EmbeddedViews {
  public:
@@ -42,4 +42,4 @@ class QtEmbeddedViews : public services::EmbeddedViews {
   services::ViewId lastView_ = 0;
 };
 
-}  // namespace lf::shell
+}  // namespace lf::services

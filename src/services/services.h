@@ -5,6 +5,7 @@
 #include "services/dialogs.h"
 #include "services/embedded_views.h"
 #include "services/event_loop.h"
+#include "services/screen_grabber.h"
 #include "services/window_host.h"
 
 namespace lf::services {
@@ -15,6 +16,7 @@ struct Services {
   Desktop& desktop;
   EventLoop& loop;
   EmbeddedViews& views;
+  ScreenGrabber& screen;
 };
 
 }  // namespace lf::services

@@ -26,7 +26,7 @@ class DesktopSession {
 };
 
 // Does nothing.
-class InertSession : public DesktopSession {
+class HeadlessSession : public DesktopSession {
  public:
   void Power(PowerAction) override {}
   void SetWallpaper(const std::string&) override {}

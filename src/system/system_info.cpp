@@ -8,13 +8,10 @@
 #include "platform/paths.h"
 #include "system/cd_drive.h"
 #include "system/system_facts.h"
-#include "window/window_lifecycle.h"
 
 namespace lf::system {
 
 using bridge::CommandContext;
-
-SystemInfoFamily::SystemInfoFamily(window::WindowLifecycle& lifecycle) : lifecycle_(lifecycle) {}
 
 void SystemInfoFamily::Power(CommandContext& ctx, PowerAction action) {
   const std::string mode = ctx.Value(1);
@@ -27,7 +24,7 @@ void SystemInfoFamily::Power(CommandContext& ctx, PowerAction action) {
     ask.buttons = {"ok", "cancel"};
     if (ctx.Dialogs().ShowDialog(ask).button != "ok") return;
   }
-  lifecycle_.EscapePressed();
+  beforePower_();
   session_->Power(action);
 }
 

@@ -10,7 +10,7 @@
 
 namespace lf::window {
 
-InputFilter::InputFilter(services::Services& services, player::PlayerControl& player, bridge::BridgeHost& host,
+InputFilter::InputFilter(services::Services& services, services::PlayerControl& player, bridge::BridgeHost& host,
                          WindowLifecycle& lifecycle, const Menus& menus)
     : services_(services), player_(player), host_(host), lifecycle_(lifecycle), menus_(menus) {
   const std::vector<std::string> commandLine = host_.CommandLine();
@@ -18,10 +18,10 @@ InputFilter::InputFilter(services::Services& services, player::PlayerControl& pl
   lastCursor_ = services_.desktop.Cursor();
 }
 
-void InputFilter::Configure(const shell::WindowSettings& s) {
-  leftDrag_ = s.leftClick == shell::LeftClick::kDragMoves;
-  rightDrag_ = s.rightClick == shell::RightClick::kDragMoves;
-  rightButtonOff_ = s.rightClick == shell::RightClick::kMovieMenu;
+void InputFilter::Configure(const projector::WindowSettings& s) {
+  leftDrag_ = s.leftClick == projector::LeftClick::kDragMoves;
+  rightDrag_ = s.rightClick == projector::RightClick::kDragMoves;
+  rightButtonOff_ = s.rightClick == projector::RightClick::kMovieMenu;
 }
 
 void InputFilter::RegisterCommands(bridge::CommandTable& table) {

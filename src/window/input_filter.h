@@ -9,13 +9,13 @@
 #include "services/services.h"
 #include "projector/window_settings.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 namespace lf::bridge {
 class BridgeHost;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
 namespace lf::window {
 
@@ -43,11 +43,11 @@ struct InputEvent {
 
 class InputFilter {
  public:
-  InputFilter(services::Services& services, player::PlayerControl& player, bridge::BridgeHost& host,
+  InputFilter(services::Services& services, services::PlayerControl& player, bridge::BridgeHost& host,
               WindowLifecycle& lifecycle, const Menus& menus);
 
   // Lines 12 and 13 of the record. The first command-line parameter decides the screen-saver run.
-  void Configure(const shell::WindowSettings& settings);
+  void Configure(const projector::WindowSettings& settings);
   void RegisterCommands(bridge::CommandTable& table);
 
   // True when the event is handled here and must not reach the player.
@@ -65,7 +65,7 @@ class InputFilter {
   bool Drag(const InputEvent& event, MouseButton button);
 
   services::Services& services_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   bridge::BridgeHost& host_;
   WindowLifecycle& lifecycle_;
   const Menus& menus_;

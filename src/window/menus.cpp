@@ -48,7 +48,7 @@ std::vector<std::string> HeaderCaptions(const std::vector<services::Menu>& bar) 
 }
 }  // namespace
 
-Menus::Menus(services::Services& services, player::PlayerControl& player) : services_(services), player_(player) {}
+Menus::Menus(services::Services& services, services::PlayerControl& player) : services_(services), player_(player) {}
 
 void Menus::Configure(const std::string& title) {
   menus_.trayMenu.assign(1, "Exit " + title);
@@ -81,7 +81,7 @@ void Menus::OnMenuItem(services::MenuKind menu, int header, int index) {
   if (index < 0 || index >= static_cast<int>(items->size())) return;
   const std::string& caption = (*items)[static_cast<size_t>(index)];
   if (caption == kDivider) return;
-  player_.TGotoLabel("/", LabelForCaption(caption));
+  player_.GoToLabel("/", LabelForCaption(caption));
 }
 
 void Menus::RegisterCommands(bridge::CommandTable& table) {

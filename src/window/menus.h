@@ -8,13 +8,13 @@
 
 #include "services/services.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
 namespace lf::window {
 
@@ -29,7 +29,7 @@ int FindCaption(const std::vector<std::string>& captions, std::string_view wante
 
 class Menus {
  public:
-  Menus(services::Services& services, player::PlayerControl& player);
+  Menus(services::Services& services, services::PlayerControl& player);
 
   // The tray menu starts with the exit item, "Exit " and the application's title.
   void Configure(const std::string& title);
@@ -45,7 +45,7 @@ class Menus {
   void Changed();
 
   services::Services& services_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   services::MenuSet menus_;
   int trayExitItem_ = -1;  // index of the exit item in the tray menu; -1 once removed
 };

@@ -51,17 +51,17 @@ std::string WindowListText(const std::vector<services::TopLevelWindow>& windows)
   return out;
 }
 
-WindowCommands::WindowCommands(services::Services& services, player::PlayerControl& player, InputFilter& input,
+WindowCommands::WindowCommands(services::Services& services, services::PlayerControl& player, InputFilter& input,
                                RecordReader readRecord)
     : services_(services), player_(player), input_(input), readRecord_(std::move(readRecord)) {}
 
-void WindowCommands::Configure(const shell::WindowSettings& settings) {
+void WindowCommands::Configure(const projector::WindowSettings& settings) {
   keyColor_ = settings.transparentColor.value_or(0);
   noScale_ = settings.noScale;
 }
 
 void WindowCommands::OnBalloonClicked() {
-  if (!balloonLabel_.empty()) player_.TGotoLabel("/", balloonLabel_);
+  if (!balloonLabel_.empty()) player_.GoToLabel("/", balloonLabel_);
 }
 
 void WindowCommands::RegisterCommands(bridge::CommandTable& table) {
@@ -203,7 +203,7 @@ void WindowCommands::ShowInScreen(bridge::CommandContext& ctx) {
 bool WindowCommands::RecordWantsNoTitleBar() {
   try {
     const std::vector<std::string> lines = readRecord_();
-    return lines.size() > shell::kLineNoTitleBar && lines[shell::kLineNoTitleBar] == "SC1";
+    return lines.size() > projector::kLineNoTitleBar && lines[projector::kLineNoTitleBar] == "SC1";
   } catch (const std::exception&) {
     return false;
   }
@@ -238,7 +238,7 @@ void WindowCommands::SetTransparency(bridge::CommandContext& ctx) {
 }
 
 void WindowCommands::SetTransparentColor(bridge::CommandContext& ctx) {
-  keyColor_ = shell::DecodeColor(ctx.Value(1));
+  keyColor_ = projector::DecodeColor(ctx.Value(1));
   if (colorKey_) services_.window.SetColorKey(true, keyColor_);
 }
 
@@ -267,11 +267,11 @@ void WindowCommands::AllowScale(bridge::CommandContext& ctx) {
   const std::string scale = ctx.Value(1);
   if (scale == "false") {
     noScale_ = true;
-    ctx.Player().SetScaleMode(player::kScaleShowAll);
+    ctx.Player().SetScaleMode(services::kScaleShowAll);
   } else if (scale == "true") {
     const std::string stretch = ctx.Value(2);
-    if (stretch == "true") ctx.Player().SetScaleMode(player::kScaleExactFit);
-    if (stretch == "false") ctx.Player().SetScaleMode(player::kScaleShowAll);
+    if (stretch == "true") ctx.Player().SetScaleMode(services::kScaleExactFit);
+    if (stretch == "false") ctx.Player().SetScaleMode(services::kScaleShowAll);
     noScale_ = false;
   }
   services_.window.SetMovieAtOwnSize(noScale_);

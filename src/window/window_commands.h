@@ -10,13 +10,13 @@
 #include "window/mask_bitmap.h"
 #include "window/window_lifecycle.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
 namespace lf::window {
 
@@ -33,11 +33,11 @@ std::string WindowListText(const std::vector<services::TopLevelWindow>& windows)
 
 class WindowCommands {
  public:
-  WindowCommands(services::Services& services, player::PlayerControl& player, InputFilter& input,
+  WindowCommands(services::Services& services, services::PlayerControl& player, InputFilter& input,
                  RecordReader readRecord);
 
   // Line 25's transparent colour and line 23's no-scaling switch.
-  void Configure(const shell::WindowSettings& settings);
+  void Configure(const projector::WindowSettings& settings);
   void RegisterCommands(bridge::CommandTable& table);
   // The balloon tip was clicked: the movie goes to the stored label.
   void OnBalloonClicked();
@@ -61,7 +61,7 @@ class WindowCommands {
   bool RecordWantsNoTitleBar();
 
   services::Services& services_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   InputFilter& input_;
   RecordReader readRecord_;
 

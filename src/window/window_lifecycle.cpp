@@ -10,16 +10,16 @@
 
 namespace lf::window {
 
-WindowLifecycle::WindowLifecycle(services::Services& services, player::PlayerControl& player,
+WindowLifecycle::WindowLifecycle(services::Services& services, services::PlayerControl& player,
                                  bridge::BridgeState& bridgeState, RecordReader readRecord)
     : services_(services), player_(player), bridgeState_(bridgeState), readRecord_(std::move(readRecord)) {
   services_.window.SetEvents(this);
 }
 
-void WindowLifecycle::Configure(const shell::WindowSettings& s) {
-  maximizeRequest_ = s.initialSize == shell::InitialSize::kMaximized;
-  startHidden_ = s.initialSize == shell::InitialSize::kMinimized;
-  customPlacement_ = s.placement == shell::Placement::kCustom;
+void WindowLifecycle::Configure(const projector::WindowSettings& s) {
+  maximizeRequest_ = s.initialSize == projector::InitialSize::kMaximized;
+  startHidden_ = s.initialSize == projector::InitialSize::kMinimized;
+  customPlacement_ = s.placement == projector::Placement::kCustom;
   placeTop_ = s.top;
   placeLeft_ = s.left;
   translucent_ = s.translucent;
@@ -92,8 +92,8 @@ bool WindowLifecycle::CloseAllowedByRecord() {
   } catch (const std::exception&) {
     return true;  // no record: no rule
   }
-  if (lines.size() <= shell::kLineClose) return true;
-  const std::string& rule = lines[shell::kLineClose];
+  if (lines.size() <= projector::kLineClose) return true;
+  const std::string& rule = lines[projector::kLineClose];
   if (rule == "NOKE") return !escapePressed_;
   if (rule == "AF4") return false;
   return true;
@@ -108,7 +108,7 @@ bool WindowLifecycle::OnCloseQuery() {
   if (!bridgeState_.exitHandlerLabel.empty()) {
     allowed = false;
     try {
-      player_.TGotoLabel("/", bridgeState_.exitHandlerLabel);
+      player_.GoToLabel("/", bridgeState_.exitHandlerLabel);
     } catch (const std::exception&) {
       // A movie that cannot take the label still gets its close decided.
     }

@@ -9,14 +9,14 @@
 #include "services/services.h"
 #include "projector/window_settings.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
 struct BridgeState;
-}  // namespace lf::bridge
+}
 
 namespace lf::window {
 
@@ -30,11 +30,11 @@ class WindowLifecycle : public services::WindowEvents {
   // The start-hidden mode listens for the user's activation this long after start.
   static constexpr int kStartHiddenArmMs = 100;
 
-  WindowLifecycle(services::Services& services, player::PlayerControl& player, bridge::BridgeState& bridgeState,
+  WindowLifecycle(services::Services& services, services::PlayerControl& player, bridge::BridgeState& bridgeState,
                   RecordReader readRecord);
 
   // Takes the values of the record that act for the whole run (lines 4, 7-9, 15-20).
-  void Configure(const shell::WindowSettings& settings);
+  void Configure(const projector::WindowSettings& settings);
   void RegisterCommands(bridge::CommandTable& table);
 
   // The Escape key was pressed (the close rules look at it).
@@ -67,7 +67,7 @@ class WindowLifecycle : public services::WindowEvents {
   void FadeOut();
 
   services::Services& services_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   bridge::BridgeState& bridgeState_;
   RecordReader readRecord_;
   std::function<void(services::MenuKind, int, int)> menuHandler_;

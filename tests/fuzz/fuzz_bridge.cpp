@@ -17,7 +17,7 @@
 #include "bridge/command_table.h"
 #include "bridge/command_index.h"
 #include "families/headless_bridge.h"
-#include "player/memory_player.h"
+#include "player/headless_player.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   host.abort = switches & 1;
   lf::families::HeadlessBridge headless(host, host);
-  lf::player::MemoryPlayer& player = headless.player;
+  lf::player::HeadlessPlayer& player = headless.player;
   for (size_t i = 2; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     size_t eq = line.find('=');
@@ -119,14 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string nested = "lumenforge." + ctx.Name(2);
     if (!SafeToRun(nested)) return;
     ++depth;
-    bridge.ShockwaveFlash1FSCommand(nested, std::string(ctx.Field(3)));
+    bridge.OnCommand(nested, std::string(ctx.Field(3)));
     --depth;
     ctx.StrictInt(4);
   });
 
-  bridge.ShockwaveFlash1FSCommand(command, args);
+  bridge.OnCommand(command, args);
   for (const std::string& word : table.Words()) {
-    if (SafeToRun("lumenforge." + word)) bridge.ShockwaveFlash1FSCommand("LumenForge." + word, args);
+    if (SafeToRun("lumenforge." + word)) bridge.OnCommand("LumenForge." + word, args);
   }
   if (ArgumentCounter() != kNoArgumentTaken) __builtin_trap();
 
@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckConversions(args);
   try {
     EvaluateExpression(args, player);
-  } catch (const lf::player::VariableError&) {
+  } catch (const lf::services::VariableError&) {
   }
   return 0;
 }

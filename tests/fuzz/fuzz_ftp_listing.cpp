@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = lf::net::ftp::SplitListing(text);
   for (int type = 0; type <= 21; ++type) {
-    const auto entries = lf::net::ftp::ParseListing(lines, type);
+    const auto entries = lf::net::ftp_sessions::ParseListing(lines, type);
     for (const auto& entry : entries) {
       if (entry.name.empty()) __builtin_trap();
     }
-    lf::net::ftp::DetailList(entries);
+    lf::net::ftp_sessions::DetailList(entries);
   }
-  lf::net::ftp::SplitItems(text);
+  lf::net::ftp_sessions::SplitItems(text);
   return 0;
 }

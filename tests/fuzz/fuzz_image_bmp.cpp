@@ -7,7 +7,7 @@
 #include "system/images/bmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace lf::images;
+  using namespace lf::system::images;
   try {
     const Image image = DecodeBmp(std::span<const uint8_t>(data, size));
     const size_t expected = image.Indexed() ? image.PixelCount() : 4 * image.PixelCount();

@@ -12,7 +12,7 @@
 #include "system/images/jpeg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace lf::images;
+  using namespace lf::system::images;
   static const std::string path = "/tmp/fuzz_image_jpeg_" + std::to_string(getpid()) + ".jpg";
   bool decoded = false;
   Image image;

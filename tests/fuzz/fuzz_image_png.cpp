@@ -7,7 +7,7 @@
 #include "system/images/png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace lf::images;
+  using namespace lf::system::images;
   try {
     const PngPicture picture = DecodePng(std::span<const uint8_t>(data, size));
     const Image& image = picture.image;

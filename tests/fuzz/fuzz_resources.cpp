@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace lf::shell;
+using namespace lf::projector;
 
 void RepairChecksum(std::string& file) {
   if (!EndsInResourceBlock(file)) return;

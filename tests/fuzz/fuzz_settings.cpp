@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace lf::shell;
+using namespace lf::projector;
 namespace fs = std::filesystem;
 
 void FuzzSettings(std::string_view text) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-class FuzzHost : public lf::vbscript::Host {
+class FuzzHost : public lf::script::vbscript::Host {
  public:
   int MessageBox(const std::u16string&, int buttons, const std::u16string&) override { return buttons % 7 + 1; }
   std::optional<std::u16string> InputBox(const std::u16string& prompt, const std::u16string&,
@@ -33,11 +33,11 @@ class FuzzHost : public lf::vbscript::Host {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);
   FuzzHost host;
-  lf::vbscript::Limits limits;
+  lf::script::vbscript::Limits limits;
   limits.maxSteps = 20000;
   limits.maxCallDepth = 64;
   try {
-    lf::vbscript::RunFunction(script, "F", {"1", "two", "", "3.5", "-4"}, host, limits);
+    lf::script::vbscript::RunFunction(script, "F", {"1", "two", "", "3.5", "-4"}, host, limits);
   } catch (const std::runtime_error&) {
     // A script error or the budget: both are expected outcomes.
   }

@@ -68,7 +68,7 @@ class QtControls : public ::testing::Test {
 
   QTemporaryDir dir_;
   QWidget movie_;
-  lf::shell::QtEmbeddedViews views_;
+  lf::services::QtEmbeddedViews views_;
   std::unique_ptr<lf::activex::ControlFactory> factory_;
 };
 

@@ -82,13 +82,14 @@ class QtBrowser : public ::testing::Test {
   static std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
   QWidget movie_;
-  lf::shell::QtEmbeddedViews views_;
-  lf::families::QuietHost host_;
-  lf::player::MemoryPlayer player_;
+  lf::services::QtEmbeddedViews views_;
+  lf::families::HeadlessHost host_;
+  lf::player::HeadlessPlayer player_;
   lf::services::HeadlessWindow window_;
   lf::services::HeadlessDesktop desktop_{&window_};
   lf::services::QtEventLoop loop_;
-  lf::services::Services services_{host_, window_, desktop_, loop_, views_};
+  lf::services::HeadlessScreenGrabber screen_;
+  lf::services::Services services_{host_, window_, desktop_, loop_, views_, screen_};
   std::unique_ptr<lf::families::BridgeWiring> wiring_;
 };
 

@@ -28,7 +28,7 @@ void WhenModalShown(std::function<void(QWidget*)> act) {
 }
 
 TEST(QtDialogs, PromptBoxCaptionIconAndEscape) {
-  lf::shell::QtDialogs dialogs(nullptr);
+  lf::app::QtDialogs dialogs(nullptr);
   DialogRequest request;
   request.kind = "confirm";
   request.caption = "Confirm";
@@ -56,7 +56,7 @@ TEST(QtDialogs, PromptBoxCaptionIconAndEscape) {
 TEST(QtDialogs, FileDialogTakesEverySettingAndTheDefaultExtension) {
   QTemporaryDir folder;
   QFile(folder.filePath("notes.txt")).open(QIODevice::WriteOnly);
-  lf::shell::QtDialogs dialogs(nullptr);
+  lf::app::QtDialogs dialogs(nullptr);
   DialogRequest request;
   request.kind = "file";
   request.caption = "Choose";
@@ -91,7 +91,7 @@ TEST(QtDialogs, FileDialogTakesEverySettingAndTheDefaultExtension) {
 
 TEST(QtDialogs, FolderDialogOpensOnTheFolderAndCancelGivesNothing) {
   QTemporaryDir folder;
-  lf::shell::QtDialogs dialogs(nullptr);
+  lf::app::QtDialogs dialogs(nullptr);
   DialogRequest request;
   request.kind = "folder";
   request.buttons = {"ok", "cancel"};

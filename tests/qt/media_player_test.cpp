@@ -35,7 +35,7 @@ class QtMedia : public ::testing::Test {
 
   QTemporaryDir dir_;
   QWidget movie_;
-  lf::shell::QtEmbeddedViews views_;
+  lf::services::QtEmbeddedViews views_;
   std::unique_ptr<lf::media::MediaBackend> backend_;
 };
 

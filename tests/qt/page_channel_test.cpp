@@ -14,7 +14,7 @@
 namespace {
 
 using lf::player::PageChannel;
-using lf::player::VariableError;
+using lf::services::VariableError;
 
 // The message a call fails with; "" when it succeeds.
 std::string FailureOf(PageChannel& channel, const QString& script) {

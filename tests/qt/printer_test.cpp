@@ -22,19 +22,19 @@ int PdfPages(const QString& path) {
 TEST(QtPrinter, LongTextRunsOnToMorePages) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath("out.pdf");
-  lf::text::QtPrinter printer(nullptr, pdf);
+  lf::system::text::QtPrinter printer(nullptr, pdf);
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\r\n";
-  lf::text::PrintText(printer, text, false);
+  lf::system::text::PrintText(printer, text, false);
   EXPECT_GE(PdfPages(pdf), 3);
-  lf::text::PrintText(printer, "just one line", false);
+  lf::system::text::PrintText(printer, "just one line", false);
   EXPECT_EQ(PdfPages(pdf), 1);
 }
 
 TEST(QtPrinter, CancelInTheDialogPrintsNothing) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath("out.pdf");
-  lf::text::QtPrinter printer(nullptr, pdf);
+  lf::system::text::QtPrinter printer(nullptr, pdf);
   bool dialogShown = false;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -44,7 +44,7 @@ TEST(QtPrinter, CancelInTheDialogPrintsNothing) {
     }
   });
   closer.start(50);
-  lf::text::PrintText(printer, "secret", true);
+  lf::system::text::PrintText(printer, "secret", true);
   EXPECT_TRUE(dialogShown);
   EXPECT_FALSE(QFile::exists(pdf));
 }

@@ -19,7 +19,7 @@
 namespace {
 
 using lf::player::RufflePlayer;
-using lf::player::VariableError;
+using lf::services::VariableError;
 
 constexpr const char* kMovie = R"(
 size 200 100
@@ -119,10 +119,10 @@ TEST_F(RufflePlayerTest, VariablesCrossBothWays) {
 }
 
 TEST_F(RufflePlayerTest, TimelineMovesByLabelAndFrame) {
-  player_->TGotoLabel("/", "three");
+  player_->GoToLabel("/", "three");
   EXPECT_TRUE(WaitUntil([] { return Read("reached") == "three"; }));
   EXPECT_EQ(player_->FrameNum(), 2);
-  player_->TGotoLabel("/", "no such label");
+  player_->GoToLabel("/", "no such label");
   EXPECT_EQ(player_->FrameNum(), 2);
   player_->GotoFrame(4);
   EXPECT_TRUE(WaitUntil([] { return Read("reached") == "five"; }));

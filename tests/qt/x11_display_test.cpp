@@ -10,22 +10,28 @@
 namespace lf::display {
 namespace {
 
+// The colour of pixel (x, y) as 0x00RRGGBB.
+uint32_t RgbAt(const services::ScreenCapture& capture, int x, int y) {
+  const uint8_t* p = &capture.bgra[4 * (static_cast<size_t>(y) * static_cast<size_t>(capture.width) + static_cast<size_t>(x))];
+  return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+
 TEST(X11Capture, RootColourAndBlackOffTheScreen) {
   ASSERT_EQ(std::system("xsetroot -solid '#336699'"), 0);
   auto grabber = MakeX11ScreenGrabber();
-  const images::Image inside = grabber->Grab(10, 20, 8, 6, true);
+  const services::ScreenCapture inside = grabber->Grab(10, 20, 8, 6, true);
   ASSERT_EQ(inside.width, 8);
   EXPECT_EQ(inside.bitsPerPixel, 32);
-  EXPECT_EQ(inside.Rgb(0, 0), 0x336699u);
-  EXPECT_EQ(inside.Rgb(7, 5), 0x336699u);
+  EXPECT_EQ(RgbAt(inside, 0, 0), 0x336699u);
+  EXPECT_EQ(RgbAt(inside, 7, 5), 0x336699u);
   // Half off the top-left corner: black where there is no screen.
-  const images::Image corner = grabber->Grab(-4, -4, 8, 8, false);
-  EXPECT_EQ(corner.Rgb(0, 0), 0u);
-  EXPECT_EQ(corner.Rgb(3, 7), 0u);
-  EXPECT_EQ(corner.Rgb(4, 4), 0x336699u);
+  const services::ScreenCapture corner = grabber->Grab(-4, -4, 8, 8, false);
+  EXPECT_EQ(RgbAt(corner, 0, 0), 0u);
+  EXPECT_EQ(RgbAt(corner, 3, 7), 0u);
+  EXPECT_EQ(RgbAt(corner, 4, 4), 0x336699u);
   // Wholly off the screen: black, and no X error ends the program.
-  const images::Image away = grabber->Grab(100000, -100000, 5, 5, false);
-  EXPECT_EQ(away.Rgb(4, 4), 0u);
+  const services::ScreenCapture away = grabber->Grab(100000, -100000, 5, 5, false);
+  EXPECT_EQ(RgbAt(away, 4, 4), 0u);
 }
 
 TEST(XRandrModes, ListChangeAndRestore) {

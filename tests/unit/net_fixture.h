@@ -1,6 +1,6 @@
 #pragma once
 // The bridge with every family, in this process, for the network families' tests: commands run
-// on a MemoryPlayer while the Qt event loop serves sockets; helpers run the outside programs
+// on a HeadlessPlayer while the Qt event loop serves sockets; helpers run the outside programs
 // (Python, TFTP clients and servers, curl) that talk to them over 127.0.0.1.
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ inline int FreeTcpPort() {
   return server.serverPort();
 }
 
-class ErrorHost : public families::QuietHost {
+class ErrorHost : public families::HeadlessHost {
  public:
   services::ErrorBoxAnswer ShowErrorBox(const std::string& text) override {
     errors.push_back(text);

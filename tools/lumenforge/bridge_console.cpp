@@ -189,15 +189,15 @@ std::vector<std::string> Console::ReadRecord() const {
   if (!options_.settingsFile) return {};
   QFile file(QString::fromStdString(*options_.settingsFile));
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + *options_.settingsFile);
-  return shell::SplitSettingsRecord(file.readAll().toStdString());
+  return projector::SplitSettingsRecord(file.readAll().toStdString());
 }
 
 // The window as the player's creation leaves it: the record applied, centred in the work area.
 void Console::ShowWindow() {
-  shell::WindowSettings settings;
+  projector::WindowSettings settings;
   if (options_.settingsFile) {
     try {
-      settings = shell::DecodeWindowSettings(ReadRecord());
+      settings = projector::DecodeWindowSettings(ReadRecord());
     } catch (const std::exception& e) {
       settings.error = e.what();
     }
@@ -207,7 +207,7 @@ void Console::ShowWindow() {
   window_.SetCaption(title);
   dialogs_.SetTitle(title);
   int width = 640, height = 420;
-  if (settings.initialSize == shell::InitialSize::kCustom) {
+  if (settings.initialSize == projector::InitialSize::kCustom) {
     width = settings.customWidth;
     height = settings.customHeight;
   }
@@ -305,7 +305,7 @@ void Console::Dispatch(const QJsonObject& request) {
   if (request.contains("close")) window_.RequestClose();
   if (request.contains("call")) {
     const std::string call = request.value("call").toString().toStdString();
-    wiring_->Bridge().ShockwaveFlash1FSCommand(call, request.value("args").toString().toStdString());
+    wiring_->Bridge().OnCommand(call, request.value("args").toString().toStdString());
     Emit(EventLine("done").Add("call", call));
   }
   if (request.contains("get")) {

@@ -1,5 +1,5 @@
 #pragma once
-// The headless bridge console: the command bridge and its families on a MemoryPlayer, the
+// The headless bridge console: the command bridge and its families on a HeadlessPlayer, the
 // headless window model and the Qt event loop, driven by JSON lines on stdin.
 #include <QByteArray>
 #include <QObject>
@@ -12,7 +12,7 @@
 
 #include "bridge/host.h"
 #include "families/command_families.h"
-#include "player/memory_player.h"
+#include "player/headless_player.h"
 #include "services/headless_window.h"
 #include "services/qt_event_loop.h"
 
@@ -88,8 +88,9 @@ class Console : public QObject {
   services::HeadlessDesktop desktop_{&window_};
   ConsoleDialogs dialogs_;
   ConsoleHost host_;
-  player::MemoryPlayer player_;
-  services::Services services_{dialogs_, window_, desktop_, loop_, window_};
+  player::HeadlessPlayer player_;
+  services::HeadlessScreenGrabber screen_;
+  services::Services services_{dialogs_, window_, desktop_, loop_, window_, screen_};
   std::unique_ptr<families::BridgeWiring> wiring_;
 
   QSocketNotifier* stdin_ = nullptr;

@@ -1,4 +1,4 @@
-// `lumenforge bridge`: the command bridge on a MemoryPlayer, driven by JSON lines.
+// `lumenforge bridge`: the command bridge on a HeadlessPlayer, driven by JSON lines.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -114,7 +114,7 @@ std::string ExecutablePath() {
 }
 
 int PrintStatus() {
-  families::QuietHost host;
+  families::HeadlessHost host;
   families::HeadlessBridge headless(host, host);
   std::cout << "# Command status\n\n"
                "Commands a movie can call, by family: how many of the listed words are built.\n"

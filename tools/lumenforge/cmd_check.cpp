@@ -79,8 +79,8 @@ LoadedMovie Load(const std::string& path) {
     movie.bytes = all.str();
     return movie;
   }
-  shell::ResourceReader reader = shell::ResourceReader::Open(path);
-  shell::ResourceData data = reader.Read(shell::kMovieResource);
+  projector::ResourceReader reader = projector::ResourceReader::Open(path);
+  projector::ResourceData data = reader.Read(projector::kMovieResource);
   if (!data.ok()) {
     movie.error = path + ": not a movie, and not a projector with a movie (" +
                   (reader.Problem().empty() ? data.error : reader.Problem()) + ")";
@@ -91,7 +91,7 @@ LoadedMovie Load(const std::string& path) {
   return movie;
 }
 
-std::string StatusOf(const swf::WordUse& w) {
+std::string StatusOf(const projector::WordUse& w) {
   if (!w.known()) return "unknown";
   return w.built ? "built" : "not built yet";
 }
@@ -103,7 +103,7 @@ QJsonArray Strings(const std::vector<std::string>& list) {
 }
 
 void PrintJson(const std::string& path, const LoadedMovie& movie, const swf::MovieScan& scan,
-               const swf::MovieCheck& check) {
+               const projector::MovieCheck& check) {
   QJsonObject about{{"file", QString::fromStdString(path)},
                     {"fromProjector", movie.fromProjector},
                     {"compressed", scan.header.signature == swf::Signature::kCws},
@@ -207,7 +207,7 @@ std::string Joined(const std::vector<std::string>& items, size_t max) {
   return out;
 }
 
-void PrintWord(const swf::WordUse& w, size_t width, const Painter& paint) {
+void PrintWord(const projector::WordUse& w, size_t width, const Painter& paint) {
   const char* colour = !w.known() ? kRed : w.built ? kGreen : kYellow;
   std::cout << "  " << Padded(Printable(w.word), width) << "  " << paint(Padded(StatusOf(w), 13), colour) << "  "
             << Padded(std::to_string(w.uses) + "x", 5) << "  " << Joined(w.places, 4);
@@ -221,7 +221,7 @@ void PrintWord(const swf::WordUse& w, size_t width, const Painter& paint) {
 }
 
 void PrintText(const std::string& path, const LoadedMovie& movie, const swf::MovieScan& scan,
-               const swf::MovieCheck& check, const Painter& paint) {
+               const projector::MovieCheck& check, const Painter& paint) {
   const auto& h = scan.header;
   std::cout << paint(path, kBold) << (movie.fromProjector ? " (the projector's movie)" : "") << ": SWF "
             << int(h.version) << (h.signature == swf::Signature::kCws ? " compressed" : "") << ", " << h.width << "x"
@@ -285,10 +285,10 @@ int RunCheck(const std::vector<std::string>& rawArgs) {
     char name[] = "lumenforge";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    families::QuietHost host;
+    families::HeadlessHost host;
     families::HeadlessBridge headless(host, host);
     const bridge::CommandTable& table = headless.wiring.Table();
-    swf::MovieCheck check = swf::CheckMovie(
+    projector::MovieCheck check = projector::CheckMovie(
         scan, [&](std::string_view word) { return table.Contains(word); },
         [](const std::string& name) { return activex::ClassNamed(name, activex::AllowedClasses()); });
 

@@ -22,7 +22,7 @@ namespace lf::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace lf::shell;
+using namespace lf::projector;
 
 constexpr const char* kSub = "pack";
 
@@ -101,40 +101,40 @@ struct Number {
 const std::vector<Choice>& Choices() {
   static const std::vector<Choice> table = {
       {"border",
-       kLineBorder,
+       projector::kLineBorder,
        {{"BT1", {"single"}},
         {"BT2", {"sizeable"}},
         {"BT3", {"dialog"}},
         {"BT4", {"tool"}},
         {"BT5", {"sizeable-tool"}},
         {"BT6", {"none"}}}},
-      {"size", kLineSize, {{"MAX", {"maximised", "maximized"}}, {"MIN", {"hidden"}}, {"FLA", {"movie"}}, {"CUS", {"custom"}}}},
-      {"position", kLinePosition, {{"CEN", {"centre", "center"}}, {"CUS", {"custom"}}}},
-      {"quality", kLineQuality, {{"HI", {"high"}}, {"LO", {"low"}}}},
-      {"left-click", kLineLeftClick, {{"LC1", {"drag"}}, {"LC2", {"normal"}}, {"ALLOFF", {"off"}}}},
-      {"right-click", kLineRightClick, {{"RC1", {"drag"}}, {"RC2", {"player-menu"}}, {"RC3", {"movie-menu"}}}},
-      {"close", kLineClose, {{"ESC", {"escape"}}, {"NOKE", {"no-escape"}}, {"AF4", {"exit-only"}}}},
+      {"size", projector::kLineSize, {{"MAX", {"maximised", "maximized"}}, {"MIN", {"hidden"}}, {"FLA", {"movie"}}, {"CUS", {"custom"}}}},
+      {"position", projector::kLinePosition, {{"CEN", {"centre", "center"}}, {"CUS", {"custom"}}}},
+      {"quality", projector::kLineQuality, {{"HI", {"high"}}, {"LO", {"low"}}}},
+      {"left-click", projector::kLineLeftClick, {{"LC1", {"drag"}}, {"LC2", {"normal"}}, {"ALLOFF", {"off"}}}},
+      {"right-click", projector::kLineRightClick, {{"RC1", {"drag"}}, {"RC2", {"player-menu"}}, {"RC3", {"movie-menu"}}}},
+      {"close", projector::kLineClose, {{"ESC", {"escape"}}, {"NOKE", {"no-escape"}}, {"AF4", {"exit-only"}}}},
   };
   return table;
 }
 
 const std::vector<Switch>& Switches() {
   static const std::vector<Switch> table = {
-      {"transparent-background", kLineTransparentBackground, "TBG"},
-      {"on-top", kLineStayOnTop, "SOT1"},
-      {"full-menu", kLineFullMenu, "SM1"},
-      {"translucent", kLineTranslucent, "TR1"},
-      {"fade-in", kLineFadeIn, "FI1"},
-      {"fade-out", kLineFadeOut, "FO1"},
-      {"stretch", kLineStretch, "KAR1"},
-      {"keep-aspect", kLineStretch, "KAR0"},
-      {"no-scale", kLineNoScale, "SCA1"},
-      {"tray-icon", kLineTrayIcon, "SIT1"},
-      {"no-taskbar", kLineNoTaskbar, "SIT1"},
-      {"no-title-bar", kLineNoTitleBar, "SC1"},
-      {"loop", kLineLoop, "LM1"},
-      {"no-loop", kLineLoop, "LM0"},
-      {"force-runtime-update", kLineForceRuntimeUpdate, "Yes"},
+      {"transparent-background", projector::kLineTransparentBackground, "TBG"},
+      {"on-top", projector::kLineStayOnTop, "SOT1"},
+      {"full-menu", projector::kLineFullMenu, "SM1"},
+      {"translucent", projector::kLineTranslucent, "TR1"},
+      {"fade-in", projector::kLineFadeIn, "FI1"},
+      {"fade-out", projector::kLineFadeOut, "FO1"},
+      {"stretch", projector::kLineStretch, "KAR1"},
+      {"keep-aspect", projector::kLineStretch, "KAR0"},
+      {"no-scale", projector::kLineNoScale, "SCA1"},
+      {"tray-icon", projector::kLineTrayIcon, "SIT1"},
+      {"no-taskbar", projector::kLineNoTaskbar, "SIT1"},
+      {"no-title-bar", projector::kLineNoTitleBar, "SC1"},
+      {"loop", projector::kLineLoop, "LM1"},
+      {"no-loop", projector::kLineLoop, "LM0"},
+      {"force-runtime-update", projector::kLineForceRuntimeUpdate, "Yes"},
   };
   return table;
 }
@@ -143,10 +143,10 @@ const std::vector<Number>& Numbers() {
   constexpr int64_t kMinInt = std::numeric_limits<int32_t>::min();
   constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
   static const std::vector<Number> table = {
-      {"height", kLineHeight, 1, 100000},          {"width", kLineWidth, 1, 100000},
-      {"top", kLineTop, kMinInt, kMaxInt},         {"left", kLineLeft, kMinInt, kMaxInt},
-      {"opacity", kLineOpacity, 0, 255},           {"fade-in-step", kLineFadeInStep, 1, 255},
-      {"fade-out-step", kLineFadeOutStep, 1, 255},
+      {"height", projector::kLineHeight, 1, 100000},          {"width", projector::kLineWidth, 1, 100000},
+      {"top", projector::kLineTop, kMinInt, kMaxInt},         {"left", projector::kLineLeft, kMinInt, kMaxInt},
+      {"opacity", projector::kLineOpacity, 0, 255},           {"fade-in-step", projector::kLineFadeInStep, 1, 255},
+      {"fade-out-step", projector::kLineFadeOutStep, 1, 255},
   };
   return table;
 }
@@ -229,7 +229,7 @@ class Packer {
   bool LoadMovie(const std::string& path, std::string& movie, std::string& error);
   bool LoadStub(std::string& stub, std::string& error);
   bool LoadRuntime(std::string& bundle, std::string& error);
-  bool LoadExtraResources(std::vector<NamedResource>& resources, std::string& error);
+  bool LoadExtraResources(std::vector<projector::NamedResource>& resources, std::string& error);
 
   const ParsedArgs& args_;
   std::map<size_t, std::string> edits_;
@@ -256,7 +256,7 @@ bool Packer::CollectChoice(const Choice& choice, std::string& error) {
 bool Packer::CollectNumber(const Number& number, std::string& error) {
   auto given = args_.Value(number.option);
   if (!given) return true;
-  auto value = ParseSettingsInteger(*given);
+  auto value = projector::ParseSettingsInteger(*given);
   if (!value || *value < number.min || *value > number.max) {
     error = "--" + std::string(number.option) + " \"" + *given + "\" is not a whole number from " +
             std::to_string(number.min) + " to " + std::to_string(number.max);
@@ -267,7 +267,7 @@ bool Packer::CollectNumber(const Number& number, std::string& error) {
 }
 
 bool IsStrictColour(const std::string& text) {
-  return text.size() == 7 && text[0] == '#' && DecodeSettingsColour(text).has_value();
+  return text.size() == 7 && text[0] == '#' && projector::DecodeSettingsColour(text).has_value();
 }
 
 bool Packer::CollectColour(const char* option, size_t line, bool allowNo, std::string& error) {
@@ -287,13 +287,13 @@ bool Packer::CollectColour(const char* option, size_t line, bool allowNo, std::s
 bool Packer::CollectRawLines(std::string& error) {
   for (const auto& entry : args_.Values("set-line")) {
     auto eq = entry.find('=');
-    auto index = ParseSettingsInteger(entry.substr(0, eq == std::string::npos ? entry.size() : eq));
-    if (eq == std::string::npos || !index || *index < 0 || *index >= static_cast<int>(kSettingsLineCount)) {
-      error = "--set-line \"" + entry + "\" is not N=TEXT with N from 0 to " + std::to_string(kSettingsLineCount - 1);
+    auto index = projector::ParseSettingsInteger(entry.substr(0, eq == std::string::npos ? entry.size() : eq));
+    if (eq == std::string::npos || !index || *index < 0 || *index >= static_cast<int>(projector::kSettingsLineCount)) {
+      error = "--set-line \"" + entry + "\" is not N=TEXT with N from 0 to " + std::to_string(projector::kSettingsLineCount - 1);
       return false;
     }
     std::string value = entry.substr(eq + 1);
-    if (!IsSettingsValue(value)) {
+    if (!projector::IsSettingsValue(value)) {
       error = "a settings value cannot hold a line break (line " + std::to_string(*index) + ")";
       return false;
     }
@@ -316,12 +316,12 @@ bool Packer::CollectEdits(std::string& error) {
     if (!CollectChoice(c, error)) return false;
   for (const auto& n : Numbers())
     if (!CollectNumber(n, error)) return false;
-  if (!CollectColour("panel-colour", kLinePanelColour, true, error)) return false;
-  if (!CollectColour("bgcolor", kLineBackgroundColour, false, error)) return false;
-  if (auto caption = args_.Value("caption")) edits_[kLineCaption] = *caption;
-  if (auto base = args_.Value("base")) edits_[kLineBase] = *base;
+  if (!CollectColour("panel-colour", projector::kLinePanelColour, true, error)) return false;
+  if (!CollectColour("bgcolor", projector::kLineBackgroundColour, false, error)) return false;
+  if (auto caption = args_.Value("caption")) edits_[projector::kLineCaption] = *caption;
+  if (auto base = args_.Value("base")) edits_[projector::kLineBase] = *base;
   for (const auto& [line, value] : edits_) {
-    if (!IsSettingsValue(value)) {
+    if (!projector::IsSettingsValue(value)) {
       error = "a settings value cannot hold a line break (line " + std::to_string(line) + ")";
       return false;
     }
@@ -340,16 +340,16 @@ void Packer::AddImpliedEdits() {
       Warn(std::string("--") + a + " and --" + b + " take effect only with --" + mode + " CUS");
     }
   };
-  imply("width", "height", "size", kLineSize);
-  imply("top", "left", "position", kLinePosition);
+  imply("width", "height", "size", projector::kLineSize);
+  imply("top", "left", "position", projector::kLinePosition);
 }
 
 bool Packer::BuildSettings(std::string& record, std::string& error) {
-  std::vector<std::string> lines = DefaultSettingsRecord();
+  std::vector<std::string> lines = projector::DefaultSettingsRecord();
   auto settingsFile = args_.Value("settings");
   if (settingsFile) {
     if (!ReadFile(*settingsFile, record, error)) return false;
-    lines = SplitSettingsRecord(record);
+    lines = projector::SplitSettingsRecord(record);
   }
   std::map<size_t, std::string> changes = edits_;
   for (const auto& [line, value] : rawLines_) changes[line] = value;
@@ -359,13 +359,13 @@ bool Packer::BuildSettings(std::string& record, std::string& error) {
       Warn("the settings record has " + std::to_string(lines.size()) + " lines; lines " +
            std::to_string(lines.size()) + " to " + std::to_string(highest) +
            " are taken from the record of a new project");
-      for (size_t i = lines.size(); i <= highest; ++i) lines.push_back(DefaultSettingsRecord()[i]);
+      for (size_t i = lines.size(); i <= highest; ++i) lines.push_back(projector::DefaultSettingsRecord()[i]);
     }
     for (const auto& [line, value] : changes) lines[line] = value;
   }
-  for (const auto& warning : CheckSettingsRecord(lines)) Warn("settings " + warning);
+  for (const auto& warning : projector::CheckSettingsRecord(lines)) Warn("settings " + warning);
   if (!settingsFile || !changes.empty()) {
-    auto rendered = RenderSettingsRecord(lines);
+    auto rendered = projector::RenderSettingsRecord(lines);
     if (!rendered) {
       error = "a settings value cannot hold a line break";
       return false;
@@ -397,7 +397,7 @@ bool Packer::LoadStub(std::string& stub, std::string& error) {
     error = path + " is not an ELF executable";
     return false;
   }
-  int64_t bare = BareStubSize(stub);
+  int64_t bare = projector::BareStubSize(stub);
   if (bare < 0) {
     error = path + " ends in a damaged resource block; give the bare player stub";
     return false;
@@ -426,27 +426,27 @@ bool Packer::LoadRuntime(std::string& bundle, std::string& error) {
             "give --embed-runtime=DIR";
     return false;
   }
-  BundleStats stats;
-  if (!BuildRuntimeBundle(dir, bundle, error, &stats)) return false;
+  projector::BundleStats stats;
+  if (!projector::BuildRuntimeBundle(dir, bundle, error, &stats)) return false;
   Progress("runtime: " + dir.string() + " (" + std::to_string(stats.files) + " files, " +
            std::to_string(stats.bytes) + " bytes, stored in " + std::to_string(stats.bundleBytes) + ")");
   return true;
 }
 
-bool Packer::LoadExtraResources(std::vector<NamedResource>& resources, std::string& error) {
+bool Packer::LoadExtraResources(std::vector<projector::NamedResource>& resources, std::string& error) {
   for (const auto& entry : args_.Values("resource")) {
     auto eq = entry.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == entry.size()) {
       error = "--resource \"" + entry + "\" is not NAME=FILE";
       return false;
     }
-    NamedResource r{entry.substr(0, eq), ""};
-    if (!IsValidResourceName(r.name)) {
+    projector::NamedResource r{entry.substr(0, eq), ""};
+    if (!projector::IsValidResourceName(r.name)) {
       error = "resource name \"" + r.name + "\" is not 1 to 255 printable ASCII characters";
       return false;
     }
     for (const auto& earlier : resources) {
-      if (SameResourceName(earlier.name, r.name)) {
+      if (projector::SameResourceName(earlier.name, r.name)) {
         error = "resource name " + r.name + " is already taken by " + earlier.name;
         return false;
       }
@@ -467,9 +467,9 @@ int Packer::Run() {
   if (!CollectEdits(error)) return Usage(error);
 
   const std::string& moviePath = args_.positional[0];
-  std::vector<NamedResource> resources(2);
-  resources[0].name = kMovieResource;
-  resources[1].name = kSettingsResource;
+  std::vector<projector::NamedResource> resources(2);
+  resources[0].name = projector::kMovieResource;
+  resources[1].name = projector::kSettingsResource;
   if (!LoadMovie(moviePath, resources[0].bytes, error)) return Fail(kSub, error);
   Progress("packing " + fs::path(moviePath).filename().string() + " (" + std::to_string(resources[0].bytes.size()) +
            " bytes) ...");
@@ -477,13 +477,13 @@ int Packer::Run() {
   if (!LoadStub(executable, error)) return Fail(kSub, error);
   if (!BuildSettings(resources[1].bytes, error)) return Fail(kSub, error);
   if (args_.Has("embed-runtime") || args_.Has("runtime-dir")) {
-    resources.push_back({std::string(kRuntimeResource), ""});
+    resources.push_back({std::string(projector::kRuntimeResource), ""});
     if (!LoadRuntime(resources.back().bytes, error)) return Fail(kSub, error);
   }
   if (!LoadExtraResources(resources, error)) return Fail(kSub, error);
 
-  if (!AppendResources(executable, resources, error)) return Fail(kSub, error);
-  if (!WriteFileAtomically(*output, executable, true, error)) return Fail(kSub, error);
+  if (!projector::AppendResources(executable, resources, error)) return Fail(kSub, error);
+  if (!projector::WriteFileAtomically(*output, executable, true, error)) return Fail(kSub, error);
   Progress("wrote " + *output + " (" + std::to_string(executable.size()) + " bytes)");
   return kOk;
 }

@@ -25,7 +25,7 @@ exit code is 1).
   -l, --long    also the offset and CRC-32 of each resource and the bare stub's size
 )";
 
-void PrintEntries(const lf::shell::ResourceReader& reader, bool longFormat) {
+void PrintEntries(const lf::projector::ResourceReader& reader, bool longFormat) {
   size_t width = 4;
   for (const auto& e : reader.Entries()) width = std::max(width, e.name.size());
   for (const auto& e : reader.Entries()) {
@@ -44,7 +44,7 @@ int List(const std::string& path, bool longFormat) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0)
     return Fail(kSub, "cannot read " + path + " (not a readable file)");
-  lf::shell::ResourceReader reader = lf::shell::ResourceReader::Open(path);
+  lf::projector::ResourceReader reader = lf::projector::ResourceReader::Open(path);
   std::string problem = reader.Problem();
   if (problem.empty()) reader.VerifyAll(problem);
   if (!problem.empty() || !reader.HasResources()) {

@@ -13,8 +13,8 @@ namespace lf::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using lf::shell::ResourceEntry;
-using lf::shell::ResourceReader;
+using lf::projector::ResourceEntry;
+using lf::projector::ResourceReader;
 
 constexpr const char* kSub = "unpack";
 
@@ -59,7 +59,7 @@ std::vector<std::string> UniqueFileNames(const std::vector<ResourceEntry>& entri
 
 bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const std::string& path,
                 std::string& error) {
-  lf::shell::ResourceData data = reader.ReadEntry(entry);
+  lf::projector::ResourceData data = reader.ReadEntry(entry);
   if (!data.ok()) {
     error = data.error;
     return false;
@@ -70,7 +70,7 @@ bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const 
     if (!std::cout) error = "cannot write to standard output";
     return static_cast<bool>(std::cout);
   }
-  if (!lf::shell::WriteFileAtomically(path, data.bytes, false, error)) return false;
+  if (!lf::projector::WriteFileAtomically(path, data.bytes, false, error)) return false;
   std::cerr << "wrote " << path << " (" << data.bytes.size() << " bytes)\n";
   return true;
 }

@@ -2,7 +2,7 @@
 
 #include <QAbstractSocket>
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 std::optional<std::string> ErrorName(int code) {
   static const char* const kNames[] = {
@@ -36,24 +36,24 @@ int SocketErrorCode(int socketError) {
   }
 }
 
-int FailureCode(const FtpError& error, int refused) {
+int FailureCode(const ftp::FtpError& error, int refused) {
   switch (error.Kind()) {
-    case Failure::kReply: return refused;
-    case Failure::kSocket: return SocketErrorCode(error.SocketError());
-    case Failure::kConnectTimeout: return kFtpConnectTimeOut;
-    case Failure::kTimeout: return kFtpTimeOut;
-    case Failure::kClosed: return kFtpPrematureDisconnect;
-    case Failure::kAborted: return kFtpCanceled;
-    case Failure::kDataConnection: return kFtpDataError;
-    case Failure::kLocalFile: return kFtpFileRead;
-    case Failure::kProtocol: return kFtpProtocolError;
+    case ftp::Failure::kReply: return refused;
+    case ftp::Failure::kSocket: return SocketErrorCode(error.SocketError());
+    case ftp::Failure::kConnectTimeout: return kFtpConnectTimeOut;
+    case ftp::Failure::kTimeout: return kFtpTimeOut;
+    case ftp::Failure::kClosed: return kFtpPrematureDisconnect;
+    case ftp::Failure::kAborted: return kFtpCanceled;
+    case ftp::Failure::kDataConnection: return kFtpDataError;
+    case ftp::Failure::kLocalFile: return kFtpFileRead;
+    case ftp::Failure::kProtocol: return kFtpProtocolError;
   }
   return kFtpInternalError;
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 int RefusalCode(const std::string& command, int replyCode) {
   const std::string verb = command.substr(0, command.find(' '));
@@ -67,4 +67,4 @@ int RefusalCode(const std::string& command, int replyCode) {
   return kFtpProtocolError;
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -5,7 +5,7 @@
 
 #include "net/ftp/ftp_reply.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 enum ErrorCode : int {
   kFtpNone = 0,
@@ -40,13 +40,13 @@ std::optional<std::string> ErrorName(int code);
 int SocketErrorCode(int socketError);
 
 // The code for a failure; a refusal by the server gives `refused`.
-int FailureCode(const FtpError& error, int refused);
+int FailureCode(const ftp::FtpError& error, int refused);
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 // The code for the server refusing `command` (the command line sent) with `replyCode`.
 int RefusalCode(const std::string& command, int replyCode);
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -2,7 +2,7 @@
 
 #include "net/ftp_sessions/session.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 FtpLogger::FtpLogger(std::function<std::string()> now) : now_(std::move(now)) {}
 
@@ -19,4 +19,4 @@ void FtpLogger::Append(const std::string& line) {
   text_ += "[" + now_() + "] " + line;
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

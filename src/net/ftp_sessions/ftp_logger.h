@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 class FtpSession;
 
@@ -27,4 +27,4 @@ class FtpLogger {
   std::string text_;
 };
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -12,7 +12,7 @@
 #include "net/ftp_sessions/item_lists.h"
 #include "platform/paths.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 namespace {
 
@@ -36,10 +36,10 @@ void CheckItems(const std::vector<std::string>& items) {
   for (const std::string& item : items) OneLine(item);
 }
 
-std::optional<ProxyType> ProxyFromKeyword(const std::string& keyword) {
-  static const std::pair<const char*, ProxyType> kTypes[] = {
-      {"None", ProxyType::kNone}, {"Host", ProxyType::kHost}, {"HostUser", ProxyType::kHostUser},
-      {"Open", ProxyType::kOpen}, {"Site", ProxyType::kSite}, {"UserSite", ProxyType::kUserSite},
+std::optional<net::ftp::ProxyType> ProxyFromKeyword(const std::string& keyword) {
+  static const std::pair<const char*, net::ftp::ProxyType> kTypes[] = {
+      {"None", ftp::ProxyType::kNone}, {"Host", ftp::ProxyType::kHost}, {"HostUser", ftp::ProxyType::kHostUser},
+      {"Open", ftp::ProxyType::kOpen}, {"Site", ftp::ProxyType::kSite}, {"UserSite", ftp::ProxyType::kUserSite},
   };
   for (const auto& [word, type] : kTypes) {
     if (keyword == word) return type;
@@ -73,7 +73,7 @@ FtpSessionsFamily::SessionPtr FtpSessionsFamily::Connection(CommandContext& ctx,
 }
 
 void FtpSessionsFamily::Wait(CommandContext& ctx, const SessionPtr& session) {
-  (void)ctx.Loop();  // the movie's variables may change while the loop turns
+  ctx.ForgetReadAhead();  // the movie's variables may change while the loop turns
   QEventLoop loop;
   QTimer tick;  // the worker wakes the loop when it finishes; this only guards against a missed wake
   tick.start(100);
@@ -163,7 +163,7 @@ void FtpSessionsFamily::RegisterSetup(bridge::CommandTable& table) {
   table.Register(family, "ftp_setproxy", [this](CommandContext& ctx) {
     SessionPtr session = Connection(ctx);
     SessionSettings& settings = session->Settings();
-    if (std::optional<ProxyType> type = ProxyFromKeyword(ctx.Value(2))) settings.proxyType = *type;
+    if (std::optional<net::ftp::ProxyType> type = ProxyFromKeyword(ctx.Value(2))) settings.proxyType = *type;
     settings.proxyServer = ctx.Value(3);
     settings.proxyPort = ctx.StrictInt(4);
     settings.proxyUser = OneLine(ctx.Value(5));
@@ -400,4 +400,4 @@ void FtpSessionsFamily::RegisterMultiItem(bridge::CommandTable& table) {
   });
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

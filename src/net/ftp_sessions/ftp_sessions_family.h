@@ -12,9 +12,9 @@
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 inline constexpr int kConnections = 10;
 
@@ -48,4 +48,4 @@ class FtpSessionsFamily {
   FtpLogger logger_;
 };
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string MoveTarget(const std::string& file, const std::string& folder) {
   return target + (cut == std::string::npos ? file : file.substr(cut + 1));
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -6,7 +6,7 @@
 
 #include "net/ftp_sessions/listing_parser.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 // Split at every ","; an empty item between commas counts, an empty last item is dropped, and
 // nothing is trimmed: "a,,b" is three items, "a,b," two, "" none.
@@ -22,4 +22,4 @@ std::string DetailList(const std::vector<ListingEntry>& entries);
 // "\" or ":".
 std::string MoveTarget(const std::string& file, const std::string& folder);
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 namespace {
 
@@ -229,4 +229,4 @@ std::vector<ListingEntry> ParseListing(const std::vector<std::string>& lines, in
   return entries;
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 struct ListingEntry {
   std::string name, date, size, attributes, owner, group;
@@ -24,4 +24,4 @@ std::optional<ListingEntry> ParseListingLine(std::string_view line, int serverTy
 // Every entry of a listing, in the server's order.
 std::vector<ListingEntry> ParseListing(const std::vector<std::string>& lines, int serverType);
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

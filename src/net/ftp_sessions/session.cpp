@@ -8,7 +8,7 @@
 #include "net/ftp_sessions/session_worker.h"
 #include "services/qt_run_soon.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 namespace {
 
@@ -78,22 +78,22 @@ bool FtpSession::ChangeDir(const std::string& folder) {
 
 bool FtpSession::MakeDir(const std::string& folder) {
   const SessionSettings s = settings_;
-  return Start(true, [s, folder](SessionWorker& w) { w.Simple(s, [folder](FtpClient& c) { c.MakeDir(folder); }); });
+  return Start(true, [s, folder](SessionWorker& w) { w.Simple(s, [folder](ftp::FtpClient& c) { c.MakeDir(folder); }); });
 }
 
 bool FtpSession::RemoveDir(const std::string& folder) {
   const SessionSettings s = settings_;
-  return Start(true, [s, folder](SessionWorker& w) { w.Simple(s, [folder](FtpClient& c) { c.RemoveDir(folder); }); });
+  return Start(true, [s, folder](SessionWorker& w) { w.Simple(s, [folder](ftp::FtpClient& c) { c.RemoveDir(folder); }); });
 }
 
 bool FtpSession::Delete(const std::string& file) {
   const SessionSettings s = settings_;
-  return Start(true, [s, file](SessionWorker& w) { w.Simple(s, [file](FtpClient& c) { c.Delete(file); }); });
+  return Start(true, [s, file](SessionWorker& w) { w.Simple(s, [file](ftp::FtpClient& c) { c.Delete(file); }); });
 }
 
 bool FtpSession::Rename(const std::string& from, const std::string& to) {
   const SessionSettings s = settings_;
-  return Start(true, [s, from, to](SessionWorker& w) { w.Simple(s, [from, to](FtpClient& c) { c.Rename(from, to); }); });
+  return Start(true, [s, from, to](SessionWorker& w) { w.Simple(s, [from, to](ftp::FtpClient& c) { c.Rename(from, to); }); });
 }
 
 bool FtpSession::Refresh() {
@@ -143,7 +143,7 @@ void FtpSession::Abort() {
 void FtpSession::Close() {
   if (closed_.exchange(true)) return;
   cancel_ = true;
-  worker_->Post([](SessionWorker& w) { w.Simple(SessionSettings(), [](FtpClient& c) { c.Control().Quit(); }); });
+  worker_->Post([](SessionWorker& w) { w.Simple(SessionSettings(), [](ftp::FtpClient& c) { c.Control().Quit(); }); });
 }
 
 // ---- worker side ----
@@ -177,7 +177,7 @@ void SessionWorker::Drain() {
   draining_ = false;
 }
 
-void SessionWorker::RunAndWait(const std::function<void(FtpClient&)>& step) {
+void SessionWorker::RunAndWait(const std::function<void(ftp::FtpClient&)>& step) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::exception_ptr error;
   Post([&, done](SessionWorker& w) {
@@ -206,7 +206,7 @@ void SessionWorker::Sent(const std::string& command) {
   Log(Masked(command));
 }
 
-void SessionWorker::Received(const FtpReply& reply) {
+void SessionWorker::Received(const ftp::FtpReply& reply) {
   if (!reply.lines.empty()) {
     std::lock_guard<std::mutex> lock(session_.mutex_);
     session_.state_.lastReply = reply.lines.back();
@@ -276,13 +276,13 @@ int SessionWorker::Try(const std::function<void()>& body) {
   } catch (const Failed& failed) {
     if (failed.code == kFtpFileWrite) client_.AbortTransfer();
     return failed.code;
-  } catch (const FtpError& error) {
+  } catch (const ftp::FtpError& error) {
     // A transfer that broke off may still owe its final reply: ABOR brings the replies back in step.
-    if (error.Kind() == Failure::kAborted || error.Kind() == Failure::kTimeout ||
-        error.Kind() == Failure::kDataConnection) {
+    if (error.Kind() == ftp::Failure::kAborted || error.Kind() == ftp::Failure::kTimeout ||
+        error.Kind() == ftp::Failure::kDataConnection) {
       client_.AbortTransfer();
     }
-    if (error.Kind() == Failure::kProtocol) client_.Abort();  // the reply stream can no longer be trusted
+    if (error.Kind() == ftp::Failure::kProtocol) client_.Abort();  // the reply stream can no longer be trusted
     return FailureCode(error, RefusalCode(lastCommand_, error.Code()));
   } catch (const std::exception&) {
     return kFtpInternalError;
@@ -305,11 +305,11 @@ void SessionWorker::Login(const SessionSettings& settings) {
       Attempt(settings);
       Finish(true, kFtpNone);
       return;
-    } catch (const FtpError& failure) {
+    } catch (const ftp::FtpError& failure) {
       client_.Abort();
       error = FailureCode(failure, RefusalCode(lastCommand_, failure.Code()));
       // A refused log-in is not retried: trying a wrong password again only locks accounts.
-      if (failure.Kind() == Failure::kAborted || (failure.Kind() == Failure::kReply && failure.Code() >= 500)) break;
+      if (failure.Kind() == ftp::Failure::kAborted || (failure.Kind() == ftp::Failure::kReply && failure.Code() >= 500)) break;
     } catch (const std::exception&) {
       client_.Abort();
       error = kFtpInternalError;
@@ -320,12 +320,12 @@ void SessionWorker::Login(const SessionSettings& settings) {
 }
 
 void SessionWorker::Attempt(const SessionSettings& s) {
-  const bool viaProxy = s.proxyType != ProxyType::kNone && !s.proxyServer.empty();
-  const Endpoint endpoint = viaProxy ? Endpoint{s.proxyServer, s.proxyPort} : Endpoint{s.server, s.port};
+  const bool viaProxy = s.proxyType != ftp::ProxyType::kNone && !s.proxyServer.empty();
+  const ftp::Endpoint endpoint = viaProxy ? ftp::Endpoint{s.proxyServer, s.proxyPort} : ftp::Endpoint{s.server, s.port};
   Log("Connecting to " + endpoint.host + ":" + std::to_string(endpoint.port));
   client_.Greet(endpoint, client_.Control().Timeout());
-  LoginPlan plan;
-  plan.proxy = viaProxy ? s.proxyType : ProxyType::kNone;
+  net::ftp::LoginPlan plan;
+  plan.proxy = viaProxy ? s.proxyType : ftp::ProxyType::kNone;
   plan.host = s.server;
   plan.port = s.port;
   plan.user = s.user;
@@ -339,8 +339,8 @@ void SessionWorker::Attempt(const SessionSettings& s) {
   try {
     client_.SetType('I');
     resume = client_.Command("REST 0").code == 350;
-  } catch (const FtpError& refused) {
-    if (refused.Kind() != Failure::kReply) throw;
+  } catch (const ftp::FtpError& refused) {
+    if (refused.Kind() != ftp::Failure::kReply) throw;
   }
   std::string folder = client_.CurrentDir();
   if (!s.initialDir.empty()) {
@@ -352,4 +352,4 @@ void SessionWorker::Attempt(const SessionSettings& s) {
   session_.state_.currentDir = folder;
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

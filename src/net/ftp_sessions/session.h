@@ -16,8 +16,11 @@
 #include "net/ftp_sessions/listing_parser.h"
 
 namespace lf::net::ftp {
-
 class FtpClient;
+}
+
+namespace lf::net::ftp_sessions {
+
 class SessionWorker;
 
 inline constexpr const char* kGuestPassword = "guest@";
@@ -32,7 +35,7 @@ struct SessionSettings {
   bool binary = true;
   int timeoutSeconds = 20;
   std::string initialDir;
-  ProxyType proxyType = ProxyType::kNone;
+  ftp::ProxyType proxyType = ftp::ProxyType::kNone;
   std::string proxyServer;
   int proxyPort = 21;
   std::string proxyUser, proxyPassword;
@@ -119,4 +122,4 @@ class FtpSession {
   std::unique_ptr<SessionWorker> worker_;
 };
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -6,11 +6,11 @@
 #include "net/ftp_sessions/ftp_errors.h"
 #include "net/ftp_sessions/session_worker.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 namespace {
 
-std::string PortCommand(const PassiveTarget& target) {
+std::string PortCommand(const ftp::PassiveTarget& target) {
   std::string command = "PORT " + target.host + "," + std::to_string(target.port / 256) + "," +
                         std::to_string(target.port % 256);
   for (char& c : command) {
@@ -37,7 +37,7 @@ void SessionWorker::SetTime(long long ms) {
   session_.state_.timeMs = ms;
 }
 
-void SessionWorker::Simple(const SessionSettings& settings, const std::function<void(FtpClient&)>& body) {
+void SessionWorker::Simple(const SessionSettings& settings, const std::function<void(ftp::FtpClient&)>& body) {
   Prepare(settings);
   Run([&] { body(client_); });
 }
@@ -124,7 +124,7 @@ void SessionWorker::Put(const SessionSettings& settings, const std::string& loca
 
 void SessionWorker::Raw(const std::string& line) {
   Run([&] {
-    const FtpReply reply = client_.Command(line);
+    const ftp::FtpReply reply = client_.Command(line);
     if (reply.code >= 400) throw Failed{RefusalCode(line, reply.code)};
   });
 }
@@ -141,30 +141,30 @@ void SessionWorker::TransferTo(FtpSession& destination, const std::string& sourc
     SetProgress(0, 0);
     const std::optional<long long> size = client_.Size(sourceFile);
     client_.SetType('I');
-    PassiveTarget target;
-    other.RunAndWait([&](FtpClient& d) {
+    net::ftp::PassiveTarget target;
+    other.RunAndWait([&](ftp::FtpClient& d) {
       d.SetType('I');
-      target = ParsePassiveReply(d.Command("PASV"));
+      target = net::ftp::ParsePassiveReply(d.Command("PASV"));
       d.Control().Send("STOR " + destinationFile);
     });
     storing = true;
-    const FtpReply port = client_.Command(PortCommand(target));
+    const ftp::FtpReply port = client_.Command(PortCommand(target));
     if (!port.Positive()) throw Failed{kFtpTransferPort};
-    const FtpReply start = client_.Command("RETR " + sourceFile);
+    const ftp::FtpReply start = client_.Command("RETR " + sourceFile);
     if (!start.Preliminary()) throw Failed{kFtpTransferGet};
-    other.RunAndWait([&](FtpClient& d) {
-      FtpReply reply = d.Control().ReadReply();
+    other.RunAndWait([&](ftp::FtpClient& d) {
+      net::ftp::FtpReply reply = d.Control().ReadReply();
       if (reply.Preliminary()) reply = d.Control().ReadReply();
       if (!reply.Positive()) throw Failed{kFtpTransferPut};
     });
     storing = false;
-    const FtpReply end = client_.Control().ReadReply();
+    const ftp::FtpReply end = client_.Control().ReadReply();
     if (!end.Positive()) throw Failed{kFtpTransferGet};
     SetProgress(size.value_or(0), 0);
   });
-  if (storing) other.RunAndWait([](FtpClient& d) { d.AbortTransfer(); });
+  if (storing) other.RunAndWait([](ftp::FtpClient& d) { d.AbortTransfer(); });
   SetTime(clock.elapsed());
   Finish(error == kFtpNone, error);
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

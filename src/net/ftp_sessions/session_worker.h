@@ -12,14 +12,14 @@
 #include "net/ftp/ftp_client.h"
 #include "net/ftp_sessions/session.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_sessions {
 
 // Thrown inside a job to end it with a code of its own.
 struct Failed {
   int code;
 };
 
-class SessionWorker : public QObject, public ControlObserver {
+class SessionWorker : public QObject, public ftp::ControlObserver {
  public:
   explicit SessionWorker(FtpSession& session);
   ~SessionWorker() override;
@@ -28,16 +28,16 @@ class SessionWorker : public QObject, public ControlObserver {
   void Post(FtpSession::Job job);
   // From another thread: runs `step` on this worker's thread (after what is queued) and waits for
   // it, turning the calling thread's event loop; rethrows what it threw.
-  void RunAndWait(const std::function<void(FtpClient&)>& step);
+  void RunAndWait(const std::function<void(ftp::FtpClient&)>& step);
   // Ends the connection and the thread, after the job that runs.
   void Shutdown();
 
   void Sent(const std::string& command) override;
-  void Received(const FtpReply& reply) override;
+  void Received(const ftp::FtpReply& reply) override;
 
   // Jobs.
   void Login(const SessionSettings& settings);
-  void Simple(const SessionSettings& settings, const std::function<void(FtpClient&)>& body);
+  void Simple(const SessionSettings& settings, const std::function<void(ftp::FtpClient&)>& body);
   void ChangeDir(const SessionSettings& settings, const std::string& folder);
   void Refresh(const SessionSettings& settings);
   void Get(const SessionSettings& settings, const std::string& remote, const std::string& localPath);
@@ -64,7 +64,7 @@ class SessionWorker : public QObject, public ControlObserver {
   void SetTime(long long ms);
 
   FtpSession& session_;
-  FtpClient client_;
+  ftp::FtpClient client_;
   std::deque<FtpSession::Job> queue_;
   bool draining_ = false;
   bool stopping_ = false;
@@ -72,4 +72,4 @@ class SessionWorker : public QObject, public ControlObserver {
   std::unique_ptr<QTimer> keepAlive_;
 };
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_sessions

@@ -4,14 +4,14 @@
 
 #include "net/ftp/ftp_reply.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_simple {
 
 std::string FtpAddress(const std::string& address) {
   if (address.size() >= 6 && ::strncasecmp(address.c_str(), "ftp://", 6) == 0) return "ftp://" + address.substr(6);
   return "ftp://" + address;
 }
 
-FtpGrabber::FtpGrabber(http::TransferDriver& driver, services::EventLoop& loop, player::PlayerControl& player)
+FtpGrabber::FtpGrabber(net::TransferDriver& driver, services::EventLoop& loop, services::PlayerControl& player)
     : driver_(driver), writer_(loop, [this, &player](const ProgressWriter::Report& report) {
         player.SetVariable(statusName_, report.front());
       }) {}
@@ -25,20 +25,20 @@ void FtpGrabber::Start(const std::string& address, const std::string& path, cons
   if (Busy()) return;
   try {
     file_ = DownloadFile::Create(path);
-    http::TransferRequest request;
-    request.scheme = http::Scheme::kFtp;
+    net::TransferRequest request;
+    request.scheme = net::Scheme::kFtp;
     request.url = FtpAddress(address);
     request.user = user;
     request.password = password;
     received_ = 0;
-    http::TransferCallbacks callbacks;
+    net::TransferCallbacks callbacks;
     callbacks.onData = [this](std::string_view data) {
       if (!file_->Write(data)) return false;
       received_ += static_cast<long long>(data.size());
       writer_.Offer({std::to_string(received_)});
       return true;
     };
-    callbacks.onDone = [this](const http::TransferResult& result) { OnDone(result); };
+    callbacks.onDone = [this](const net::TransferResult& result) { OnDone(result); };
     transfer_ = driver_.Start(request, std::move(callbacks));
   } catch (const std::exception& e) {
     file_.reset();
@@ -46,7 +46,7 @@ void FtpGrabber::Start(const std::string& address, const std::string& path, cons
   }
 }
 
-void FtpGrabber::OnDone(const http::TransferResult& result) {
+void FtpGrabber::OnDone(const net::TransferResult& result) {
   transfer_ = 0;
   std::unique_ptr<DownloadFile> file = std::move(file_);
   if (result.ok && file->Commit()) {
@@ -54,10 +54,10 @@ void FtpGrabber::OnDone(const http::TransferResult& result) {
   } else {
     file->Discard();
     // The server's refusal says most; without one (no connection) the library's text.
-    const bool refused = ReplyCode(result.lastReply) >= 400;
+    const bool refused = net::ftp::ReplyCode(result.lastReply) >= 400;
     writer_.Commit({refused ? result.lastReply : result.error.empty() ? "Cannot write the local file." : result.error});
   }
   writer_.Flush();
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_simple

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "net/download_file.h"
-#include "net/http/transfer.h"
+#include "net/transfer.h"
 #include "net/progress_writer.h"
 #include "services/player_control.h"
 #include "services/event_loop.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_simple {
 
 class FtpGrabber {
  public:
-  FtpGrabber(http::TransferDriver& driver, services::EventLoop& loop, player::PlayerControl& player);
+  FtpGrabber(net::TransferDriver& driver, services::EventLoop& loop, services::PlayerControl& player);
   ~FtpGrabber();
 
   void SetStatusName(std::string name) { statusName_ = std::move(name); }
@@ -25,17 +25,17 @@ class FtpGrabber {
   bool Busy() const { return transfer_ != 0; }
 
  private:
-  void OnDone(const http::TransferResult& result);
+  void OnDone(const net::TransferResult& result);
 
-  http::TransferDriver& driver_;
+  net::TransferDriver& driver_;
   std::string statusName_;
   ProgressWriter writer_;
   std::unique_ptr<DownloadFile> file_;
-  http::TransferId transfer_ = 0;
+  net::TransferId transfer_ = 0;
   long long received_ = 0;
 };
 
 // "ftp://host/path" with any case of the scheme, or "host/path": the address with its scheme.
 std::string FtpAddress(const std::string& address);
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_simple

@@ -5,7 +5,7 @@
 #include "bridge/command_table.h"
 #include "platform/paths.h"
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_simple {
 
 namespace {
 
@@ -19,8 +19,8 @@ std::string Join(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-SimpleFtpFamily::SimpleFtpFamily(services::Services& services, player::PlayerControl& player,
-                                 http::TransferDriver& driver)
+SimpleFtpFamily::SimpleFtpFamily(services::Services& services, services::PlayerControl& player,
+                                 net::TransferDriver& driver)
     : grabber_(driver, services.loop, player) {}
 
 SimpleFtpFamily::Session SimpleFtpFamily::ReadSession(CommandContext& ctx) {
@@ -33,10 +33,10 @@ SimpleFtpFamily::Session SimpleFtpFamily::ReadSession(CommandContext& ctx) {
 }
 
 bool SimpleFtpFamily::OneShot(CommandContext& ctx, const Session& session, const std::string& failure,
-                              const std::function<void(FtpClient&)>& operation) {
-  (void)ctx.Loop();  // the waits let other events run
+                              const std::function<void(net::ftp::FtpClient&)>& operation) {
+  ctx.ForgetReadAhead();  // the waits let other events run
   try {
-    client_.Connect(ParseEndpoint(session.host), session.user, session.password);
+    client_.Connect(net::ftp::ParseEndpoint(session.host), session.user, session.password);
     if (!session.folder.empty()) client_.ChangeDir(session.folder);
     operation(client_);
     client_.Quit();
@@ -57,31 +57,31 @@ void SimpleFtpFamily::RegisterCommands(bridge::CommandTable& table) {
     const Session session = ReadSession(ctx);
     const std::string local = platform::NativePath(ctx.Value(5));
     const std::string remote = ctx.Value(6);
-    OneShot(ctx, session, "Sendfile failed, or folder Exists.", [&](FtpClient& c) { c.Store(local, remote); });
+    OneShot(ctx, session, "Sendfile failed, or folder Exists.", [&](ftp::FtpClient& c) { c.Store(local, remote); });
   });
   struct NameCommand {
     const char* word;
     const char* failure;
-    void (FtpClient::*operation)(const std::string&);
+    void (ftp::FtpClient::*operation)(const std::string&);
   };
   static const NameCommand kNameCommands[] = {
-      {"makeftpfolder", "Makefolder failed, or folder Exists.", &FtpClient::MakeDir},
-      {"ftpmakedir", "Makedir failed.", &FtpClient::MakeDir},
-      {"ftpdeletefile", "Delete File failed.", &FtpClient::Delete},
-      {"ftpremovedir", "Removedir failed.", &FtpClient::RemoveDir},
+      {"makeftpfolder", "Makefolder failed, or folder Exists.", &ftp::FtpClient::MakeDir},
+      {"ftpmakedir", "Makedir failed.", &ftp::FtpClient::MakeDir},
+      {"ftpdeletefile", "Delete File failed.", &ftp::FtpClient::Delete},
+      {"ftpremovedir", "Removedir failed.", &ftp::FtpClient::RemoveDir},
   };
   for (const NameCommand& command : kNameCommands) {
     table.Register(family, command.word, [this, command](CommandContext& ctx) {
       const Session session = ReadSession(ctx);
       const std::string name = ctx.Value(5);
-      OneShot(ctx, session, command.failure, [&](FtpClient& c) { (c.*command.operation)(name); });
+      OneShot(ctx, session, command.failure, [&](ftp::FtpClient& c) { (c.*command.operation)(name); });
     });
   }
   table.Register(family, "ftprenamefile", [this](CommandContext& ctx) {
     const Session session = ReadSession(ctx);
     const std::string from = ctx.Value(5);
     const std::string to = ctx.Value(6);
-    OneShot(ctx, session, "Rename failed.", [&](FtpClient& c) { c.Rename(from, to); });
+    OneShot(ctx, session, "Rename failed.", [&](ftp::FtpClient& c) { c.Rename(from, to); });
   });
   table.Register(family, "ftpfilesize", [this](CommandContext& ctx) { FileSize(ctx); });
   table.Register(family, "ftpgetfilelist", [this](CommandContext& ctx) { FileList(ctx); });
@@ -101,7 +101,7 @@ void SimpleFtpFamily::FileSize(CommandContext& ctx) {
   const Session session = ReadSession(ctx);
   const std::string name = ctx.Value(5);
   std::string size = "0";
-  OneShot(ctx, session, "Get Size failed.", [&](FtpClient& c) {
+  OneShot(ctx, session, "Get Size failed.", [&](ftp::FtpClient& c) {
     const std::optional<long long> bytes = c.Size(name);
     size = bytes ? std::to_string(*bytes) : "-1";
   });
@@ -113,10 +113,10 @@ void SimpleFtpFamily::FileList(CommandContext& ctx) {
   const std::string mask = ctx.Value(5);
   const std::string form = ctx.Value(6);
   std::vector<std::string> lines;
-  OneShot(ctx, session, "Get Filelist failed.", [&](FtpClient& c) {
+  OneShot(ctx, session, "Get Filelist failed.", [&](ftp::FtpClient& c) {
     if (form == "true" || form == "false") lines = c.List(mask, form == "true");
   });
   ctx.SetResult(7, Join(lines));
 }
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_simple

@@ -12,13 +12,13 @@
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
-namespace lf::net::ftp {
+namespace lf::net::ftp_simple {
 
 class SimpleFtpFamily {
  public:
-  SimpleFtpFamily(services::Services& services, player::PlayerControl& player, http::TransferDriver& driver);
+  SimpleFtpFamily(services::Services& services, services::PlayerControl& player, net::TransferDriver& driver);
 
   void RegisterCommands(bridge::CommandTable& table);
   bool Passive() const { return client_.Passive(); }
@@ -30,13 +30,13 @@ class SimpleFtpFamily {
   static Session ReadSession(bridge::CommandContext& ctx);
   // Runs `operation` between log-in and QUIT; false (after the box) when a step failed.
   bool OneShot(bridge::CommandContext& ctx, const Session& session, const std::string& failure,
-               const std::function<void(FtpClient&)>& operation);
+               const std::function<void(net::ftp::FtpClient&)>& operation);
   void FtpGet(bridge::CommandContext& ctx);
   void FileSize(bridge::CommandContext& ctx);
   void FileList(bridge::CommandContext& ctx);
 
-  FtpClient client_;
+  ftp::FtpClient client_;
   FtpGrabber grabber_;
 };
 
-}  // namespace lf::net::ftp
+}  // namespace lf::net::ftp_simple

@@ -23,7 +23,7 @@ struct Outcome {
 
 }  // namespace
 
-BlockingGet::BlockingGet(TransferDriver& driver, services::EventLoop& loop, player::PlayerControl& player,
+BlockingGet::BlockingGet(TransferDriver& driver, services::EventLoop& loop, services::PlayerControl& player,
                          const std::string& progressName)
     : driver_(driver), loop_(loop), player_(player), progressName_(progressName) {}
 

@@ -5,7 +5,7 @@
 // phase (the request sent, then the response read), each phase ending with "OK".
 #include <string>
 
-#include "net/http/transfer.h"
+#include "net/transfer.h"
 #include "services/player_control.h"
 #include "services/event_loop.h"
 
@@ -13,7 +13,7 @@ namespace lf::net::http {
 
 class BlockingGet {
  public:
-  BlockingGet(TransferDriver& driver, services::EventLoop& loop, player::PlayerControl& player,
+  BlockingGet(TransferDriver& driver, services::EventLoop& loop, services::PlayerControl& player,
               const std::string& progressName);
 
   void SetCredentials(std::string user, std::string password) {
@@ -29,7 +29,7 @@ class BlockingGet {
  private:
   TransferDriver& driver_;
   services::EventLoop& loop_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   const std::string& progressName_;
   std::string user_, password_;
   ProxySettings proxy_;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "net/download_file.h"
-#include "net/http/transfer.h"
+#include "net/transfer.h"
 #include "services/event_loop.h"
 
 namespace lf::net::http {

@@ -19,7 +19,7 @@ std::string WithHttpScheme(const std::string& url) {
 
 // --- the simple download ------------------------------------------------------------------
 
-SimpleDownload::SimpleDownload(TransferDriver& driver, services::EventLoop& loop, player::PlayerControl& player,
+SimpleDownload::SimpleDownload(TransferDriver& driver, services::EventLoop& loop, services::PlayerControl& player,
                                const std::string& progressName)
     : driver_(driver), writer_(loop, [&player, &progressName](const ProgressWriter::Report& report) {
         player.SetVariable(progressName, report.front());
@@ -87,7 +87,7 @@ struct StatisticsDownloads::Download {
 };
 
 StatisticsDownloads::StatisticsDownloads(TransferDriver& driver, services::EventLoop& loop,
-                                         player::PlayerControl& player)
+                                         services::PlayerControl& player)
     : driver_(driver), loop_(loop), player_(player), writer_(loop, [this](const ProgressWriter::Report& report) {
         player_.SetVariable(names_.bytes, report[0]);
         player_.SetVariable(names_.total, report[1]);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "net/download_file.h"
-#include "net/http/transfer.h"
+#include "net/transfer.h"
 #include "net/progress_writer.h"
 #include "services/player_control.h"
 #include "services/event_loop.h"
@@ -20,7 +20,7 @@ std::string WithHttpScheme(const std::string& url);
 class SimpleDownload {
  public:
   // Progress goes into the variable `progressName` names when it is written.
-  SimpleDownload(TransferDriver& driver, services::EventLoop& loop, player::PlayerControl& player,
+  SimpleDownload(TransferDriver& driver, services::EventLoop& loop, services::PlayerControl& player,
                  const std::string& progressName);
   ~SimpleDownload();
 
@@ -47,7 +47,7 @@ struct StatisticsNames {
 
 class StatisticsDownloads {
  public:
-  StatisticsDownloads(TransferDriver& driver, services::EventLoop& loop, player::PlayerControl& player);
+  StatisticsDownloads(TransferDriver& driver, services::EventLoop& loop, services::PlayerControl& player);
   ~StatisticsDownloads();
 
   void SetNames(StatisticsNames names) { names_ = std::move(names); }
@@ -61,7 +61,7 @@ class StatisticsDownloads {
 
   TransferDriver& driver_;
   services::EventLoop& loop_;
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   StatisticsNames names_;
   ProgressWriter writer_;
   std::list<std::unique_ptr<Download>> downloads_;

@@ -23,12 +23,12 @@ void WaitWithoutInput(int ms) {
 
 }  // namespace
 
-HttpFamily::HttpFamily(services::Services& services, player::PlayerControl& player)
+HttpFamily::HttpFamily(services::Services& services, services::PlayerControl& player, TransferDriver& driver)
     : services_(services),
-      simple_(driver_, services.loop, player, progressName_),
-      statistics_(driver_, services.loop, player),
-      blocking_(driver_, services.loop, player, progressName_),
-      slots_(driver_, services.loop) {}
+      simple_(driver, services.loop, player, progressName_),
+      statistics_(driver, services.loop, player),
+      blocking_(driver, services.loop, player, progressName_),
+      slots_(driver, services.loop) {}
 
 HttpFamily::~HttpFamily() = default;
 
@@ -80,7 +80,7 @@ void HttpFamily::HttpGetAdvanced2(CommandContext& ctx) {
   blocking_.SetCredentials(std::move(user), std::move(password));
   const std::string file = ctx.Value(4);
   progressName_ = ctx.Name(5);
-  (void)ctx.Loop();  // the wait lets other events run
+  ctx.ForgetReadAhead();  // the wait lets other events run
   blocking_.Get(url, platform::NativePath(file));
 }
 
@@ -100,7 +100,7 @@ void HttpFamily::ProxyGet(CommandContext& ctx) {
   const std::string url = ctx.Value(2);
   const std::string file = ctx.Value(3);
   progressName_ = ctx.Name(4);
-  (void)ctx.Loop();
+  ctx.ForgetReadAhead();
   blocking_.Get(JoinHostAndUrl(host, url), platform::NativePath(file));
 }
 
@@ -124,7 +124,7 @@ void HttpFamily::SlotGet(CommandContext& ctx, bool toMemory) {
 void HttpFamily::SlotProgress(CommandContext& ctx) {
   const int slot = ctx.StrictInt(1);
   DownloadSlots::CheckSlot(slot);
-  (void)ctx.Loop();
+  ctx.ForgetReadAhead();
   WaitWithoutInput(100);
   ctx.SetResult(2, slots_.ProgressText(slot));
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "net/http/blocking_get.h"
-#include "net/http/curl_driver.h"
+#include "net/transfer.h"
 #include "net/http/download_slots.h"
 #include "net/http/downloads.h"
 #include "services/player_control.h"
@@ -16,7 +16,7 @@
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
 namespace lf::net::http {
 
@@ -25,14 +25,13 @@ class HttpFamily {
   // Opens an address with the desktop's handler for it.
   using UrlOpener = std::function<void(const std::string& url)>;
 
-  HttpFamily(services::Services& services, player::PlayerControl& player);
+  HttpFamily(services::Services& services, services::PlayerControl& player, TransferDriver& driver);
   ~HttpFamily();
 
   void RegisterCommands(bridge::CommandTable& table);
   // Where "geturl" sends its address; the start does nothing with it.
   void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 
-  CurlDriver& Driver() { return driver_; }
   DownloadSlots& Slots() { return slots_; }
 
  private:
@@ -46,7 +45,6 @@ class HttpFamily {
   void SlotProgress(bridge::CommandContext& ctx);
 
   services::Services& services_;
-  CurlDriver driver_;
   std::string progressName_;  // the simple download's and the blocking GET's
   SimpleDownload simple_;
   StatisticsDownloads statistics_;

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "net/udp/datagrams.h"
+#include "net/host_address.h"
 #include "platform/listen_address.h"
 
 namespace lf::net::httpserver {

@@ -10,7 +10,7 @@ namespace {
 
 class PlayerMovie : public Movie {
  public:
-  PlayerMovie(player::PlayerControl& player, const bridge::BridgeState& state) : player_(player), state_(state) {}
+  PlayerMovie(services::PlayerControl& player, const bridge::BridgeState& state) : player_(player), state_(state) {}
 
   std::optional<std::string> Get(const std::string& name) override {
     try {
@@ -23,17 +23,17 @@ class PlayerMovie : public Movie {
   void GotoFrame(const std::string& frame) override {
     player_.GotoFrame(bridge::LenientToInt(frame, state_.separators));
   }
-  void GotoLabel(const std::string& label) override { player_.TGotoLabel("/", label); }
+  void GotoLabel(const std::string& label) override { player_.GoToLabel("/", label); }
   void Play() override { player_.Play(); }
 
  private:
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   const bridge::BridgeState& state_;
 };
 
 }  // namespace
 
-HttpServerFamily::HttpServerFamily(player::PlayerControl& player, const bridge::BridgeState& state)
+HttpServerFamily::HttpServerFamily(services::PlayerControl& player, const bridge::BridgeState& state)
     : movie_(std::make_unique<PlayerMovie>(player, state)), server_(std::make_unique<Server>(*movie_)) {}
 
 HttpServerFamily::~HttpServerFamily() = default;

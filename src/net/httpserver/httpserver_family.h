@@ -8,9 +8,9 @@
 namespace lf::bridge {
 class CommandTable;
 struct BridgeState;
-}  // namespace lf::bridge
+}
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 
@@ -18,7 +18,7 @@ namespace lf::net::httpserver {
 
 class HttpServerFamily {
  public:
-  HttpServerFamily(player::PlayerControl& player, const bridge::BridgeState& state);
+  HttpServerFamily(services::PlayerControl& player, const bridge::BridgeState& state);
   ~HttpServerFamily();
 
   void RegisterCommands(bridge::CommandTable& table);

@@ -59,14 +59,14 @@ std::vector<std::string> Envelope(std::initializer_list<const std::vector<Mailbo
   return addresses;
 }
 
-std::vector<http::MailPart> Parts(const MailMessage& message) {
-  std::vector<http::MailPart> parts;
-  http::MailPart body;
+std::vector<net::MailPart> Parts(const MailMessage& message) {
+  std::vector<net::MailPart> parts;
+  net::MailPart body;
   body.type = message.html ? "text/html; charset=utf-8" : "text/plain; charset=utf-8";
   body.text = message.body;
   parts.push_back(std::move(body));
   for (const std::string& file : message.attachments) {
-    http::MailPart attachment;
+    net::MailPart attachment;
     attachment.filePath = file;
     parts.push_back(std::move(attachment));
   }
@@ -107,12 +107,12 @@ std::optional<std::string> SmtpUrl(const std::string& server, const std::string&
 struct MailFamily::Delivery {
   std::string resultName;
   std::vector<std::string> headers;
-  http::MailEnvelope envelope;
+  net::MailEnvelope envelope;
   int mxPort = kSmtpPort;
   std::unique_ptr<DirectDelivery> plan;
 };
 
-MailFamily::MailFamily(services::EventLoop& loop, player::PlayerControl& player, http::TransferDriver& driver,
+MailFamily::MailFamily(services::EventLoop& loop, services::PlayerControl& player, net::TransferDriver& driver,
                        EnvironmentLookup environment, RetryPolicy retry)
     : loop_(loop), player_(player), driver_(driver), environment_(std::move(environment)), retry_(retry) {}
 
@@ -133,10 +133,10 @@ std::string MailFamily::HeloName() const {
 }
 
 void MailFamily::Submit(const std::string& url, const std::string& user, const std::string& password,
-                        http::MailTls tls, bool verifyPeer, const std::vector<std::string>& headers,
-                        http::MailEnvelope envelope, std::function<void(bool)> done) {
-  http::TransferRequest request;
-  request.scheme = http::Scheme::kSmtp;
+                        net::MailTls tls, bool verifyPeer, const std::vector<std::string>& headers,
+                        net::MailEnvelope envelope, std::function<void(bool)> done) {
+  net::TransferRequest request;
+  request.scheme = net::Scheme::kSmtp;
   request.url = url;
   request.user = user;
   request.password = password;
@@ -144,14 +144,14 @@ void MailFamily::Submit(const std::string& url, const std::string& user, const s
   envelope.tls = tls;
   envelope.verifyPeer = verifyPeer;
   request.mail = envelope;
-  http::TransferCallbacks callbacks;
+  net::TransferCallbacks callbacks;
   std::weak_ptr<bool> alive = alive_;
-  callbacks.onDone = [=, this](const http::TransferResult& result) {
+  callbacks.onDone = [=, this](const net::TransferResult& result) {
     if (alive.expired()) return;
     if (!result.ok && result.tlsRefused && !user.empty()) {
       // Credentials go only over TLS: without it the message is sent as to an open server.
       try {
-        Submit(url, "", "", http::MailTls::kTry, verifyPeer, headers, envelope, done);
+        Submit(url, "", "", net::MailTls::kTry, verifyPeer, headers, envelope, done);
       } catch (const std::exception&) {
         done(false);
       }
@@ -192,14 +192,14 @@ void MailFamily::SendThroughServer(CommandContext& ctx, bool withCredentials) {
     const std::vector<Mailbox> sender = ParseAddressList(message.from);
     const auto url = SmtpUrl(server, HeloName());
     if (!url || sender.size() != 1 || (message.to.empty() && bcc.empty())) throw MailError("cannot send");
-    http::MailEnvelope envelope;
+    net::MailEnvelope envelope;
     envelope.from = sender[0].address;
     envelope.recipients = Envelope({&message.to, &bcc});
     envelope.parts = Parts(message);
     const bool authenticate = withCredentials && !user.empty();
     std::weak_ptr<bool> alive = alive_;
     Submit(*url, authenticate ? user : "", authenticate ? password : "",
-           authenticate ? http::MailTls::kRequire : http::MailTls::kTry, true,
+           authenticate ? net::MailTls::kRequire : net::MailTls::kTry, true,
            HeaderLines(message, std::time(nullptr), UniqueId()), std::move(envelope), [this, alive](bool) {
              if (!alive.expired()) busy_ = false;
            });
@@ -264,7 +264,7 @@ void MailFamily::StartDelivery(std::shared_ptr<Delivery> delivery, std::vector<s
     const auto url = SmtpUrl(host + ":" + std::to_string(d->mxPort), HeloName());
     if (!url) return done(false);
     try {
-      Submit(*url, "", "", http::MailTls::kTry, false, d->headers, d->envelope, done);
+      Submit(*url, "", "", net::MailTls::kTry, false, d->headers, d->envelope, done);
     } catch (const std::exception&) {
       done(false);
     }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "net/http/transfer.h"
+#include "net/transfer.h"
 #include "net/mail/direct_delivery.h"
 #include "net/mail/mail_message.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 namespace lf::services {
@@ -23,7 +23,7 @@ class EventLoop;
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
 namespace lf::net::mail {
 
@@ -35,7 +35,7 @@ std::optional<std::string> SmtpUrl(const std::string& server, const std::string&
 
 class MailFamily {
  public:
-  MailFamily(services::EventLoop& loop, player::PlayerControl& player, http::TransferDriver& driver,
+  MailFamily(services::EventLoop& loop, services::PlayerControl& player, net::TransferDriver& driver,
              EnvironmentLookup environment, RetryPolicy retry = {});
   ~MailFamily();
 
@@ -49,15 +49,15 @@ class MailFamily {
   void SendDirect(bridge::CommandContext& ctx);
   void SendThroughServer(bridge::CommandContext& ctx, bool withCredentials);
   // Sends one message; `done` gets whether the server took it.
-  void Submit(const std::string& url, const std::string& user, const std::string& password, http::MailTls tls,
-              bool verifyPeer, const std::vector<std::string>& headers, http::MailEnvelope envelope,
+  void Submit(const std::string& url, const std::string& user, const std::string& password, net::MailTls tls,
+              bool verifyPeer, const std::vector<std::string>& headers, net::MailEnvelope envelope,
               std::function<void(bool)> done);
   void StartDelivery(std::shared_ptr<Delivery> delivery, std::vector<std::string> exchangers);
   std::string HeloName() const;
 
   services::EventLoop& loop_;
-  player::PlayerControl& player_;
-  http::TransferDriver& driver_;
+  services::PlayerControl& player_;
+  net::TransferDriver& driver_;
   EnvironmentLookup environment_;
   RetryPolicy retry_;
   bool busy_ = false;

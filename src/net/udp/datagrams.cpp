@@ -4,35 +4,13 @@
 #include <QNetworkDatagram>
 #include <stdexcept>
 
+#include "net/host_address.h"
 #include "net/udp/variable_datagram.h"
 #include "platform/listen_address.h"
 #include "services/player_control.h"
 #include "platform/text_codec.h"
 
-namespace lf::net {
-QHostAddress ResolveHost(const std::string& host) {
-  QHostAddress address;
-  if (address.setAddress(QString::fromStdString(host))) return address;
-  const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
-  if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
-    throw std::runtime_error("Host not found: " + host);
-  for (const QHostAddress& a : info.addresses())
-    if (a.protocol() == QAbstractSocket::IPv4Protocol) return a;
-  return info.addresses().first();
-}
-
-void RequirePort(int port) {
-  if (port < 0 || port > 65535) throw std::runtime_error("Invalid port number: " + std::to_string(port));
-}
-
-QHostAddress ListenHostAddress() {
-  const std::string chosen = platform::ListenAddress();
-  QHostAddress address;
-  if (!address.setAddress(QString::fromStdString(chosen)))
-    throw std::runtime_error("LUMENFORGE_LISTEN is not an address: " + chosen);
-  return address;
-}
-
+namespace lf::net::udp {
 void SendDatagram(const std::string& host, int port, const std::string& payload) {
   RequirePort(port);
   const QHostAddress address = ResolveHost(host);
@@ -76,7 +54,7 @@ void DatagramListener::ReadPending() {
     }
     const QNetworkDatagram datagram = socket->receiveDatagram(size);
     const QByteArray bytes = datagram.data();
-    const std::string text = files::AnsiBytesToText(std::string_view(bytes.constData(), bytes.size()));
+    const std::string text = platform::AnsiBytesToText(std::string_view(bytes.constData(), bytes.size()));
     try {
       for (const auto& [name, value] : ParseVariableDatagram(text)) player_.SetVariable(name, value);
     } catch (const std::exception&) {
@@ -85,4 +63,4 @@ void DatagramListener::ReadPending() {
   }
 }
 
-}  // namespace lf::net
+}  // namespace lf::net::udp

@@ -11,11 +11,12 @@
 #include <stdexcept>
 
 #include "net/download_file.h"
+#include "net/host_address.h"
 #include "net/udp/datagrams.h"
 #include "net/udp/tftp_packet.h"
 #include "net/udp/udp_io.h"
 
-namespace lf::net::tftp {
+namespace lf::net::udp {
 namespace {
 
 // A time-out of 0 or less means the usual one.
@@ -331,4 +332,4 @@ void Client::Abort() {
   if (running_) running_->Fail("TFTP transfer aborted");
 }
 
-}  // namespace lf::net::tftp
+}  // namespace lf::net::udp

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace lf::net::tftp {
+namespace lf::net::udp {
 
 struct ClientSettings {
   int timeoutMs = 4000;  // with no answer for this long, the transfer fails
@@ -47,4 +47,4 @@ class Client {
   ClientTransfer* running_ = nullptr;
 };
 
-}  // namespace lf::net::tftp
+}  // namespace lf::net::udp

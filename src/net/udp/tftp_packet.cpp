@@ -4,7 +4,7 @@
 
 #include "platform/ascii.h"
 
-namespace lf::net::tftp {
+namespace lf::net::udp {
 namespace {
 
 void PutUint16(std::string& out, uint16_t value) {
@@ -194,4 +194,4 @@ std::string NetasciiDecoder::Finish() {
   return "\r";
 }
 
-}  // namespace lf::net::tftp
+}  // namespace lf::net::udp

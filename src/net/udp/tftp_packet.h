@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace lf::net::tftp {
+namespace lf::net::udp {
 
 enum class Opcode : uint16_t { kReadRequest = 1, kWriteRequest = 2, kData = 3, kAck = 4, kError = 5, kOptionAck = 6 };
 
@@ -78,4 +78,4 @@ class NetasciiDecoder {
   bool pendingCr_ = false;
 };
 
-}  // namespace lf::net::tftp
+}  // namespace lf::net::udp

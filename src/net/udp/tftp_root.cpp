@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace lf::net::tftp {
+namespace lf::net::udp {
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,4 +32,4 @@ std::optional<fs::path> ConfineToRoot(const fs::path& root, std::string_view req
   return resolved;
 }
 
-}  // namespace lf::net::tftp
+}  // namespace lf::net::udp

@@ -8,12 +8,13 @@
 #include <stdexcept>
 
 #include "net/download_file.h"
+#include "net/host_address.h"
 #include "net/udp/datagrams.h"
 #include "net/udp/tftp_packet.h"
 #include "net/udp/tftp_root.h"
 #include "net/udp/udp_io.h"
 
-namespace lf::net::tftp {
+namespace lf::net::udp {
 namespace {
 
 constexpr int kRetransmitMs = 1000;
@@ -297,4 +298,4 @@ void Server::Remove(ServerTransfer* transfer) {
   transfers_.remove_if([transfer](const std::unique_ptr<ServerTransfer>& t) { return t.get() == transfer; });
 }
 
-}  // namespace lf::net::tftp
+}  // namespace lf::net::udp

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-namespace lf::net::tftp {
+namespace lf::net::udp {
 
 class ServerTransfer;
 
@@ -40,4 +40,4 @@ class Server {
   int receiveBuffer_ = 0;
 };
 
-}  // namespace lf::net::tftp
+}  // namespace lf::net::udp

@@ -7,7 +7,7 @@
 #include "bridge/command_table.h"
 #include "platform/paths.h"
 
-namespace lf::net {
+namespace lf::net::udp {
 
 int TftpPort(const bridge::CommandContext& ctx, int arg) {
   const std::string value = ctx.Value(arg);
@@ -64,7 +64,7 @@ void UdpFamily::SendFile(bridge::CommandContext& ctx) {
   const int port = TftpPort(ctx, 2);
   const std::string local = platform::NativePath(ctx.Value(3));
   const std::string remote = ctx.Value(4);
-  ctx.Loop();  // the transfer lets events run
+  ctx.ForgetReadAhead();  // the transfer lets events run
   client_.Put(host, port, local, remote);
 }
 
@@ -73,8 +73,8 @@ void UdpFamily::GetFile(bridge::CommandContext& ctx) {
   const int port = TftpPort(ctx, 2);
   const std::string remote = ctx.Value(3);
   const std::string local = platform::NativePath(ctx.Value(4));
-  ctx.Loop();
+  ctx.ForgetReadAhead();
   client_.Get(host, port, remote, local);
 }
 
-}  // namespace lf::net
+}  // namespace lf::net::udp

@@ -8,34 +8,34 @@
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 
-namespace lf::net {
+namespace lf::net::udp {
 
 // The port of a TFTP command: 69 for an empty value, else the lenient conversion.
 int TftpPort(const bridge::CommandContext& ctx, int arg);
 
 class UdpFamily {
  public:
-  explicit UdpFamily(player::PlayerControl& player) : listener_(player) {}
+  explicit UdpFamily(services::PlayerControl& player) : listener_(player) {}
 
   void RegisterCommands(bridge::CommandTable& table);
 
   DatagramListener& Listener() { return listener_; }
-  tftp::Server& FileServer() { return server_; }
-  tftp::Client& FileClient() { return client_; }
+  udp::Server& FileServer() { return server_; }
+  udp::Client& FileClient() { return client_; }
 
  private:
   void SendFile(bridge::CommandContext& ctx);
   void GetFile(bridge::CommandContext& ctx);
 
   DatagramListener listener_;
-  tftp::Server server_;
-  tftp::Client client_;
+  udp::Server server_;
+  udp::Client client_;
 };
 
-}  // namespace lf::net
+}  // namespace lf::net::udp

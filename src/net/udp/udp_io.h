@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <string_view>
 
-namespace lf::net {
+namespace lf::net::udp {
 
 // Calls handle(bytes, sender, senderPort) for each pending datagram. Stops when `handle` returns
 // false (it may have closed the socket).
@@ -29,4 +29,4 @@ inline void ApplyReceiveBuffer(QUdpSocket& socket, int bytes) {
   if (bytes > 0) socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(bytes));
 }
 
-}  // namespace lf::net
+}  // namespace lf::net::udp

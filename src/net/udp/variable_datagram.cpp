@@ -1,6 +1,6 @@
 #include "net/udp/variable_datagram.h"
 
-namespace lf::net {
+namespace lf::net::udp {
 namespace {
 
 constexpr std::string_view kEquals = "@eq@";
@@ -50,4 +50,4 @@ VariableAssignments ParseVariableDatagram(std::string_view payload) {
   return assignments;
 }
 
-}  // namespace lf::net
+}  // namespace lf::net::udp

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace lf::net {
+namespace lf::net::udp {
 
 // Datagrams longer than this are dropped unread.
 inline constexpr size_t kMaxVariableDatagram = 8192;
@@ -18,4 +18,4 @@ using VariableAssignments = std::vector<std::pair<std::string, std::string>>;
 // characters. The first piece without "@eq@" ends the list.
 VariableAssignments ParseVariableDatagram(std::string_view payload);
 
-}  // namespace lf::net
+}  // namespace lf::net::udp

@@ -9,7 +9,7 @@
 #include "script/vbscript/operators.h"
 #include "script/vbscript/value.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 enum class ExprKind {
   kLiteral,  // value
@@ -108,4 +108,4 @@ struct Program {
   bool optionExplicit = false;
 };
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

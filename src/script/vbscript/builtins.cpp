@@ -6,7 +6,7 @@
 #include "script/vbscript/interpreter.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -162,4 +162,4 @@ int32_t OptionalLong(const Arguments& args, size_t i, int32_t fallback) {
 
 bool IsNullArgument(const Arguments& args, size_t i) { return i < args.size() && args[i].IsNull(); }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -6,7 +6,7 @@
 
 #include "script/vbscript/value.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 class Interpreter;
 
@@ -37,4 +37,4 @@ int32_t OptionalLong(const Arguments& args, size_t i, int32_t fallback);
 // Text of an argument where the language passes Null through: true when it is Null.
 bool IsNullArgument(const Arguments& args, size_t i);
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -9,7 +9,7 @@
 #include "script/vbscript/interpreter.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -238,4 +238,4 @@ void AddDateBuiltins(BuiltinTable& table) {
   });
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

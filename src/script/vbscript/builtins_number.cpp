@@ -8,7 +8,7 @@
 #include "script/vbscript/interpreter.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -163,4 +163,4 @@ void AddNumberBuiltins(BuiltinTable& table) {
   });
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -7,7 +7,7 @@
 #include "script/vbscript/errors.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -271,4 +271,4 @@ void AddTextBuiltins(BuiltinTable& table) {
   });
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -4,7 +4,7 @@
 
 #include "script/vbscript/errors.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -78,4 +78,4 @@ void CheckDate(double serial) {
   if (!(serial >= kMinDate - 1 && serial <= kMaxDate + 1e-6)) Raise(err::kOverflow);
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -4,7 +4,7 @@
 // (-1.25 is 29 December 1899, 06:00).
 #include <cstdint>
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 struct DateParts {
   int year = 1899, month = 12, day = 30;
@@ -27,4 +27,4 @@ double DatePart(double serial);
 double TimePart(double serial);
 void CheckDate(double serial);  // Overflow outside the valid range
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

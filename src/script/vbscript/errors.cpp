@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 std::string ErrorDescription(int number) {
   static const std::map<int, const char*> kTexts = {
@@ -78,4 +78,4 @@ std::string ScriptError::Message() const {
 
 void Raise(int number, const std::string& detail) { throw ScriptError(number, ErrorDescription(number), detail); }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

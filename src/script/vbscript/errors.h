@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace err {
 // Run-time errors.
@@ -95,4 +95,4 @@ class ScriptAborted : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

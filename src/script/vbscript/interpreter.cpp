@@ -4,7 +4,7 @@
 #include "script/vbscript/errors.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -462,4 +462,4 @@ Value Interpreter::CallBuiltin(const std::string& name, const std::vector<ExprPt
   return builtin->function(*this, values);
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -10,7 +10,7 @@
 #include "script/vbscript/ast.h"
 #include "script/vbscript/errors.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 // What a script reaches outside itself: its boxes, the clock and the budget's interruption.
 class Host {
@@ -111,4 +111,4 @@ class Interpreter {
   ErrState err_;
 };
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -6,7 +6,7 @@
 #include "script/vbscript/errors.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -178,4 +178,4 @@ class Lexer {
 
 std::vector<Token> Tokenize(const std::u16string& source) { return Lexer(source).Run(); }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -6,7 +6,7 @@
 
 #include "script/vbscript/value.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 enum class TokenKind {
   kName,     // identifiers and keywords; `text` is in lower case, `spelling` as written
@@ -30,4 +30,4 @@ struct Token {
 // unterminated string and malformed numbers.
 std::vector<Token> Tokenize(const std::u16string& source);
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -6,7 +6,7 @@
 #include "script/vbscript/errors.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -220,4 +220,4 @@ Value LogicalNot(const Value& v) {
   return WholeOfRank(~static_cast<int64_t>(x.AsWhole()), x.GetType() == Type::kLong ? 1 : 0);
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

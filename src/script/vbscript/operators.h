@@ -4,7 +4,7 @@
 // mixing numbers and strings, and the logical operators (bitwise on numbers, three-valued on Null).
 #include "script/vbscript/value.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 enum class BinaryOp {
   kAdd, kSubtract, kMultiply, kDivide, kIntDivide, kMod, kPower, kConcat,
@@ -28,4 +28,4 @@ Value LogicalNot(const Value& v);
 // not handled here (callers decide what Null means).
 int CompareValues(Operand left, Operand right, bool text = false);
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -7,7 +7,7 @@
 #include "script/vbscript/errors.h"
 #include "script/vbscript/lexer.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -725,4 +725,4 @@ class Parser {
 
 Program Parse(const std::u16string& source) { return Parser(Tokenize(source)).Run(); }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -5,7 +5,7 @@
 
 #include "script/vbscript/ast.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 // Nesting of expressions and blocks deeper than this is refused, so that hostile scripts cannot
 // exhaust the stack of the parser or the evaluator.
@@ -17,4 +17,4 @@ inline constexpr int kMaxExpressionDepth = 1000;
 // interpreter leaves out fail here with a syntax error that names them.
 Program Parse(const std::u16string& source);
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

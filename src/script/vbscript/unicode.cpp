@@ -1,6 +1,6 @@
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::string AsciiLower(std::string_view text) {
   return out;
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

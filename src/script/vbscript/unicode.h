@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 std::u16string FromUtf8(std::string_view text);  // invalid bytes become U+FFFD
 std::string ToUtf8(std::u16string_view text);    // unpaired surrogates become U+FFFD
@@ -19,4 +19,4 @@ std::u16string Lower(std::u16string_view text);
 // The ASCII lower case of a name, for identifiers and keywords.
 std::string AsciiLower(std::string_view text);
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -10,7 +10,7 @@
 #include "script/vbscript/errors.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 namespace {
 
@@ -311,4 +311,4 @@ std::u16string ToText(const Value& v) {
   Raise(err::kTypeMismatch);
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

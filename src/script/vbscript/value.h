@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 enum class Type : int {
   kEmpty = 0,
@@ -102,4 +102,4 @@ std::u16string DateText(double serial);  // "1/15/2024 3:04:05 PM", date or time
 // Errors on strings and arrays that would pass the allocation bounds.
 void CheckStringLength(size_t length);
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

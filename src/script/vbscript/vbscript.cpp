@@ -6,7 +6,7 @@
 #include "script/vbscript/parser.h"
 #include "script/vbscript/unicode.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 std::string RunFunction(const std::string& script, const std::string& function,
                         const std::vector<std::string>& parameters, Host& host, const Limits& limits) {
@@ -23,4 +23,4 @@ std::string RunFunction(const std::string& script, const std::string& function,
   }
 }
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

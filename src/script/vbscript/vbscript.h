@@ -6,7 +6,7 @@
 
 #include "script/vbscript/interpreter.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 
 // The function's value as text by the variant rules ("" for nothing, True/False, numbers with up
 // to 15 significant digits). The function receives as many of `parameters` as it declares.
@@ -15,4 +15,4 @@ namespace lf::vbscript {
 std::string RunFunction(const std::string& script, const std::string& function,
                         const std::vector<std::string>& parameters, Host& host, const Limits& limits = {});
 
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

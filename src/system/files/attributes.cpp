@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::optional<uint64_t> FileSize(const std::string& nativePath) {
   return S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::files {
+namespace lf::system::files {
 
 inline constexpr const char* kAttributesXattr = "user.lumenforge.attribs";
 
@@ -33,4 +33,4 @@ void ChangeAttributes(const std::string& nativePath, std::string_view change);
 // Size in bytes of a file; nothing when it does not exist.
 std::optional<uint64_t> FileSize(const std::string& nativePath);
 
-}  // namespace lf::files
+}  // namespace lf::system::files

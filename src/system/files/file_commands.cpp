@@ -13,7 +13,7 @@
 #include "system/files/files_family.h"
 #include "system/files/listing.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
@@ -77,4 +77,4 @@ void RegisterFileCommands(bridge::CommandTable& table) {
   table.Register(family, "longpathname", LongPathName);
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

@@ -13,7 +13,7 @@
 #include "platform/paths.h"
 #include "system/files/listing.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace fs = std::filesystem;
 
@@ -134,4 +134,4 @@ std::string CanonicalPath(const std::string& nativePath) {
   return out;
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

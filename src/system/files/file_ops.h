@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::files {
+namespace lf::system::files {
 
 // Deletes a file (or a link). A folder, and a read-only file (no write permission bit), stay,
 // as the system the movies were written for refuses to delete those.
@@ -29,4 +29,4 @@ bool IsFolder(const std::string& nativePath);
 // The canonical native path (links resolved, "." and ".." gone); "" when it does not exist.
 std::string CanonicalPath(const std::string& nativePath);
 
-}  // namespace lf::files
+}  // namespace lf::system::files

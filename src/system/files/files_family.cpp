@@ -1,6 +1,6 @@
 #include "system/files/files_family.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 void FilesFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterTextCommands(table, utf8FileName_);
@@ -10,4 +10,4 @@ void FilesFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterResourceCommands(table);
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

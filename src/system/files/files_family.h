@@ -8,7 +8,7 @@ namespace lf::bridge {
 class CommandTable;
 }
 
-namespace lf::files {
+namespace lf::system::files {
 
 class FilesFamily {
  public:
@@ -32,4 +32,4 @@ void RegisterFolderCommands(bridge::CommandTable& table);
 void RegisterListingCommands(bridge::CommandTable& table);
 void RegisterResourceCommands(bridge::CommandTable& table);
 
-}  // namespace lf::files
+}  // namespace lf::system::files

@@ -13,7 +13,7 @@
 #include "system/files/file_ops.h"
 #include "system/files/files_family.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
@@ -88,4 +88,4 @@ void RegisterFolderCommands(bridge::CommandTable& table) {
                  [](CommandContext& ctx) { ctx.SetResult(1, WithSlash(platform::ConfigHome() + "/autostart")); });
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

@@ -13,7 +13,7 @@
 #include "platform/paths.h"
 #include "system/files/attributes.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
@@ -252,4 +252,4 @@ std::vector<std::string> FindRecursive(std::string_view moviePattern) {
   return search.TakeFound();
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lf::files {
+namespace lf::system::files {
 
 // Windows mask rules, our own matcher: "*" any run, "?" one character, letters compared without
 // regard to ASCII case. A mask ending in ".*" also matches names without an extension ("*.*"
@@ -68,4 +68,4 @@ std::optional<FoundEntry> FindFirst(std::string_view moviePath);
 // folders are followed, each folder visited once.
 std::vector<std::string> FindRecursive(std::string_view moviePattern);
 
-}  // namespace lf::files
+}  // namespace lf::system::files

@@ -6,7 +6,7 @@
 #include "system/files/files_family.h"
 #include "system/files/listing.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
@@ -60,4 +60,4 @@ void RegisterListingCommands(bridge::CommandTable& table) {
   table.Register(family, "findfile", FindFile);
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

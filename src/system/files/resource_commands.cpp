@@ -14,7 +14,7 @@
 #include "system/files/shortcut.h"
 #include "platform/whole_file.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
@@ -40,10 +40,10 @@ void Extract(CommandContext& ctx, Destination where) {
   const std::string name = ctx.Value(1);
   const std::string file = ctx.Value(2);
   // The settings record and the player runtime are the projector's own business.
-  if (shell::SameResourceName(name, shell::kSettingsResource) || shell::SameResourceName(name, shell::kRuntimeResource))
+  if (projector::SameResourceName(name, projector::kSettingsResource) || projector::SameResourceName(name, projector::kRuntimeResource))
     return;
   // The resource is found before anything at the destination is touched.
-  const shell::ResourceData data = shell::ResourceReader::OpenSelf().Read(name);
+  const projector::ResourceData data = projector::ResourceReader::OpenSelf().Read(name);
   if (!data.ok()) throw std::runtime_error(data.error);
   std::string path;
   switch (where) {
@@ -51,7 +51,7 @@ void Extract(CommandContext& ctx, Destination where) {
     case Destination::kAsGiven: path = platform::NativePath(file); break;
     case Destination::kCurrentFolder: path = InCurrentFolder(file); break;
   }
-  ThrowIfFailed(WriteWholeFile(path, data.bytes), where == Destination::kAsGiven ? file : path);
+  platform::ThrowIfFailed(platform::WriteWholeFile(path, data.bytes), where == Destination::kAsGiven ? file : path);
 }
 
 void MakeShortcut(CommandContext& ctx) {
@@ -68,7 +68,7 @@ void MakeShortcut(CommandContext& ctx) {
   if (!icon.empty()) s.iconFile = std::filesystem::absolute(platform::NativePath(icon), ec).string();
   struct stat info {};
   s.targetIsProgram = stat(s.target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
-  if (WriteWholeFile(path, DesktopEntry(s)) == WriteResult::kOk && stat(path.c_str(), &info) == 0)
+  if (platform::WriteWholeFile(path, DesktopEntry(s)) == platform::WriteResult::kOk && stat(path.c_str(), &info) == 0)
     chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR);  // launchers must be executable to start
 }
 
@@ -82,4 +82,4 @@ void RegisterResourceCommands(bridge::CommandTable& table) {
   table.Register(family, "makeshortcut", MakeShortcut);
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

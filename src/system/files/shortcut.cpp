@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::string DesktopEntry(const Shortcut& s) {
   return out;
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

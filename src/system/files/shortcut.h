@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::files {
+namespace lf::system::files {
 
 struct Shortcut {
   std::string target;            // native, absolute
@@ -23,4 +23,4 @@ std::string DesktopEntry(const Shortcut& shortcut);
 // One argument of an Exec line, quoted and escaped as the desktop entry format asks.
 std::string ExecArgument(std::string_view argument);
 
-}  // namespace lf::files
+}  // namespace lf::system::files

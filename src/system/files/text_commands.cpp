@@ -10,14 +10,14 @@
 #include "platform/text_codec.h"
 #include "platform/whole_file.h"
 
-namespace lf::files {
+namespace lf::system::files {
 
 namespace {
 
 using bridge::CommandContext;
 
 std::string ReadOrThrow(const std::string& moviePath) {
-  std::optional<std::string> bytes = ReadWholeFile(platform::NativePath(moviePath));
+  std::optional<std::string> bytes = platform::ReadWholeFile(platform::NativePath(moviePath));
   if (!bytes) throw std::runtime_error("Cannot open file " + moviePath);
   return std::move(*bytes);
 }
@@ -25,12 +25,12 @@ std::string ReadOrThrow(const std::string& moviePath) {
 void SaveToFile(CommandContext& ctx) {
   const std::string path = ctx.Value(1);
   const std::string text = ctx.Value(2);
-  ThrowIfFailed(WriteWholeFile(platform::NativePath(path), text), path);
+  platform::ThrowIfFailed(platform::WriteWholeFile(platform::NativePath(path), text), path);
 }
 
 void LoadFromFile(CommandContext& ctx) {
   const std::string path = ctx.Value(1);
-  const std::string text = AnsiBytesToText(ReadOrThrow(path));
+  const std::string text = platform::AnsiBytesToText(ReadOrThrow(path));
   ctx.SetResult(2, text);
 }
 
@@ -38,19 +38,19 @@ void AppendToFile(CommandContext& ctx) {
   const std::string path = ctx.Value(1);
   const std::string text = ctx.Value(2);
   const std::string old = ReadOrThrow(path);
-  ThrowIfFailed(WriteWholeFile(platform::NativePath(path), old + text), path);
+  platform::ThrowIfFailed(platform::WriteWholeFile(platform::NativePath(path), old + text), path);
 }
 
 void SaveUtf8(CommandContext& ctx, const std::string& fileName) {
   // The argument string as the movie sent it: no fields, no variables, no expressions.
   const std::string& text = ctx.Arguments();
   if (fileName.empty()) throw std::runtime_error("Cannot create file (no name set by lumenforge.saveutf8_filename)");
-  ThrowIfFailed(WriteWholeFile(platform::NativePath(fileName), DecodeUtf8(text)), fileName);
+  platform::ThrowIfFailed(platform::WriteWholeFile(platform::NativePath(fileName), platform::DecodeUtf8(text)), fileName);
 }
 
 void LoadUtf8(CommandContext& ctx) {
   const std::string path = ctx.Value(1);
-  const std::string text = DecodeUtf8(ReadOrThrow(path));
+  const std::string text = platform::DecodeUtf8(ReadOrThrow(path));
   ctx.SetResult(2, text);
 }
 
@@ -66,4 +66,4 @@ void RegisterTextCommands(bridge::CommandTable& table, std::string& utf8FileName
   table.Register(family, "loadutf8", LoadUtf8);
 }
 
-}  // namespace lf::files
+}  // namespace lf::system::files

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace lf::images {
+namespace lf::system::images {
 
 namespace {
 
@@ -245,4 +245,4 @@ void WriteBmpFile(const std::string& path, const Image& image, const std::string
   WriteWholeFile(path, EncodeBmp(image), shown);
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

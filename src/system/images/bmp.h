@@ -10,7 +10,7 @@
 
 #include "system/images/image.h"
 
-namespace lf::images {
+namespace lf::system::images {
 
 // Throws std::runtime_error("Bitmap image is not valid") for anything else.
 Image DecodeBmp(std::span<const uint8_t> data);
@@ -26,4 +26,4 @@ void WriteBmpFile(const std::string& path, const Image& image, const std::string
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& shown = "");
 void WriteWholeFile(const std::string& path, std::span<const uint8_t> data, const std::string& shown = "");
 
-}  // namespace lf::images
+}  // namespace lf::system::images

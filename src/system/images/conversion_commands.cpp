@@ -15,7 +15,7 @@
 #include "system/images/png.h"
 #include "system/images/resample.h"
 
-namespace lf::images {
+namespace lf::system::images {
 
 namespace {
 
@@ -140,4 +140,4 @@ void RegisterConversionCommands(bridge::CommandTable& table) {
   });
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-namespace lf::images {
+namespace lf::system::images {
 
 uint32_t Image::Rgb(int x, int y) const {
   const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
@@ -135,4 +135,4 @@ Image ToIndexed8(const Image& image) {
   return out;
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::images {
+namespace lf::system::images {
 
 // Larger pictures are refused before anything is allocated for their pixels.
 inline constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
@@ -39,4 +39,4 @@ Image ToTrueColour(const Image& image, int bitsPerPixel);
 // nearest colour of a fixed 256-colour palette (a 6x6x6 cube and a grey ramp).
 Image ToIndexed8(const Image& image);
 
-}  // namespace lf::images
+}  // namespace lf::system::images

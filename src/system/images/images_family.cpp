@@ -6,40 +6,9 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "platform/paths.h"
-#include "system/images/bmp.h"
+#include "system/images/capture_file.h"
 
-namespace lf::images {
-
-namespace {
-
-class BlackScreenGrabber : public ScreenGrabber {
- public:
-  Image Grab(int, int, int width, int height, bool) override {
-    Image image = SolidImage(width, height, 0, 32);
-    return image;
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<ScreenGrabber> MakeBlackScreenGrabber() { return std::make_unique<BlackScreenGrabber>(); }
-
-ImagesFamily::ImagesFamily() : grabber_(MakeBlackScreenGrabber()) {}
-
-ImagesFamily::~ImagesFamily() = default;
-
-void SaveCapture(ScreenGrabber& grabber, int left, int top, int width, int height, bool withOverlays,
-                 const std::string& nativePath) {
-  if (width < 0 || height < 0) {
-    throw std::runtime_error("A capture cannot have a negative size (" + std::to_string(width) + " x " +
-                             std::to_string(height) + ")");
-  }
-  CheckPictureSize(width, height);
-  Image image;
-  image.bitsPerPixel = 32;
-  if (width > 0 && height > 0) image = grabber.Grab(left, top, width, height, withOverlays);
-  WriteBmpFile(nativePath, image);
-}
+namespace lf::system::images {
 
 void ImagesFamily::RegisterCommands(bridge::CommandTable& table) {
   using bridge::CommandContext;
@@ -50,7 +19,7 @@ void ImagesFamily::RegisterCommands(bridge::CommandTable& table) {
       const int width = ctx.StrictInt(3);
       const int height = ctx.StrictInt(4);
       const std::string path = platform::NativePath(ctx.Value(5));
-      SaveCapture(*grabber_, left, top, width, height, withOverlays, path);
+      SaveCapture(screen_, left, top, width, height, withOverlays, path);
     };
   };
   table.Register(bridge::kImageFamily, "savebmp", capture(true));
@@ -58,4 +27,4 @@ void ImagesFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterConversionCommands(table);
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

@@ -11,7 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-namespace lf::images {
+namespace lf::system::images {
 
 namespace {
 
@@ -171,4 +171,4 @@ PictureSize ReadJpegFileSize(const std::string& path, const std::string& shown) 
   return size;
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

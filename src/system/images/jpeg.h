@@ -8,7 +8,7 @@
 
 #include "system/images/image.h"
 
-namespace lf::images {
+namespace lf::system::images {
 
 struct PictureSize {
   int width = 0;
@@ -23,4 +23,4 @@ std::vector<uint8_t> EncodeJpeg(const Image& image, int quality);
 // Reads only as far as the frame header. "Cannot open file <shown>" when it cannot be read.
 PictureSize ReadJpegFileSize(const std::string& path, const std::string& shown = "");
 
-}  // namespace lf::images
+}  // namespace lf::system::images

@@ -1,6 +1,6 @@
 #include "system/images/output_name.h"
 
-namespace lf::images {
+namespace lf::system::images {
 
 std::string ReplaceExtension(std::string_view path, std::string_view extension) {
   const size_t separator = path.find_last_of("/\\");
@@ -10,4 +10,4 @@ std::string ReplaceExtension(std::string_view path, std::string_view extension) 
   return std::string(path.substr(0, stemEnd)) + std::string(extension);
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace lf::images {
+namespace lf::system::images {
 
 namespace {
 
@@ -186,4 +186,4 @@ PngPicture DecodePng(std::span<const uint8_t> data) {
   return picture;
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

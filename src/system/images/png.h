@@ -9,7 +9,7 @@
 
 #include "system/images/image.h"
 
-namespace lf::images {
+namespace lf::system::images {
 
 // Indexed pictures keep their bit depth (1, 4 or 8) and palette; others become 8-bit RGB.
 // `transparent` (0x00RRGGBB) is written as the tRNS colour key: for an indexed picture every
@@ -28,4 +28,4 @@ struct PngPicture {
 // Throws std::runtime_error("PNG image is not valid") for data that is not a PNG picture.
 PngPicture DecodePng(std::span<const uint8_t> data);
 
-}  // namespace lf::images
+}  // namespace lf::system::images

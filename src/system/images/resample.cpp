@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace lf::images {
+namespace lf::system::images {
 
 namespace {
 
@@ -117,4 +117,4 @@ Image Resample(const Image& input, int width, int height, Filter filter) {
   return out;
 }
 
-}  // namespace lf::images
+}  // namespace lf::system::images

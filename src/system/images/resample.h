@@ -2,7 +2,7 @@
 // Stretching a true-colour picture to another size with one of three filters.
 #include "system/images/image.h"
 
-namespace lf::images {
+namespace lf::system::images {
 
 enum class Filter {
   kNearest,  // the source pixel under each destination pixel's centre
@@ -14,4 +14,4 @@ enum class Filter {
 // below 1 give an empty picture.
 Image Resample(const Image& source, int width, int height, Filter filter);
 
-}  // namespace lf::images
+}  // namespace lf::system::images

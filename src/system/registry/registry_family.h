@@ -4,46 +4,17 @@
 // associations. All of them work on the emulated registry: the store plus the values the
 // system would hold.
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "services/services.h"
-#include "system/registry/store.h"
-#include "system/registry/system_values.h"
+#include "system/registry/registry.h"
 
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
 namespace lf::system::registry {
-
-// The store, with the system's values wherever the store has none.
-class Registry {
- public:
-  explicit Registry(std::string storeFile) : store_(std::move(storeFile)) {}
-
-  bool KeyExists(Root root, const KeyNames& key);
-  std::optional<Value> GetValue(Root root, const KeyNames& key, const std::string& name);
-  std::vector<std::string> SubkeyNames(Root root, const KeyNames& key);
-  std::vector<std::string> ValueNames(Root root, const KeyNames& key);
-  Store& Writable() { return store_; }
-
- private:
-  Store store_;
-  SystemValues system_;
-};
-
-// "Software\<caption>": the key the movie's own values go to.
-KeyNames MovieStorageKey(const std::string& caption);
-
-// The program that opens files like `fileName`, as the association's command line gives it:
-// the text between its first two double quotes, or the whole line when it has none.
-std::string Association(Registry& registry, const std::string& fileName);
-
-// Names joined with ";", empty ones left out.
-std::string JoinNames(const std::vector<std::string>& names);
 
 class RegistryFamily {
  public:

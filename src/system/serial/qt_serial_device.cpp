@@ -4,7 +4,7 @@
 
 #include <QSerialPortInfo>
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 namespace {
 
@@ -102,4 +102,4 @@ void QtSerialDevice::ResumeOutput(bool resume) {
   if (port_.isOpen()) ::tcflow(static_cast<int>(port_.handle()), resume ? TCOON : TCOOFF);
 }
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

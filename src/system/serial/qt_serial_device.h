@@ -4,7 +4,7 @@
 
 #include "system/serial/serial_device.h"
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 class QtSerialDevice : public SerialDevice {
  public:
@@ -29,4 +29,4 @@ class QtSerialDevice : public SerialDevice {
   std::function<void(std::string)> receiver_;
 };
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

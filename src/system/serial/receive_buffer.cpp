@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 std::vector<std::string> ReceiveBuffer::Feed(std::string_view bytes) {
   std::vector<std::string> out;
@@ -99,4 +99,4 @@ std::vector<std::string> ReceiveBuffer::SetAmount(long long amount) {
   return out;
 }
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 enum class ReceiveMode { kPlain, kLine, kThreshold };
 
@@ -41,4 +41,4 @@ class ReceiveBuffer {
   std::string held_;
 };
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

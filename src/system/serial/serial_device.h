@@ -9,7 +9,7 @@
 
 #include "system/serial/serial_settings.h"
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 class SerialDevice {
  public:
@@ -33,4 +33,4 @@ class SerialDevice {
 // The serial ports the system knows of, as device names such as "ttyS0" or "ttyUSB0".
 std::vector<std::string> SystemSerialPorts();
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

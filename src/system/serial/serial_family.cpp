@@ -10,7 +10,7 @@
 #include "services/player_control.h"
 #include "platform/text_codec.h"
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 namespace {
 
@@ -27,10 +27,10 @@ std::optional<bool> SwitchWord(const std::string& word) {
 
 }  // namespace
 
-SerialPortFamily::SerialPortFamily(player::PlayerControl& player, std::unique_ptr<SerialDevice> device,
+SerialPortFamily::SerialPortFamily(services::PlayerControl& player, std::unique_ptr<SerialDevice> device,
                                    EnvironmentLookup lookup)
     : player_(player), device_(std::move(device)), lookup_(std::move(lookup)) {
-  device_->SetReceiver([this](std::string bytes) { CiaComPort1DataAvailable(bytes); });
+  device_->SetReceiver([this](std::string bytes) { OnDataAvailable(bytes); });
 }
 
 SerialPortFamily::~SerialPortFamily() {
@@ -120,13 +120,13 @@ void SerialPortFamily::GetPorts(CommandContext& ctx) {
   ctx.SetResult(1, list);
 }
 
-void SerialPortFamily::CiaComPort1DataAvailable(const std::string& bytes) {
+void SerialPortFamily::OnDataAvailable(const std::string& bytes) {
   Deliver(buffer_.Feed(bytes));
 }
 
 void SerialPortFamily::Deliver(const std::vector<std::string>& pieces) {
   for (const std::string& piece : pieces) {
-    if (!receivedName_.empty()) player_.SetVariable(receivedName_, files::AnsiBytesToText(piece));
+    if (!receivedName_.empty()) player_.SetVariable(receivedName_, platform::AnsiBytesToText(piece));
     if (echo_ && device_->IsOpen()) device_->Write(piece);
   }
 }
@@ -151,4 +151,4 @@ std::string ListPorts(const std::vector<std::string>& systemPorts, const Environ
   return list;
 }
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

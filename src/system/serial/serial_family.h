@@ -1,6 +1,6 @@
 #pragma once
 // The serial port family ("comport_..."): one port, its settings, and the received data
-// written into a movie variable as it arrives (CiaComPort1DataAvailable).
+// written into a movie variable as it arrives (OnDataAvailable).
 #include <memory>
 #include <string>
 
@@ -8,26 +8,26 @@
 #include "system/serial/serial_device.h"
 #include "system/serial/serial_settings.h"
 
-namespace lf::player {
+namespace lf::services {
 class PlayerControl;
 }
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}  // namespace lf::bridge
+}
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 class SerialPortFamily {
  public:
-  SerialPortFamily(player::PlayerControl& player, std::unique_ptr<SerialDevice> device,
+  SerialPortFamily(services::PlayerControl& player, std::unique_ptr<SerialDevice> device,
                    EnvironmentLookup lookup);
   ~SerialPortFamily();
 
   void RegisterCommands(bridge::CommandTable& table);
 
   // Received bytes, as the device hands them on.
-  void CiaComPort1DataAvailable(const std::string& bytes);
+  void OnDataAvailable(const std::string& bytes);
 
  private:
   void Open(bridge::CommandContext& ctx);
@@ -39,7 +39,7 @@ class SerialPortFamily {
   void ApplyToOpenPort();
   void Deliver(const std::vector<std::string>& pieces);
 
-  player::PlayerControl& player_;
+  services::PlayerControl& player_;
   std::unique_ptr<SerialDevice> device_;
   EnvironmentLookup lookup_;
   SerialSettings settings_;
@@ -53,4 +53,4 @@ class SerialPortFamily {
 std::string ListPorts(const std::vector<std::string>& systemPorts, const EnvironmentLookup& lookup,
                       const std::function<bool(const std::string&)>& deviceExists);
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 std::optional<Parity> ParityFromLetter(std::string_view letter) {
   if (letter == "N") return Parity::kNone;
@@ -84,4 +84,4 @@ int PortOfTtySName(std::string_view name) {
   return index + 1;
 }
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

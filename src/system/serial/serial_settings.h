@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::serial {
+namespace lf::system::serial {
 
 enum class Parity { kNone, kOdd, kEven, kMark, kSpace };
 enum class StopBits { kOne, kOneAndHalf, kTwo };
@@ -61,4 +61,4 @@ std::string DeviceForPort(int port, const EnvironmentLookup& lookup);
 // The port number of a device name such as "ttyS2" (3), or 0 for other names.
 int PortOfTtySName(std::string_view name);
 
-}  // namespace lf::serial
+}  // namespace lf::system::serial

@@ -9,7 +9,7 @@
 
 #include "system/text/volume.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 namespace {
 
@@ -103,4 +103,4 @@ class AlsaMixer : public WaveMixer {
 
 std::unique_ptr<WaveMixer> OpenSystemMixer() { return std::make_unique<AlsaMixer>(); }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace lf::text {
+namespace lf::system::text {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string EncodeBase64(std::string_view bytes) {
 
 std::string DecodeBase64(std::string_view text) { return Base64Decoder().Add(text); }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::text {
+namespace lf::system::text {
 
 class Base64Encoder {
  public:
@@ -30,4 +30,4 @@ class Base64Decoder {
 std::string EncodeBase64(std::string_view bytes);
 std::string DecodeBase64(std::string_view text);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

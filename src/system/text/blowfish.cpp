@@ -14,7 +14,7 @@
 #include "system/text/base64.h"
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 namespace {
 
@@ -157,7 +157,7 @@ void RegisterBlowfishCommands(bridge::CommandTable& table) {
     const std::string cipherText = ctx.Value(2);
     // A wrong pass phrase gives bytes that are seldom UTF-8: they reach the movie as Windows-1252,
     // one character per byte.
-    ctx.SetResult(3, files::AnsiBytesToText(BlowfishDecryptText(pass, cipherText)));
+    ctx.SetResult(3, platform::AnsiBytesToText(BlowfishDecryptText(pass, cipherText)));
   });
   table.Register(family, "blowfishenc_file", [](CommandContext& ctx) {
     const std::string pass = ctx.Value(1);
@@ -171,4 +171,4 @@ void RegisterBlowfishCommands(bridge::CommandTable& table) {
   });
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

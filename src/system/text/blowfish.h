@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace lf::text {
+namespace lf::system::text {
 
 // One stream, encrypting or decrypting in pieces; the key schedule is wiped when it ends.
 class BlowfishCfb8 {
@@ -35,4 +35,4 @@ std::string BlowfishDecryptText(std::string_view passPhrase, std::string_view ci
 void BlowfishEncryptFile(std::string_view passPhrase, const std::string& source, const std::string& destination);
 void BlowfishDecryptFile(std::string_view passPhrase, const std::string& source, const std::string& destination);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

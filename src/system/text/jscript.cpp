@@ -13,7 +13,7 @@
 #include "system/text/script_watchdog.h"
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 namespace {
 
@@ -112,4 +112,4 @@ void RegisterJScriptCommands(bridge::CommandTable& table) {
   });
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::text {
+namespace lf::system::text {
 
 inline constexpr std::chrono::milliseconds kScriptTimeout{10000};
 
@@ -20,4 +20,4 @@ std::string RunJScript(const std::string& script, const std::vector<std::string>
 // whole numbers within 32 bits in decimal, other numbers with up to 15 significant digits.
 std::string VariantText(const QJSValue& value);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -5,7 +5,7 @@
 #include "bridge/command_table.h"
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -52,9 +52,9 @@ void TextFamily::RegisterPrintCommands(bridge::CommandTable& table) {
       throw bridge::DisplayRequiredError(ctx.Command() + " needs a printer; there is none here");
     }
     // The dialog runs the event loop: what was read ahead may change meanwhile.
-    if (showDialog) ctx.Loop();
+    if (showDialog) ctx.ForgetReadAhead();
     PrintText(*printer_, text, showDialog);
   });
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

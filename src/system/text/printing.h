@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::text {
+namespace lf::system::text {
 
 // A line placed on a page: its top edge, in the printer's units, from the top of the page.
 struct PlacedLine {
@@ -35,4 +35,4 @@ std::vector<PrintedPage> LayOutPages(const std::vector<std::string>& lines,
 // lumenforge.printvar: with `showDialog`, Cancel in the dialog prints nothing.
 void PrintText(Printer& printer, const std::string& text, bool showDialog);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -6,7 +6,7 @@
 #include <QPrinterInfo>
 #include <stdexcept>
 
-namespace lf::text {
+namespace lf::system::text {
 
 QtPrinter::QtPrinter(QWidget* dialogParent, const QString& pdfFile)
     : dialogParent_(dialogParent), printer_(QPrinter::HighResolution) {
@@ -39,4 +39,4 @@ void QtPrinter::Print(const std::vector<std::string>& lines) {
   painter.end();
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

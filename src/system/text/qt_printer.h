@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace lf::text {
+namespace lf::system::text {
 
 class QtPrinter : public Printer {
  public:
@@ -23,4 +23,4 @@ class QtPrinter : public Printer {
   QPrinter printer_;
 };
 
-}  // namespace lf::text
+}  // namespace lf::system::text

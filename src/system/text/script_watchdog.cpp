@@ -1,6 +1,6 @@
 #include "system/text/script_watchdog.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 ScriptWatchdog::ScriptWatchdog(std::chrono::milliseconds budget, std::function<void()> onTimeout)
     : left_(budget), runningSince_(Clock::now()), onTimeout_(std::move(onTimeout)), thread_([this] { Watch(); }) {}
@@ -53,4 +53,4 @@ void ScriptWatchdog::Watch() {
   onTimeout_();
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

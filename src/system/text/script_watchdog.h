@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace lf::text {
+namespace lf::system::text {
 
 class ScriptWatchdog {
  public:
@@ -35,4 +35,4 @@ class ScriptWatchdog {
   std::thread thread_;
 };
 
-}  // namespace lf::text
+}  // namespace lf::system::text

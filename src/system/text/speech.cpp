@@ -10,7 +10,7 @@
 #include "bridge/command_table.h"
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 namespace {
 
@@ -55,4 +55,4 @@ void RegisterSpeechCommands(bridge::CommandTable& table) {
   table.Register(bridge::kTextFamily, "say", [](bridge::CommandContext& ctx) { Say(ctx.Value(1)); });
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

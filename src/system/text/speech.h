@@ -3,10 +3,10 @@
 // server (PulseAudio or PipeWire).
 #include <string>
 
-namespace lf::text {
+namespace lf::system::text {
 
 // Speaks `text` with the default voice and returns when speaking has ended. Throws the speech
 // system's error when it has none to offer or cannot play.
 void Say(const std::string& text);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -7,7 +7,7 @@
 #include "bridge/command_table.h"
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 std::string ReplaceIgnoringCase(const std::string& text, const std::string& old, const std::string& replacement) {
   if (old.empty()) return text;
@@ -37,4 +37,4 @@ void RegisterTextCommands(bridge::CommandTable& table) {
   });
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -3,7 +3,7 @@
 // not only ASCII, and positions count UTF-16 units, as the movie's own string functions do.
 #include <string>
 
-namespace lf::text {
+namespace lf::system::text {
 
 // `text` with every occurrence of `old` replaced by `replacement`, ignoring case; an empty
 // `old` leaves the text as it is.
@@ -13,4 +13,4 @@ std::string ReplaceIgnoringCase(const std::string& text, const std::string& old,
 // does not occur or is empty.
 int PositionIgnoringCase(const std::string& text, const std::string& part);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -1,6 +1,6 @@
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 TextFamily::TextFamily(std::unique_ptr<WaveMixer> mixer) : mixer_(std::move(mixer)), volume_(*mixer_) {}
 
@@ -16,4 +16,4 @@ void TextFamily::RegisterCommands(bridge::CommandTable& table) {
   RegisterPrintCommands(table);
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -10,7 +10,7 @@ namespace lf::bridge {
 class CommandTable;
 }
 
-namespace lf::text {
+namespace lf::system::text {
 
 class TextFamily {
  public:
@@ -40,4 +40,4 @@ void RegisterVBScriptCommands(bridge::CommandTable& table);
 void RegisterSpeechCommands(bridge::CommandTable& table);
 void RegisterVolumeCommands(bridge::CommandTable& table, WaveVolume& volume);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -14,12 +14,12 @@
 #include "system/text/script_watchdog.h"
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 namespace {
 
-using vbscript::FromUtf8;
-using vbscript::ToUtf8;
+using script::vbscript::FromUtf8;
+using script::vbscript::ToUtf8;
 
 // The button sets of MsgBox by the low three bits of its flags, and the number each button returns.
 const std::vector<std::string>& ButtonSet(int flags) {
@@ -47,7 +47,7 @@ services::DialogIcon IconOf(int flags) {
   }
 }
 
-class DialogHost : public vbscript::Host {
+class DialogHost : public script::vbscript::Host {
  public:
   DialogHost(services::Dialogs& dialogs, ScriptWatchdog& watchdog, const std::atomic<bool>& interrupted)
       : dialogs_(dialogs), watchdog_(watchdog), interrupted_(interrupted) {}
@@ -82,8 +82,8 @@ class DialogHost : public vbscript::Host {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return vbscript::JoinDateTime(vbscript::DateFromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                                  vbscript::TimeFromParts(local.tm_hour, local.tm_min, local.tm_sec));
+    return script::vbscript::JoinDateTime(script::vbscript::DateFromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                                  script::vbscript::TimeFromParts(local.tm_hour, local.tm_min, local.tm_sec));
   }
 
   bool Interrupted() override { return interrupted_.load(std::memory_order_relaxed); }
@@ -113,8 +113,8 @@ std::string RunVBScript(const std::string& script, const std::string& function,
   ScriptWatchdog watchdog(timeout, [&interrupted] { interrupted = true; });
   DialogHost host(dialogs, watchdog, interrupted);
   try {
-    return vbscript::RunFunction(script, function, parameters, host);
-  } catch (const vbscript::ScriptAborted&) {
+    return script::vbscript::RunFunction(script, function, parameters, host);
+  } catch (const script::vbscript::ScriptAborted&) {
     if (watchdog.TimedOut())
       throw std::runtime_error("VBScript time-out: the script ran longer than " + std::to_string(timeout.count()) +
                                " ms");
@@ -132,4 +132,4 @@ void RegisterVBScriptCommands(bridge::CommandTable& table) {
   });
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -11,7 +11,7 @@ namespace lf::services {
 class Dialogs;
 }
 
-namespace lf::text {
+namespace lf::system::text {
 
 // Runs `function` of `script` with `parameters`; MsgBox and InputBox go to `dialogs` (time with a
 // box open is not counted). Throws the script's error or the time-out.
@@ -19,4 +19,4 @@ std::string RunVBScript(const std::string& script, const std::string& function,
                         const std::vector<std::string>& parameters, services::Dialogs& dialogs,
                         std::chrono::milliseconds timeout = kScriptTimeout);
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -8,7 +8,7 @@
 #include "bridge/command_table.h"
 #include "system/text/text_family.h"
 
-namespace lf::text {
+namespace lf::system::text {
 
 namespace {
 
@@ -65,4 +65,4 @@ void RegisterVolumeCommands(bridge::CommandTable& table, WaveVolume& volume) {
   });
 }
 
-}  // namespace lf::text
+}  // namespace lf::system::text

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-namespace lf::text {
+namespace lf::system::text {
 
 struct ChannelVolumes {
   int left = 0;   // 0 to 65535
@@ -47,4 +47,4 @@ class WaveVolume {
   int balance_ = 50;
 };
 
-}  // namespace lf::text
+}  // namespace lf::system::text

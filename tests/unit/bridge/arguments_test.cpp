@@ -104,7 +104,7 @@ TEST_F(ArgumentResolution, ResolvesLikeTheMovieExpects) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    player = player::MemoryPlayer();
+    player = player::HeadlessPlayer();
     host.errorBoxes.clear();
     resolved.reset();
     Define(c.variables);

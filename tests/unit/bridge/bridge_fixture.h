@@ -1,5 +1,5 @@
 #pragma once
-// A bridge over a MemoryPlayer with a host that records every box it was asked to show.
+// A bridge over a HeadlessPlayer with a host that records every box it was asked to show.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +12,7 @@
 #include "bridge/command_table.h"
 #include "bridge/host.h"
 #include "families/command_families.h"
-#include "player/memory_player.h"
+#include "player/headless_player.h"
 #include "services/headless_window.h"
 
 namespace lf::bridge::testing {
@@ -75,7 +75,7 @@ class BridgeTest : public ::testing::Test {
     for (const auto& [name, value] : variables) player.Define(name, value);
   }
 
-  void Call(const std::string& command, const std::string& args) { bridge.ShockwaveFlash1FSCommand(command, args); }
+  void Call(const std::string& command, const std::string& args) { bridge.OnCommand(command, args); }
 
   // The "LUX error: " line of the only error box shown so far.
   std::string OnlyErrorText() {
@@ -92,12 +92,13 @@ class BridgeTest : public ::testing::Test {
   }
 
   CommandTable table;
-  player::MemoryPlayer player;
+  player::HeadlessPlayer player;
   RecordingHost host;
   services::HeadlessWindow window;
   TestDesktop desktop;
   TestLoop loop;
-  services::Services services{host, window, desktop, loop, window};
+  services::HeadlessScreenGrabber screen;
+  services::Services services{host, window, desktop, loop, window, screen};
   Bridge bridge{table, player, host, services};
   std::vector<std::string> record;  // the settings record the close rules read
   families::CommandFamilies families{

@@ -24,7 +24,7 @@ TEST(CommandIndex, Holds414UniqueWords) {
 }
 
 TEST(CommandIndex, EveryRegisteredWordIsIndexed) {
-  families::QuietHost host;
+  families::HeadlessHost host;
   families::HeadlessBridge headless(host, host);
   const CommandTable& table = headless.wiring.Table();
   for (const std::string& word : table.Words()) EXPECT_TRUE(IsIndexedWord(word)) << word;
@@ -33,7 +33,7 @@ TEST(CommandIndex, EveryRegisteredWordIsIndexed) {
 }
 
 TEST(CommandIndex, StatusTableCountsImplementedWords) {
-  families::QuietHost host;
+  families::HeadlessHost host;
   families::HeadlessBridge headless(host, host);
   const CommandTable& table = headless.wiring.Table();
   std::string status = CommandStatusMarkdown(table);

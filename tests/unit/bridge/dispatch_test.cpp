@@ -159,12 +159,12 @@ TEST_F(BridgeTest, NestedCommandsShareTheArgumentCounter) {
   std::string nestedArgs = "\"a\",\"b\",\"c\",r";
   table.Register("pumps", [&](CommandContext& ctx) {
     ctx.Value(1);
-    bridge.ShockwaveFlash1FSCommand(nestedCommand, nestedArgs);
+    bridge.OnCommand(nestedCommand, nestedArgs);
     ctx.Value(3);
   });
   table.Register("pumpsthenfails", [&](CommandContext& ctx) {
     ctx.Value(2);
-    bridge.ShockwaveFlash1FSCommand(nestedCommand, nestedArgs);
+    bridge.OnCommand(nestedCommand, nestedArgs);
     throw std::runtime_error("Timeout");
   });
   Define({{"a", "1"}});

@@ -8,7 +8,7 @@
 #include "bridge/arguments.h"
 #include "bridge/variable_snapshot.h"
 #include "families/headless_bridge.h"
-#include "player/memory_player.h"
+#include "player/headless_player.h"
 #include "unit/bridge/bridge_fixture.h"
 
 using lf::bridge::VariablesNamedIn;
@@ -43,15 +43,15 @@ TEST(VariablesNamedIn, LeavesTheArgumentCounterAlone) {
 // changes the movie or lets the event loop run.
 namespace {
 
-class CountingPlayer : public lf::player::MemoryPlayer {
+class CountingPlayer : public lf::player::HeadlessPlayer {
  public:
   std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names) override {
     ++batches;
-    return MemoryPlayer::GetVariables(names);
+    return HeadlessPlayer::GetVariables(names);
   }
   std::string GetVariable(const std::string& name) override {
     ++singleReads;
-    return MemoryPlayer::GetVariable(name);
+    return HeadlessPlayer::GetVariable(name);
   }
   int batches = 0;
   int singleReads = 0;
@@ -92,7 +92,7 @@ TEST(SnapshotPlayer, ReadsAheadOnceAndNeverServesStaleValues) {
     EXPECT_EQ(movie.batches, 1);
     movie.singleReads = 0;  // the batch itself reads one by one in a memory player
     EXPECT_EQ(snapshot.GetVariable("v"), "old");
-    EXPECT_THROW(snapshot.GetVariable("missing"), lf::player::VariableError);
+    EXPECT_THROW(snapshot.GetVariable("missing"), lf::services::VariableError);
     c.between(snapshot, movie);
     EXPECT_EQ(snapshot.GetVariable("v"), c.expected);
     EXPECT_EQ(movie.singleReads, c.singleReads);
@@ -119,7 +119,7 @@ TEST(SnapshotPlayer, AnyEventLoopInsideACommandDropsTheSnapshot) {
   char name[] = "unit_bridge";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
-  lf::families::QuietHost host;
+  lf::families::HeadlessHost host;
   lf::families::HeadlessBridge headless(host, host);
   headless.player.Define("score", "1");
   std::vector<std::string> seen;
@@ -130,6 +130,6 @@ TEST(SnapshotPlayer, AnyEventLoopInsideACommandDropsTheSnapshot) {
     headless.loop.Wait(20);
     seen.push_back(ctx.Value(1));
   });
-  headless.wiring.Bridge().ShockwaveFlash1FSCommand("lumenforge.readspinread", "score");
+  headless.wiring.Bridge().OnCommand("lumenforge.readspinread", "score");
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
 }

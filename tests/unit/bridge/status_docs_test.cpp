@@ -18,7 +18,7 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 TEST(CommandStatusDocs, ReadmeAndDocsShowTheCurrentTable) {
-  lf::families::QuietHost host;
+  lf::families::HeadlessHost host;
   lf::families::HeadlessBridge headless(host, host);
   const std::string status = lf::bridge::CommandStatusMarkdown(headless.wiring.Table());
   ASSERT_FALSE(status.empty());

@@ -7,16 +7,16 @@
 
 namespace lf::data::testing {
 
-using files::testing::Call;
-using files::testing::Case;
-using files::testing::Done;
-using files::testing::Error;
-using files::testing::Json;
-using files::testing::Lux;
-using files::testing::ReadFile;
-using files::testing::Sandbox;
-using files::testing::Set;
-using files::testing::WriteFile;
+using system::files::testing::Call;
+using system::files::testing::Case;
+using system::files::testing::Done;
+using system::files::testing::Error;
+using system::files::testing::Json;
+using system::files::testing::Lux;
+using system::files::testing::ReadFile;
+using system::files::testing::Sandbox;
+using system::files::testing::Set;
+using system::files::testing::WriteFile;
 namespace fs = std::filesystem;
 
 // A request that defines a movie variable (SQL with commas has to come through one).

@@ -37,12 +37,13 @@ class CurrentDirectoryTest : public ::testing::Test {
   fs::path start_;
   fs::path folder_;
   lf::bridge::CommandTable table;
-  lf::player::MemoryPlayer player;
+  lf::player::HeadlessPlayer player;
   BrowsingDialogs host;
   lf::services::HeadlessWindow window;
   lf::bridge::testing::TestDesktop desktop;
   lf::bridge::testing::TestLoop loop;
-  lf::services::Services services{host, window, desktop, loop, window};
+  lf::services::HeadlessScreenGrabber screen;
+  lf::services::Services services{host, window, desktop, loop, window, screen};
   lf::bridge::Bridge bridge{table, player, host, services};
   lf::families::CommandFamilies families{
       lf::families::FamilyEnvironment{player, host, services, bridge.State(), [] { return std::vector<std::string>(); }}};
@@ -52,7 +53,7 @@ TEST_F(CurrentDirectoryTest, BrowsingElsewhereLeavesItWhereItWas) {
   host.whileOpen = [] { fs::current_path("/"); };
   for (const char* command : {"lumenforge.browsefile", "lumenforge.browsefolder"}) {
     SCOPED_TRACE(command);
-    bridge.ShockwaveFlash1FSCommand(command, "r");
+    bridge.OnCommand(command, "r");
     EXPECT_EQ(fs::current_path(), folder_);
     EXPECT_EQ(player.GetVariable("r"), "/chosen");
     EXPECT_TRUE(host.errorBoxes.empty());
@@ -64,7 +65,7 @@ TEST_F(CurrentDirectoryTest, AGoneDirectoryIsAnErrorAfterTheResult) {
     fs::current_path("/");
     fs::remove_all(folder_);
   };
-  bridge.ShockwaveFlash1FSCommand("lumenforge.browsefolderdir", "\"/srv\",r");
+  bridge.OnCommand("lumenforge.browsefolderdir", "\"/srv\",r");
   EXPECT_EQ(player.GetVariable("r"), "/chosen");
   ASSERT_EQ(host.errorBoxes.size(), 1u);
   EXPECT_NE(host.errorBoxes[0].find("Unable to return to the current directory \"" + folder_.string() + "\""),

@@ -9,15 +9,15 @@
 namespace lf::display {
 namespace {
 
-using files::testing::Call;
-using files::testing::Done;
-using files::testing::Error;
-using files::testing::Json;
-using files::testing::Lux;
-using files::testing::ReadFile;
-using files::testing::Sandbox;
-using files::testing::Set;
-using files::testing::WriteFile;
+using system::files::testing::Call;
+using system::files::testing::Done;
+using system::files::testing::Error;
+using system::files::testing::Json;
+using system::files::testing::Lux;
+using system::files::testing::ReadFile;
+using system::files::testing::Sandbox;
+using system::files::testing::Set;
+using system::files::testing::WriteFile;
 namespace fs = std::filesystem;
 
 std::string Property(const std::string& name, const std::string& value) {
@@ -123,10 +123,10 @@ TEST(DisplayCommands, MovieAreaCaptures) {
                   Error("savebmp_moviearea", R"("0","0","-3","40","bad.bmp")",
                         Lux("A capture cannot have a negative size (-3 x 40)")),
                   Done("savebmp_moviearea")}}});
-  const images::Image area = images::ReadBmpFile((box.Work() / "area.bmp").string());
+  const system::images::Image area = system::images::ReadBmpFile((box.Work() / "area.bmp").string());
   EXPECT_EQ(area.width, 30);
   EXPECT_EQ(area.height, 40);
-  EXPECT_GT(images::ReadBmpFile((box.Work() / "movie.bmp").string()).width, 0);
+  EXPECT_GT(system::images::ReadBmpFile((box.Work() / "movie.bmp").string()).width, 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 
 namespace fs = std::filesystem;
 
@@ -149,4 +149,4 @@ class Sandbox {
   fs::path root_;
 };
 
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

@@ -9,7 +9,7 @@
 
 #include "unit/files/files_console.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 constexpr const char* kAsk = "This will delete the following directory and its contents. ";
@@ -161,4 +161,4 @@ TEST(Attributes, DateInTheShortFormat) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

@@ -5,7 +5,7 @@
 
 #include "unit/files/files_console.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 TEST(Listings, FormatsMasksAndOrder) {
@@ -106,4 +106,4 @@ TEST(Listings, ExistenceAndSize) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

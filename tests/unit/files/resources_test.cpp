@@ -5,14 +5,14 @@
 #include "projector/resources.h"
 #include "unit/files/files_console.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 // A copy of the console with FLASHRES, INIRES and DATA appended, as a packed player carries them.
 std::string PackedConsole(const Sandbox& box) {
   std::string bytes = ReadFile(std::string(LF_BINARY_DIR) + "/bin/lumenforge");
   std::string error;
-  EXPECT_TRUE(shell::AppendResources(bytes, {{"FLASHRES", "FWS-movie"}, {"INIRES", "record"}, {"DATA", "data"}}, error))
+  EXPECT_TRUE(projector::AppendResources(bytes, {{"FLASHRES", "FWS-movie"}, {"INIRES", "record"}, {"DATA", "data"}}, error))
       << error;
   const fs::path exe = box.Root() / "packed";
   WriteFile(exe, bytes);
@@ -71,4 +71,4 @@ TEST(Shortcuts, DesktopEntries) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

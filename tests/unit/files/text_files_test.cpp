@@ -4,7 +4,7 @@
 
 #include "unit/files/files_console.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 TEST(WholeFileText, ReadsWritesAndErrors) {
@@ -104,4 +104,4 @@ TEST(WholeFileText, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

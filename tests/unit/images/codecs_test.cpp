@@ -7,7 +7,7 @@
 #include "system/images/png.h"
 #include "system/images/resample.h"
 
-namespace lf::images {
+namespace lf::system::images {
 namespace {
 
 void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -105,4 +105,4 @@ TEST(Resample, Filters) {
 }
 
 }  // namespace
-}  // namespace lf::images
+}  // namespace lf::system::images

@@ -10,15 +10,15 @@
 #include "system/images/png.h"
 #include "unit/files/files_console.h"
 
-namespace lf::images {
+namespace lf::system::images {
 namespace {
 
-using files::testing::Call;
-using files::testing::Done;
-using files::testing::Error;
-using files::testing::Lux;
-using files::testing::Sandbox;
-using files::testing::Set;
+using system::files::testing::Call;
+using system::files::testing::Done;
+using system::files::testing::Error;
+using system::files::testing::Lux;
+using system::files::testing::Sandbox;
+using system::files::testing::Set;
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> Bytes(const fs::path& path) { return ReadWholeFile(path.string()); }
@@ -256,4 +256,4 @@ TEST_F(ImagesConsole, CapturesInTheConsoleAreBlack) {
 }
 
 }  // namespace
-}  // namespace lf::images
+}  // namespace lf::system::images

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-namespace lf::swf {
+namespace lf::projector {
 namespace {
 
 std::vector<std::string> Kinds(std::string_view text) {
   std::vector<std::string> out;
-  for (const auto& f : FindWindowsAssumptions(text)) out.push_back(f.kind + ":" + f.text);
+  for (const auto& f : projector::FindWindowsAssumptions(text)) out.push_back(f.kind + ":" + f.text);
   return out;
 }
 
@@ -41,22 +41,22 @@ TEST(MovieCheck, FindsWhatAWindowsMovieTakesForGranted) {
 }
 
 TEST(MovieCheck, SerialPortsNameTheirDevice) {
-  auto found = FindWindowsAssumptions("COM2");
+  auto found = projector::FindWindowsAssumptions("COM2");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_NE(found[0].here.find("/dev/ttyS1"), std::string::npos) << found[0].here;
 }
 
 TEST(MovieCheck, NearestWordAndDisplayFamilies) {
-  EXPECT_EQ(NearestWord("savetofil"), "savetofile");
-  EXPECT_EQ(NearestWord("SETWINDOWTITEL"), "setwindowtitle");
-  EXPECT_TRUE(FamilyNeedsDisplay("Dialogs and prompts"));
-  EXPECT_TRUE(FamilyNeedsDisplay("Window and appearance"));
-  EXPECT_FALSE(FamilyNeedsDisplay("Files and folders"));
-  EXPECT_FALSE(FamilyNeedsDisplay("HTTP client"));
+  EXPECT_EQ(projector::NearestWord("savetofil"), "savetofile");
+  EXPECT_EQ(projector::NearestWord("SETWINDOWTITEL"), "setwindowtitle");
+  EXPECT_TRUE(projector::FamilyNeedsDisplay("Dialogs and prompts"));
+  EXPECT_TRUE(projector::FamilyNeedsDisplay("Window and appearance"));
+  EXPECT_FALSE(projector::FamilyNeedsDisplay("Files and folders"));
+  EXPECT_FALSE(projector::FamilyNeedsDisplay("HTTP client"));
 }
 
-CommandCall Call(std::string command, std::string args, uint32_t frame, bool argsKnown = true) {
-  CommandCall c;
+swf::CommandCall Call(std::string command, std::string args, uint32_t frame, bool argsKnown = true) {
+  swf::CommandCall c;
   c.command = {std::move(command), true};
   c.arguments = {std::move(args), argsKnown};
   c.frame = frame;
@@ -64,11 +64,11 @@ CommandCall Call(std::string command, std::string args, uint32_t frame, bool arg
 }
 
 TEST(MovieCheck, GroupsUsesByWordInIndexOrder) {
-  MovieScan scan;
+  swf::MovieScan scan;
   scan.calls = {Call("lumenforge.SaveToFile", "\"a\",r", 1), Call("lumenforge.savetofile", "\"a\",r", 3),
                 Call("lumenforge.savetofile", "", 3, false), Call("lumenforge.savetofil", "x", 2),
                 Call("lumenforge.prompt", "\"?\",a", 1), Call("quit", "", 1), Call("lumenforge.exit", "", 4)};
-  MovieCheck check = CheckMovie(scan, [](std::string_view word) { return word != "prompt"; });
+  projector::MovieCheck check = projector::CheckMovie(scan, [](std::string_view word) { return word != "prompt"; });
   ASSERT_EQ(check.words.size(), 4u);
   EXPECT_EQ(check.words[0].word, "exit");
   const WordUse& save = check.words[1];
@@ -91,7 +91,7 @@ TEST(MovieCheck, GroupsUsesByWordInIndexOrder) {
 }
 
 TEST(MovieCheck, InsertedControlsAreCheckedAgainstTheList) {
-  MovieScan scan;
+  swf::MovieScan scan;
   scan.calls = {Call("lumenforge.activexinsert", "\"0\",\"0\",\"320\",\"200\",\"Shell.Explorer.2\"", 1),
                 Call("lumenforge.activexinsert_per", "\"0\",\"0\",\"50\",\"50\",\"Evil.Control\"", 2),
                 Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",name", 3),          // a variable
@@ -108,22 +108,22 @@ TEST(MovieCheck, InsertedControlsAreCheckedAgainstTheList) {
                        "Shell.Explorer.2: made as QWebEngineView",
                        "Evil.Control: not on the list of embedded controls: activexinsert answers \"Invalid class string\""}));
   // Without the list the names are still reported.
-  EXPECT_EQ(CheckMovie(scan, all).findings.size(), 2u);
+  EXPECT_EQ(projector::CheckMovie(scan, all).findings.size(), 2u);
 }
 
 TEST(MovieCheck, AllBuiltOnlyWhenNothingIsLeftInDoubt) {
-  MovieScan scan;
+  swf::MovieScan scan;
   scan.calls = {Call("lumenforge.exit", "", 1)};
   auto all = [](std::string_view) { return true; };
-  EXPECT_TRUE(CheckMovie(scan, all).AllBuilt());
-  scan.calls.push_back(CommandCall{{"lumenforge.", false}, {"", true}});
-  MovieCheck named = CheckMovie(scan, all);
+  EXPECT_TRUE(projector::CheckMovie(scan, all).AllBuilt());
+  scan.calls.push_back(swf::CommandCall{{"lumenforge.", false}, {"", true}});
+  projector::MovieCheck named = projector::CheckMovie(scan, all);
   EXPECT_EQ(named.computedNames, std::vector<std::string>{"lumenforge."});
   EXPECT_FALSE(named.AllBuilt());
   scan.calls.pop_back();
   scan.actionScript3 = true;
-  EXPECT_FALSE(CheckMovie(scan, all).AllBuilt());
+  EXPECT_FALSE(projector::CheckMovie(scan, all).AllBuilt());
 }
 
 }  // namespace
-}  // namespace lf::swf
+}  // namespace lf::projector

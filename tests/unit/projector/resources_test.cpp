@@ -9,7 +9,7 @@
 #include "platform/little_endian.h"
 #include "unit/projector/test_files.h"
 
-namespace lf::shell {
+namespace lf::projector {
 namespace {
 
 using lf::test::ReadBytes;
@@ -18,7 +18,7 @@ using lf::test::WriteBytes;
 
 const std::string kStub = std::string("\x7F" "ELF") + std::string(60, 's');
 
-std::vector<NamedResource> Sample() {
+std::vector<projector::NamedResource> Sample() {
   std::string binary;
   for (int i = 0; i < 10000; ++i) binary.push_back(static_cast<char>(i * 7));
   return {{"FLASHRES", "FWS\x06movie"}, {"INIRES", "NO\r\nBT1\r\n"}, {"Empty", ""}, {"OCXRES", binary}};
@@ -27,7 +27,7 @@ std::vector<NamedResource> Sample() {
 std::string Packed() {
   std::string file = kStub;
   std::string error;
-  EXPECT_TRUE(AppendResources(file, Sample(), error)) << error;
+  EXPECT_TRUE(projector::AppendResources(file, Sample(), error)) << error;
   return file;
 }
 
@@ -40,7 +40,7 @@ void ExpectSample(const ResourceReader& reader) {
   for (size_t i = 0; i < sample.size(); ++i) {
     EXPECT_EQ(reader.Entries()[i].name, sample[i].name);
     EXPECT_EQ(reader.Entries()[i].size, sample[i].bytes.size());
-    ResourceData data = reader.Read(sample[i].name);
+    projector::ResourceData data = reader.Read(sample[i].name);
     ASSERT_TRUE(data.ok()) << data.error;
     EXPECT_EQ(data.bytes, sample[i].bytes);
   }
@@ -56,12 +56,12 @@ TEST(ResourceBlock, RoundTripsThroughAFileAndMemory) {
 }
 
 TEST(ResourceBlock, NamesAreFoundWithoutRegardToCase) {
-  ResourceReader reader = ResourceReader::FromBytes(Packed());
+  projector::ResourceReader reader = ResourceReader::FromBytes(Packed());
   for (const char* name : {"FLASHRES", "flashres", "FlashRes", "ocxres", "EMPTY", "iniRES"}) {
     EXPECT_TRUE(reader.Read(name).ok()) << name;
   }
   for (const char* name : {"FLASHRE", "FLASHRESS", "", "INIRES "}) {
-    ResourceData data = reader.Read(name);
+    projector::ResourceData data = reader.Read(name);
     EXPECT_EQ(data.status, ResourceStatus::kNotFound) << name;
     EXPECT_EQ(data.error, "Resource " + std::string(name) + " not found");
   }
@@ -70,22 +70,22 @@ TEST(ResourceBlock, NamesAreFoundWithoutRegardToCase) {
 TEST(ResourceBlock, FilesWithoutABlockHaveNoResourcesAndNoProblem) {
   for (const std::string& bytes : {std::string(), kStub, std::string(39, 'x'), std::string(40, '\0'),
                                    std::string("LFRESBLK")}) {
-    ResourceReader reader = ResourceReader::FromBytes(bytes);
+    projector::ResourceReader reader = ResourceReader::FromBytes(bytes);
     EXPECT_FALSE(reader.HasResources());
     EXPECT_EQ(reader.StubSize(), bytes.size());
-    EXPECT_EQ(BareStubSize(bytes), static_cast<int64_t>(bytes.size()));
+    EXPECT_EQ(projector::BareStubSize(bytes), static_cast<int64_t>(bytes.size()));
   }
-  ResourceReader missing = ResourceReader::Open("/nonexistent/lf-file");
+  projector::ResourceReader missing = ResourceReader::Open("/nonexistent/lf-file");
   EXPECT_FALSE(missing.HasResources());
   EXPECT_NE(missing.Problem(), "");
 }
 
 TEST(ResourceBlock, TruncatedOrExtendedFilesHaveNoResources) {
   const std::string packed = Packed();
-  for (size_t cut : {size_t{1}, size_t{8}, kResourceTrailerSize, kResourceTrailerSize + 1, packed.size() / 2}) {
-    EXPECT_FALSE(ResourceReader::FromBytes(packed.substr(0, packed.size() - cut)).HasResources()) << cut;
+  for (size_t cut : {size_t{1}, size_t{8}, projector::kResourceTrailerSize, projector::kResourceTrailerSize + 1, packed.size() / 2}) {
+    EXPECT_FALSE(projector::ResourceReader::FromBytes(packed.substr(0, packed.size() - cut)).HasResources()) << cut;
   }
-  EXPECT_FALSE(ResourceReader::FromBytes(packed + "x").HasResources());
+  EXPECT_FALSE(projector::ResourceReader::FromBytes(packed + "x").HasResources());
 }
 
 // Every byte of the index and trailer is covered: a flipped bit anywhere there loses the block.
@@ -96,11 +96,11 @@ TEST(ResourceBlock, AnyDamageToIndexOrTrailerMeansNoResources) {
   for (size_t pos = dataEnd; pos < packed.size(); ++pos) {
     std::string damaged = packed;
     damaged[pos] ^= 0x10;
-    ResourceReader reader = ResourceReader::FromBytes(damaged);
+    projector::ResourceReader reader = ResourceReader::FromBytes(damaged);
     EXPECT_FALSE(reader.HasResources()) << "byte " << pos;
-    if (EndsInResourceBlock(damaged)) {
+    if (projector::EndsInResourceBlock(damaged)) {
       EXPECT_NE(reader.Problem(), "") << "byte " << pos;
-      EXPECT_EQ(BareStubSize(damaged), -1);
+      EXPECT_EQ(projector::BareStubSize(damaged), -1);
     }
   }
 }
@@ -108,9 +108,9 @@ TEST(ResourceBlock, AnyDamageToIndexOrTrailerMeansNoResources) {
 TEST(ResourceBlock, DamagedEntryBytesAreReportedNotReturned) {
   std::string damaged = Packed();
   damaged[kStub.size() + 2] ^= 0x01;  // inside FLASHRES
-  ResourceReader reader = ResourceReader::FromBytes(damaged);
+  projector::ResourceReader reader = ResourceReader::FromBytes(damaged);
   ASSERT_TRUE(reader.HasResources());
-  ResourceData movie = reader.Read("FLASHRES");
+  projector::ResourceData movie = reader.Read("FLASHRES");
   EXPECT_EQ(movie.status, ResourceStatus::kDamaged);
   EXPECT_EQ(movie.bytes, "");
   EXPECT_TRUE(reader.Read("INIRES").ok());
@@ -140,32 +140,32 @@ struct Forged {
 std::string Forge(const Forged& f) {
   std::string index;
   for (const auto& e : f.entries) {
-    PutLittleEndian<uint16_t>(index, static_cast<uint16_t>(e.name.size()));
-    PutLittleEndian<uint16_t>(index, kResourceTypeRcData);
+    platform::PutLittleEndian<uint16_t>(index, static_cast<uint16_t>(e.name.size()));
+    platform::PutLittleEndian<uint16_t>(index, projector::kResourceTypeRcData);
     std::string_view bytes = e.offset + e.size <= f.data.size() ? std::string_view(f.data).substr(e.offset, e.size) : "";
-    PutLittleEndian<uint32_t>(index, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+    platform::PutLittleEndian<uint32_t>(index, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
                                                                   static_cast<uInt>(bytes.size()))));
-    PutLittleEndian<uint64_t>(index, e.offset);
-    PutLittleEndian<uint64_t>(index, e.size);
+    platform::PutLittleEndian<uint64_t>(index, e.offset);
+    platform::PutLittleEndian<uint64_t>(index, e.size);
     index += e.name;
   }
   index += f.indexTail;
   std::string trailer;
-  PutLittleEndian<uint32_t>(trailer, f.version);
-  PutLittleEndian<uint32_t>(trailer, f.count.value_or(static_cast<uint32_t>(f.entries.size())));
-  PutLittleEndian<uint64_t>(trailer, f.data.size() + index.size() + f.blockSizeExtra);
-  PutLittleEndian<uint64_t>(trailer, f.data.size() + f.indexOffsetShift);
-  PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(index.size()));
+  platform::PutLittleEndian<uint32_t>(trailer, f.version);
+  platform::PutLittleEndian<uint32_t>(trailer, f.count.value_or(static_cast<uint32_t>(f.entries.size())));
+  platform::PutLittleEndian<uint64_t>(trailer, f.data.size() + index.size() + f.blockSizeExtra);
+  platform::PutLittleEndian<uint64_t>(trailer, f.data.size() + f.indexOffsetShift);
+  platform::PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(index.size()));
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(index.data()), static_cast<uInt>(index.size()));
   crc = crc32(crc, reinterpret_cast<const Bytef*>(trailer.data()), static_cast<uInt>(trailer.size()));
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(kResourceMagic.data()), static_cast<uInt>(kResourceMagic.size()));
-  PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(crc));
-  trailer += kResourceMagic;
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(projector::kResourceMagic.data()), static_cast<uInt>(projector::kResourceMagic.size()));
+  platform::PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(crc));
+  trailer += projector::kResourceMagic;
   return kStub + f.data + index + trailer;
 }
 
 TEST(ResourceBlock, ForgedIndexesAreBoundsChecked) {
-  ResourceReader sound = ResourceReader::FromBytes(Forge(Forged{}));
+  projector::ResourceReader sound = ResourceReader::FromBytes(Forge(Forged{}));
   ASSERT_TRUE(sound.HasResources()) << sound.Problem();
   EXPECT_EQ(sound.Read("b").bytes, "456789");
 
@@ -189,7 +189,7 @@ TEST(ResourceBlock, ForgedIndexesAreBoundsChecked) {
       {"unknown version", {.version = 2}},
   };
   for (const auto& c : cases) {
-    ResourceReader reader = ResourceReader::FromBytes(Forge(c.forged));
+    projector::ResourceReader reader = ResourceReader::FromBytes(Forge(c.forged));
     EXPECT_FALSE(reader.HasResources()) << c.what;
     EXPECT_NE(reader.Problem(), "") << c.what;
   }
@@ -197,11 +197,11 @@ TEST(ResourceBlock, ForgedIndexesAreBoundsChecked) {
 
 TEST(ResourceBlock, AppendRefusesBadListsAndPackedStubs) {
   std::string damagedBlock = Packed();
-  damagedBlock[damagedBlock.size() - kResourceTrailerSize - 1] ^= 1;
+  damagedBlock[damagedBlock.size() - projector::kResourceTrailerSize - 1] ^= 1;
   struct Case {
     const char* what;
     std::string stub;
-    std::vector<NamedResource> resources;
+    std::vector<projector::NamedResource> resources;
     const char* message;
   };
   std::vector<Case> cases = {
@@ -217,21 +217,21 @@ TEST(ResourceBlock, AppendRefusesBadListsAndPackedStubs) {
   for (auto& c : cases) {
     std::string file = c.stub;
     std::string error;
-    EXPECT_FALSE(AppendResources(file, c.resources, error)) << c.what;
+    EXPECT_FALSE(projector::AppendResources(file, c.resources, error)) << c.what;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(file, c.stub) << c.what;
   }
   std::string longest = kStub;
   std::string error;
-  EXPECT_TRUE(AppendResources(longest, {{std::string(255, 'N'), "x"}}, error)) << error;
+  EXPECT_TRUE(projector::AppendResources(longest, {{std::string(255, 'N'), "x"}}, error)) << error;
 }
 
 TEST(ResourceBlock, BareStubSizeLetsAPackedFileBeRepacked) {
   const std::string packed = Packed();
-  ASSERT_EQ(BareStubSize(packed), static_cast<int64_t>(kStub.size()));
-  std::string again = packed.substr(0, static_cast<size_t>(BareStubSize(packed)));
+  ASSERT_EQ(projector::BareStubSize(packed), static_cast<int64_t>(kStub.size()));
+  std::string again = packed.substr(0, static_cast<size_t>(projector::BareStubSize(packed)));
   std::string error;
-  ASSERT_TRUE(AppendResources(again, Sample(), error)) << error;
+  ASSERT_TRUE(projector::AppendResources(again, Sample(), error)) << error;
   EXPECT_EQ(again, packed);
 }
 
@@ -239,12 +239,12 @@ TEST(ResourceBlock, LoadResourceThrowsNotFoundForAMissingResource) {
   TempDir dir;
   std::string file = kStub;
   std::string error;
-  ASSERT_TRUE(AppendResources(file, {{"FLASHRES", "m"}}, error));
+  ASSERT_TRUE(projector::AppendResources(file, {{"FLASHRES", "m"}}, error));
   WriteBytes(dir / "exe", file);
-  EXPECT_EQ(LoadResource(dir / "exe", "flashres"), "m");
+  EXPECT_EQ(projector::LoadResource(dir / "exe", "flashres"), "m");
   for (const std::string& path : {dir / "exe", dir / "absent"}) {
     try {
-      LoadResource(path, "OCXRES");
+      projector::LoadResource(path, "OCXRES");
       ADD_FAILURE() << "no error for " << path;
     } catch (const ResourceError& e) {
       EXPECT_TRUE(e.notFound());
@@ -258,17 +258,17 @@ TEST(WriteFileAtomically, WritesReplacesAndSetsTheExecuteBits) {
   std::string error;
   WriteBytes(dir / "out.tmp", "stale");
   ::chmod((dir / "out.tmp").c_str(), 0600);
-  ASSERT_TRUE(WriteFileAtomically(dir / "out", "first", true, error)) << error;
-  ASSERT_TRUE(WriteFileAtomically(dir / "out", "second", true, error)) << error;
+  ASSERT_TRUE(projector::WriteFileAtomically(dir / "out", "first", true, error)) << error;
+  ASSERT_TRUE(projector::WriteFileAtomically(dir / "out", "second", true, error)) << error;
   EXPECT_EQ(ReadBytes(dir / "out"), "second");
   struct stat st {};
   ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0100, 0100u);
   EXPECT_FALSE(std::filesystem::exists(dir / "out.tmp"));
 
-  EXPECT_FALSE(WriteFileAtomically(dir / "missing/out", "x", false, error));
+  EXPECT_FALSE(projector::WriteFileAtomically(dir / "missing/out", "x", false, error));
   EXPECT_NE(error.find("missing/out.tmp"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace lf::shell
+}  // namespace lf::projector

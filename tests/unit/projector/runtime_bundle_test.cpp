@@ -11,7 +11,7 @@
 #include "platform/little_endian.h"
 #include "unit/projector/test_files.h"
 
-namespace lf::shell {
+namespace lf::projector {
 namespace {
 
 namespace fs = std::filesystem;
@@ -47,14 +47,14 @@ std::map<std::string, std::string> MakeRuntime(const fs::path& dir) {
 TEST(RuntimeBundle, RoundTripKeepsBytesAndExecuteBits) {
   TempDir tmp;
   auto files = MakeRuntime(tmp.path() / "src");
-  BundleStats stats;
+  projector::BundleStats stats;
   std::string bundle, error;
-  ASSERT_TRUE(BuildRuntimeBundle(tmp.path() / "src", bundle, error, &stats)) << error;
+  ASSERT_TRUE(projector::BuildRuntimeBundle(tmp.path() / "src", bundle, error, &stats)) << error;
   EXPECT_EQ(stats.files, files.size());
   EXPECT_LT(bundle.size(), 50000u);  // the big file is deflated
 
-  std::vector<BundleFileInfo> listed;
-  ASSERT_TRUE(ListRuntimeBundle(bundle, listed, error)) << error;
+  std::vector<projector::BundleFileInfo> listed;
+  ASSERT_TRUE(projector::ListRuntimeBundle(bundle, listed, error)) << error;
   ASSERT_EQ(listed.size(), files.size());
   auto file = files.begin();
   for (const auto& info : listed) {
@@ -66,10 +66,10 @@ TEST(RuntimeBundle, RoundTripKeepsBytesAndExecuteBits) {
       EXPECT_EQ(info.method, BundleMethod::kDeflated);
     }
   }
-  EXPECT_TRUE(CheckRuntimeBundle(bundle, error)) << error;
+  EXPECT_TRUE(projector::CheckRuntimeBundle(bundle, error)) << error;
 
   for (int round = 0; round < 2; ++round) {  // the second round replaces the files
-    ASSERT_TRUE(UnpackRuntimeBundle(bundle, tmp.path() / "out/runtime", error)) << error;
+    ASSERT_TRUE(projector::UnpackRuntimeBundle(bundle, tmp.path() / "out/runtime", error)) << error;
     for (const auto& [path, bytes] : files) EXPECT_EQ(ReadBytes(tmp.path() / "out/runtime" / path), bytes) << path;
   }
   struct stat st {};
@@ -84,19 +84,19 @@ TEST(RuntimeBundle, BuildNeedsAFolderWithFiles) {
   TempDir tmp;
   fs::create_directories(tmp.path() / "empty/sub");
   std::string bundle, error;
-  EXPECT_FALSE(BuildRuntimeBundle(tmp.path() / "absent", bundle, error));
+  EXPECT_FALSE(projector::BuildRuntimeBundle(tmp.path() / "absent", bundle, error));
   EXPECT_NE(error.find("does not exist"), std::string::npos);
-  EXPECT_FALSE(BuildRuntimeBundle(tmp.path() / "empty", bundle, error));
+  EXPECT_FALSE(projector::BuildRuntimeBundle(tmp.path() / "empty", bundle, error));
   EXPECT_NE(error.find("no files"), std::string::npos);
 }
 
 TEST(RuntimeBundle, SafePaths) {
-  for (const char* path : {"a", "a/b.c", "..a", "a..b", "a/.hidden", "sp ace/x"}) EXPECT_TRUE(IsSafeBundlePath(path)) << path;
+  for (const char* path : {"a", "a/b.c", "..a", "a..b", "a/.hidden", "sp ace/x"}) EXPECT_TRUE(projector::IsSafeBundlePath(path)) << path;
   for (const std::string& path : {std::string(), std::string("/etc/passwd"), std::string("../x"), std::string("a/../b"),
                                   std::string("a/./b"), std::string("."), std::string("a//b"), std::string("a/"),
                                   std::string("a\\b"), std::string("a\nb"), std::string("a\0b", 3),
                                   std::string(4097, 'p'), "d/" + std::string(256, 'c')}) {
-    EXPECT_FALSE(IsSafeBundlePath(path)) << testing::PrintToString(path);
+    EXPECT_FALSE(projector::IsSafeBundlePath(path)) << testing::PrintToString(path);
   }
 }
 
@@ -109,9 +109,9 @@ struct ForgedFile {
 };
 
 std::string Forge(const std::vector<ForgedFile>& files) {
-  std::string bundle(kBundleMagic);
-  PutLittleEndian<uint32_t>(bundle, kBundleFormatVersion);
-  PutLittleEndian<uint32_t>(bundle, static_cast<uint32_t>(files.size()));
+  std::string bundle(projector::kBundleMagic);
+  platform::PutLittleEndian<uint32_t>(bundle, projector::kBundleFormatVersion);
+  platform::PutLittleEndian<uint32_t>(bundle, static_cast<uint32_t>(files.size()));
   for (const auto& f : files) {
     std::string stored = f.bytes;
     if (f.deflate) {
@@ -121,12 +121,12 @@ std::string Forge(const std::vector<ForgedFile>& files) {
                f.bytes.size());
       stored.resize(length);
     }
-    PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(f.path.size()));
-    PutLittleEndian<uint16_t>(bundle, f.deflate ? 1 : 0);
-    PutLittleEndian<uint32_t>(bundle, 0644);
-    PutLittleEndian<uint64_t>(bundle, f.size.value_or(f.bytes.size()));
-    PutLittleEndian<uint64_t>(bundle, stored.size());
-    PutLittleEndian<uint32_t>(bundle, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.bytes.data()),
+    platform::PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(f.path.size()));
+    platform::PutLittleEndian<uint16_t>(bundle, f.deflate ? 1 : 0);
+    platform::PutLittleEndian<uint32_t>(bundle, 0644);
+    platform::PutLittleEndian<uint64_t>(bundle, f.size.value_or(f.bytes.size()));
+    platform::PutLittleEndian<uint64_t>(bundle, stored.size());
+    platform::PutLittleEndian<uint32_t>(bundle, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.bytes.data()),
                                                                   static_cast<uInt>(f.bytes.size()))));
     bundle += f.path + stored;
   }
@@ -136,7 +136,7 @@ std::string Forge(const std::vector<ForgedFile>& files) {
 TEST(RuntimeBundle, BadIndexesAreRefusedBeforeAnythingIsWritten) {
   TempDir tmp;
   std::string soundError;
-  ASSERT_TRUE(UnpackRuntimeBundle(Forge({{"ok.txt", "fine"}, {"d/x", "deflated", true}}), tmp / "sound", soundError))
+  ASSERT_TRUE(projector::UnpackRuntimeBundle(Forge({{"ok.txt", "fine"}, {"d/x", "deflated", true}}), tmp / "sound", soundError))
       << soundError;
   EXPECT_EQ(ReadBytes(tmp.path() / "sound/d/x"), "deflated");
 
@@ -154,7 +154,7 @@ TEST(RuntimeBundle, BadIndexesAreRefusedBeforeAnythingIsWritten) {
   for (const auto& c : cases) {
     std::string dest = tmp / (std::string("dest-") + std::to_string(&c - cases.data()));
     std::string error;
-    EXPECT_FALSE(UnpackRuntimeBundle(Forge(c.files), dest, error)) << c.what;
+    EXPECT_FALSE(projector::UnpackRuntimeBundle(Forge(c.files), dest, error)) << c.what;
     EXPECT_NE(error, "") << c.what;
     EXPECT_FALSE(fs::exists(dest)) << c.what;
   }
@@ -164,27 +164,27 @@ TEST(RuntimeBundle, BadIndexesAreRefusedBeforeAnythingIsWritten) {
 TEST(RuntimeBundle, DamagedBundlesAreRefused) {
   std::string error;
   const std::string sound = Forge({{"a.txt", "stored bytes"}, {"b.js", std::string(3000, 'b'), true}});
-  ASSERT_TRUE(CheckRuntimeBundle(sound, error)) << error;
+  ASSERT_TRUE(projector::CheckRuntimeBundle(sound, error)) << error;
   for (size_t length = 0; length < sound.size(); ++length) {
-    EXPECT_FALSE(CheckRuntimeBundle(sound.substr(0, length), error)) << "cut at " << length;
+    EXPECT_FALSE(projector::CheckRuntimeBundle(sound.substr(0, length), error)) << "cut at " << length;
   }
-  EXPECT_FALSE(CheckRuntimeBundle(sound + "x", error));
+  EXPECT_FALSE(projector::CheckRuntimeBundle(sound + "x", error));
   const size_t stream = sound.find("b.js") + 4;
   for (size_t pos : {stream, stream + 2, sound.size() - 1}) {  // zlib header, deflate data, Adler-32
     std::string flipped = sound;
     flipped[pos] ^= 0x40;
-    EXPECT_FALSE(CheckRuntimeBundle(flipped, error)) << "byte " << pos;
+    EXPECT_FALSE(projector::CheckRuntimeBundle(flipped, error)) << "byte " << pos;
   }
   std::string flipped = sound;
   flipped[flipped.find("stored bytes")] ^= 0x01;
-  EXPECT_FALSE(CheckRuntimeBundle(flipped, error));
+  EXPECT_FALSE(projector::CheckRuntimeBundle(flipped, error));
   EXPECT_NE(error.find("a.txt"), std::string::npos);
 
   // A deflated file that unpacks to more than it declares stops at the declared size.
-  EXPECT_FALSE(CheckRuntimeBundle(Forge({{"bomb", std::string(1 << 20, 'z'), true, 10}}), error));
-  EXPECT_FALSE(CheckRuntimeBundle(Forge({{"short", "abc", true, 10}}), error));
-  EXPECT_FALSE(CheckRuntimeBundle("LFRTBNDL\x02\0\0\0\0\0\0\0", error));
-  EXPECT_FALSE(CheckRuntimeBundle("not a bundle", error));
+  EXPECT_FALSE(projector::CheckRuntimeBundle(Forge({{"bomb", std::string(1 << 20, 'z'), true, 10}}), error));
+  EXPECT_FALSE(projector::CheckRuntimeBundle(Forge({{"short", "abc", true, 10}}), error));
+  EXPECT_FALSE(projector::CheckRuntimeBundle("LFRTBNDL\x02\0\0\0\0\0\0\0", error));
+  EXPECT_FALSE(projector::CheckRuntimeBundle("not a bundle", error));
 }
 
 TEST(RuntimeBundle, SymbolicLinksInTheDestinationAreNotFollowed) {
@@ -193,10 +193,10 @@ TEST(RuntimeBundle, SymbolicLinksInTheDestinationAreNotFollowed) {
   fs::create_directories(tmp.path() / "outside");
   fs::create_directory_symlink(tmp.path() / "outside", tmp.path() / "dest/lib");
   std::string error;
-  EXPECT_FALSE(UnpackRuntimeBundle(Forge({{"lib/x.js", "x"}}), tmp / "dest", error));
+  EXPECT_FALSE(projector::UnpackRuntimeBundle(Forge({{"lib/x.js", "x"}}), tmp / "dest", error));
   EXPECT_NE(error.find("in the way"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_empty(tmp.path() / "outside"));
 }
 
 }  // namespace
-}  // namespace lf::shell
+}  // namespace lf::projector

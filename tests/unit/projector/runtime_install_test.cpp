@@ -10,7 +10,7 @@
 #include "projector/runtime_bundle.h"
 #include "unit/projector/test_files.h"
 
-namespace lf::shell {
+namespace lf::projector {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ std::string BundleOf(const fs::path& dir, const std::map<std::string, std::strin
     WriteBytes(dir / path, bytes);
   }
   std::string bundle, error;
-  EXPECT_TRUE(BuildRuntimeBundle(dir, bundle, error)) << error;
+  EXPECT_TRUE(projector::BuildRuntimeBundle(dir, bundle, error)) << error;
   return bundle;
 }
 
@@ -45,7 +45,7 @@ class RuntimeInstall : public testing::Test {
 TEST_F(RuntimeInstall, FirstStartsTogetherShareOneCompleteFolder) {
   std::vector<std::string> errors(4);
   std::vector<std::thread> starts;
-  for (auto& error : errors) starts.emplace_back([&] { EXPECT_TRUE(InstallRuntime(v1_, dir_, error)) << error; });
+  for (auto& error : errors) starts.emplace_back([&] { EXPECT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error; });
   for (auto& t : starts) t.join();
   EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1");
   EXPECT_EQ(ReadBytes(dir_ / "core.wasm").size(), 100000u);
@@ -57,26 +57,26 @@ TEST_F(RuntimeInstall, AnInstalledRuntimeIsKeptAndALeftoverIsReplaced) {
   std::string error;
   fs::create_directories(dir_);
   WriteBytes(dir_ / "core.wasm.lfpart", "half");  // an interrupted install, no entry script
-  ASSERT_TRUE(InstallRuntime(v1_, dir_, error)) << error;
+  ASSERT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error;
   EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1");
   EXPECT_FALSE(fs::exists(dir_ / "core.wasm.lfpart"));
-  ASSERT_TRUE(InstallRuntime(v2_, dir_, error)) << error;
+  ASSERT_TRUE(projector::InstallRuntime(v2_, dir_, error)) << error;
   EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1") << "the ordinary install overwrote a runtime";
   ExpectNothingBeside(dir_);
 }
 
 TEST_F(RuntimeInstall, ReplacementSwapsWholeAndADamagedBundleLeavesTheOldOne) {
   std::string error;
-  ASSERT_TRUE(InstallRuntime(v1_, dir_, error)) << error;
+  ASSERT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error;
   WriteBytes(dir_ / "stale", "x");
   std::string damaged = v2_;
   damaged.back() ^= 1;
-  EXPECT_FALSE(ReplaceRuntime(damaged, dir_, error));
+  EXPECT_FALSE(projector::ReplaceRuntime(damaged, dir_, error));
   EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1");
   EXPECT_TRUE(fs::exists(dir_ / "stale"));
   ExpectNothingBeside(dir_);
 
-  ASSERT_TRUE(ReplaceRuntime(v2_, dir_, error)) << error;
+  ASSERT_TRUE(projector::ReplaceRuntime(v2_, dir_, error)) << error;
   EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v2");
   EXPECT_FALSE(fs::exists(dir_ / "stale"));
   ExpectNothingBeside(dir_);
@@ -92,7 +92,7 @@ TEST_F(RuntimeInstall, APlayerUsingTheRuntimeKeepsAReplacementOut) {
   const pid_t player = fork();
   ASSERT_GE(player, 0);
   if (player == 0) {
-    RuntimeLock lock(lockFile);
+    projector::RuntimeLock lock(lockFile);
     std::string error;
     char byte = lock.LockShared(error) ? 'y' : 'n';
     [[maybe_unused]] auto w = ::write(fromChild[1], &byte, 1);
@@ -103,11 +103,11 @@ TEST_F(RuntimeInstall, APlayerUsingTheRuntimeKeepsAReplacementOut) {
   ASSERT_EQ(::read(fromChild[0], &byte, 1), 1);
   ASSERT_EQ(byte, 'y');
 
-  RuntimeLock replacer(lockFile);
+  projector::RuntimeLock replacer(lockFile);
   std::string error;
   EXPECT_FALSE(replacer.TryLockExclusive(error)) << "replaced under a running player";
   EXPECT_EQ(error, "") << "in use is not an error of the lock file";
-  RuntimeLock secondPlayer(lockFile);
+  projector::RuntimeLock secondPlayer(lockFile);
   EXPECT_TRUE(secondPlayer.LockShared(error)) << error;
   secondPlayer.Unlock();
 
@@ -120,7 +120,7 @@ TEST_F(RuntimeInstall, APlayerUsingTheRuntimeKeepsAReplacementOut) {
 
 TEST_F(RuntimeInstall, AnUnopenableLockFileIsAnError) {
   fs::create_directories(tmp_.path() / "lock-is-a-folder");
-  RuntimeLock lock(tmp_.path() / "lock-is-a-folder");
+  projector::RuntimeLock lock(tmp_.path() / "lock-is-a-folder");
   std::string error;
   EXPECT_FALSE(lock.TryLockExclusive(error));
   EXPECT_NE(error, "");
@@ -128,4 +128,4 @@ TEST_F(RuntimeInstall, AnUnopenableLockFileIsAnError) {
 }
 
 }  // namespace
-}  // namespace lf::shell
+}  // namespace lf::projector

@@ -7,7 +7,7 @@
 #include "bridge/arguments.h"
 #include "unit/projector/test_files.h"
 
-namespace lf::shell {
+namespace lf::projector {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -32,7 +32,7 @@ TEST(SettingsRecord, SplitEndsALineAtCrLfLoneCrOrLoneLf) {
       {"x\r", {"x"}},
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SplitSettingsRecord(c.text), c.lines) << testing::PrintToString(c.text);
+  for (const auto& c : cases) EXPECT_EQ(projector::SplitSettingsRecord(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
 TEST(SettingsRecord, DefaultIsTheRecordOfANewProject) {
@@ -40,21 +40,21 @@ TEST(SettingsRecord, DefaultIsTheRecordOfANewProject) {
                           "0",   "HI",   "SM0",            "LC2",  "RC2", "ESC", "TR0", "125", "FI0",
                           "10",  "FO0",  "10",             "NO",   "KAR0", "SCA0", "",  "",    "TRC0",
                           "SIT0", "SIT0", "SC0",           "",     "",    "LM1", "No"};
-  EXPECT_EQ(DefaultSettingsRecord(), expected);
-  EXPECT_EQ(DefaultSettingsRecord().size(), kSettingsLineCount);
-  EXPECT_EQ(CheckSettingsRecord(DefaultSettingsRecord()), Lines{});
+  EXPECT_EQ(projector::DefaultSettingsRecord(), expected);
+  EXPECT_EQ(projector::DefaultSettingsRecord().size(), projector::kSettingsLineCount);
+  EXPECT_EQ(projector::CheckSettingsRecord(projector::DefaultSettingsRecord()), Lines{});
 }
 
 TEST(SettingsRecord, RenderedRecordsSplitBackToTheSameLines) {
-  for (const Lines& lines : {DefaultSettingsRecord(), Lines{"a", "", ""}, Lines{""}, Lines{}}) {
-    auto text = RenderSettingsRecord(lines);
+  for (const Lines& lines : {projector::DefaultSettingsRecord(), Lines{"a", "", ""}, Lines{""}, Lines{}}) {
+    auto text = projector::RenderSettingsRecord(lines);
     ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(SplitSettingsRecord(*text), lines);
+    EXPECT_EQ(projector::SplitSettingsRecord(*text), lines);
   }
-  std::string text = *RenderSettingsRecord(DefaultSettingsRecord());
+  std::string text = *projector::RenderSettingsRecord(projector::DefaultSettingsRecord());
   EXPECT_EQ(text.substr(0, 9), "NO\r\nBT1\r\n");
   EXPECT_EQ(text.substr(text.size() - 9), "LM1\r\nNo\r\n");
-  for (const char* bad : {"a\rb", "a\nb", "\r\n"}) EXPECT_FALSE(RenderSettingsRecord({"x", bad}).has_value()) << bad;
+  for (const char* bad : {"a\rb", "a\nb", "\r\n"}) EXPECT_FALSE(projector::RenderSettingsRecord({"x", bad}).has_value()) << bad;
 }
 
 // The record's numbers are read by the player's strict converter; pack must judge them alike.
@@ -71,14 +71,14 @@ TEST(SettingsRecord, IntegersAreReadAsThePlayerReadsThem) {
       {"1.5", {}},        {"\t1", {}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ParseSettingsInteger(c.text), c.value) << c.text;
+    EXPECT_EQ(projector::ParseSettingsInteger(c.text), c.value) << c.text;
     bool playerAccepts = true;
     try {
       lf::bridge::StrictToInt(c.text);
     } catch (const std::exception&) {
       playerAccepts = false;
     }
-    EXPECT_EQ(ParseSettingsInteger(c.text).has_value(), playerAccepts) << c.text;
+    EXPECT_EQ(projector::ParseSettingsInteger(c.text).has_value(), playerAccepts) << c.text;
   }
 }
 
@@ -93,7 +93,7 @@ TEST(SettingsRecord, ColoursDecodeAsThePlayerDoes) {
       {"#ABC", 0xCAB},         {"#FF80F", 0xF80FF},    {"NO", {}},              {"#GG0000", {}},
       {"#00000Z", {}},         {"# 00000", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(DecodeSettingsColour(c.text), c.value) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(projector::DecodeSettingsColour(c.text), c.value) << c.text;
 }
 
 TEST(SettingsRecord, CheckWarnsAboutWhatThePlayerWouldRejectOrIgnore) {
@@ -102,23 +102,23 @@ TEST(SettingsRecord, CheckWarnsAboutWhatThePlayerWouldRejectOrIgnore) {
     const char* warning;  // nullptr: no warning expected
   };
   std::vector<Case> cases = {
-      {{{kLineBackgroundColour, "NO"}}, "line 25"},
-      {{{kLinePanelColour, "NO"}}, nullptr},
-      {{{kLinePanelColour, "#12"}}, nullptr},
-      {{{kLinePanelColour, "#GG0000"}}, "line 24"},
-      {{{kLineHeight, "abc"}}, nullptr},  // read only with CUS
-      {{{kLineSize, "CUS"}, {kLineHeight, "abc"}}, "line 5"},
-      {{{kLineTop, "x"}}, "line 8"},
-      {{{kLineOpacity, "300"}}, "line 16"},
-      {{{kLineForceRuntimeUpdate, "yes"}}, "line 33"},
-      {{{kLineBorder, "BT7"}}, "line 1"},
-      {{{kLineFadeIn, "FI1"}}, "line 17"},
-      {{{kLineFadeIn, "FI1"}, {kLineTranslucent, "TR1"}}, nullptr},
+      {{{projector::kLineBackgroundColour, "NO"}}, "line 25"},
+      {{{projector::kLinePanelColour, "NO"}}, nullptr},
+      {{{projector::kLinePanelColour, "#12"}}, nullptr},
+      {{{projector::kLinePanelColour, "#GG0000"}}, "line 24"},
+      {{{projector::kLineHeight, "abc"}}, nullptr},  // read only with CUS
+      {{{projector::kLineSize, "CUS"}, {projector::kLineHeight, "abc"}}, "line 5"},
+      {{{projector::kLineTop, "x"}}, "line 8"},
+      {{{projector::kLineOpacity, "300"}}, "line 16"},
+      {{{projector::kLineForceRuntimeUpdate, "yes"}}, "line 33"},
+      {{{projector::kLineBorder, "BT7"}}, "line 1"},
+      {{{projector::kLineFadeIn, "FI1"}}, "line 17"},
+      {{{projector::kLineFadeIn, "FI1"}, {projector::kLineTranslucent, "TR1"}}, nullptr},
   };
   for (const auto& c : cases) {
-    Lines lines = DefaultSettingsRecord();
+    Lines lines = projector::DefaultSettingsRecord();
     for (const auto& [line, value] : c.changes) lines[line] = value;
-    Lines warnings = CheckSettingsRecord(lines);
+    Lines warnings = projector::CheckSettingsRecord(lines);
     if (!c.warning) {
       EXPECT_EQ(warnings, Lines{}) << testing::PrintToString(c.changes);
       continue;
@@ -129,16 +129,16 @@ TEST(SettingsRecord, CheckWarnsAboutWhatThePlayerWouldRejectOrIgnore) {
 }
 
 TEST(SettingsRecord, ShortAndLongRecordsKeepTheirIndicesAndAreReported) {
-  Lines shortRecord = SplitSettingsRecord("TBG\r\nBT2\r\nCaption");
+  Lines shortRecord = projector::SplitSettingsRecord("TBG\r\nBT2\r\nCaption");
   ASSERT_EQ(shortRecord.size(), 3u);
-  EXPECT_EQ(shortRecord[kLineCaption], "Caption");
-  Lines warnings = CheckSettingsRecord(shortRecord);
+  EXPECT_EQ(shortRecord[projector::kLineCaption], "Caption");
+  Lines warnings = projector::CheckSettingsRecord(shortRecord);
   ASSERT_FALSE(warnings.empty());
   EXPECT_NE(warnings[0].find("3 lines"), std::string::npos);
 
-  Lines longRecord = DefaultSettingsRecord();
+  Lines longRecord = projector::DefaultSettingsRecord();
   longRecord.push_back("extra");
-  warnings = CheckSettingsRecord(longRecord);
+  warnings = projector::CheckSettingsRecord(longRecord);
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("not read"), std::string::npos);
 }
@@ -147,13 +147,13 @@ TEST(SettingsRecord, ReadSettingsRecordReadsINIRESOfAnExecutable) {
   lf::test::TempDir dir;
   std::string exe = "\x7F" "ELF stub";
   std::string error;
-  ASSERT_TRUE(AppendResources(exe, {{"FLASHRES", "FWS"}, {"iniRes", "a\r\nb\rc\n"}}, error)) << error;
+  ASSERT_TRUE(projector::AppendResources(exe, {{"FLASHRES", "FWS"}, {"iniRes", "a\r\nb\rc\n"}}, error)) << error;
   lf::test::WriteBytes(dir / "exe", exe);
-  EXPECT_EQ(ReadSettingsRecord(dir / "exe"), (Lines{"a", "b", "c"}));
+  EXPECT_EQ(projector::ReadSettingsRecord(dir / "exe"), (Lines{"a", "b", "c"}));
 
   lf::test::WriteBytes(dir / "bare", "\x7F" "ELF stub");
   try {
-    ReadSettingsRecord(dir / "bare");
+    projector::ReadSettingsRecord(dir / "bare");
     ADD_FAILURE() << "no error for a stub without INIRES";
   } catch (const ResourceError& e) {
     EXPECT_TRUE(e.notFound());
@@ -162,4 +162,4 @@ TEST(SettingsRecord, ReadSettingsRecordReadsINIRESOfAnExecutable) {
 }
 
 }  // namespace
-}  // namespace lf::shell
+}  // namespace lf::projector

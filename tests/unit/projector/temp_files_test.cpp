@@ -14,7 +14,7 @@
 #include "projector/temp_movie.h"
 #include "unit/projector/test_files.h"
 
-namespace lf::shell {
+namespace lf::projector {
 namespace {
 
 namespace fs = std::filesystem;
@@ -123,7 +123,7 @@ TEST(TempMovie, TakesTheFirstFreeNameAndNeverAnExistingEntry) {
       else if (entry.back() == '@') fs::create_symlink(dir / ("target-" + name), dir / name);
       else WriteBytes(dir / name, "old");
     }
-    const std::string name = CreateTempMovie(dir.path().string(), "movie bytes");
+    const std::string name = projector::CreateTempMovie(dir.path().string(), "movie bytes");
     EXPECT_EQ(name, c.expected) << testing::PrintToString(c.taken);
     EXPECT_EQ(ReadBytes(dir / name), "movie bytes");
     EXPECT_EQ(ModeOf(dir / name), 0600u);
@@ -143,7 +143,7 @@ TEST(TempMovie, PlayersStartingTogetherNeverShareAName) {
   std::vector<std::thread> players;
   for (auto& mine : names) {
     players.emplace_back([&dir, &mine] {
-      for (int i = 0; i < 25; ++i) mine.push_back(CreateTempMovie(dir.path().string(), "m"));
+      for (int i = 0; i < 25; ++i) mine.push_back(projector::CreateTempMovie(dir.path().string(), "m"));
     });
   }
   for (auto& t : players) t.join();
@@ -158,7 +158,7 @@ class SettingsPassage : public testing::Test {
   std::string Executable(const std::string& name, const std::string& record) {
     std::string exe = "\x7f" "ELF stub";
     std::string error;
-    EXPECT_TRUE(AppendResources(exe, {{"INIRES", record}}, error)) << error;
+    EXPECT_TRUE(projector::AppendResources(exe, {{"INIRES", record}}, error)) << error;
     WriteBytes(dir_ / name, exe);
     return dir_ / name;
   }
@@ -171,9 +171,9 @@ class SettingsPassage : public testing::Test {
 
 TEST_F(SettingsPassage, RecordPassesThroughThePrivateFolderAndLeavesNothing) {
   // Another user's leftovers in the shared temporary folder are not in the way.
-  fs::create_directory(dir_ / kSettingsFileName);
+  fs::create_directory(dir_ / projector::kSettingsFileName);
   WriteBytes(dir_ / "rf.swf", "other");
-  EXPECT_EQ(ReadSettingsRecord(Executable("exe", "a\r\nb\r\n")), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(projector::ReadSettingsRecord(Executable("exe", "a\r\nb\r\n")), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ModeOf(folder_), 0700u);
   EXPECT_TRUE(fs::is_empty(folder_));
 }
@@ -186,7 +186,7 @@ TEST_F(SettingsPassage, PlayersReadingTogetherEachGetTheirOwnRecord) {
   std::vector<std::vector<std::string>> records;
   for (int p = 0; p < kPlayers; ++p) {
     records.emplace_back(2000, "player " + std::to_string(p));
-    exes.push_back(Executable("exe" + std::to_string(p), *RenderSettingsRecord(records.back())));
+    exes.push_back(Executable("exe" + std::to_string(p), *projector::RenderSettingsRecord(records.back())));
   }
   std::atomic<int> wrong{0};
   std::vector<std::thread> players;
@@ -194,7 +194,7 @@ TEST_F(SettingsPassage, PlayersReadingTogetherEachGetTheirOwnRecord) {
     players.emplace_back([&, p] {
       for (int i = 0; i < kReads; ++i) {
         try {
-          if (ReadSettingsRecord(exes[p]) != records[p]) ++wrong;
+          if (projector::ReadSettingsRecord(exes[p]) != records[p]) ++wrong;
         } catch (const std::exception&) {
           ++wrong;
         }
@@ -209,13 +209,13 @@ TEST_F(SettingsPassage, AnUnusableTemporaryFolderIsAnErrorNotAnEmptyRecord) {
   fs::create_directory_symlink(dir_.path(), folder_);
   const std::string exe = Executable("exe", "a\r\n");
   try {
-    ReadSettingsRecord(exe);
+    projector::ReadSettingsRecord(exe);
     ADD_FAILURE() << "a planted link passed as the temporary folder";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(folder_), std::string::npos) << e.what();
   }
-  EXPECT_FALSE(fs::exists(dir_ / kSettingsFileName));
+  EXPECT_FALSE(fs::exists(dir_ / projector::kSettingsFileName));
 }
 
 }  // namespace
-}  // namespace lf::shell
+}  // namespace lf::projector

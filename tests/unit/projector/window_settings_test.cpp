@@ -9,11 +9,11 @@
 #include "projector/temp_movie.h"
 #include "projector/window_settings.h"
 
-using namespace lf::shell;
+using namespace lf::projector;
 
 namespace {
 std::vector<std::string> RecordWith(std::initializer_list<std::pair<int, std::string>> changes) {
-  std::vector<std::string> lines = DefaultSettingsRecord();
+  std::vector<std::string> lines = lf::projector::DefaultSettingsRecord();
   for (const auto& [line, text] : changes) lines[line] = text;
   return lines;
 }
@@ -53,9 +53,9 @@ TEST(WindowSettings, ColoursDecodeAsRedGreenBlue) {
   };
   for (const Case& c : {Case{"#FF8000", 33023}, Case{"#FF0000", 255}, Case{"", 0}, Case{"#FF", 255},
                         Case{"#0000FF", 0xFF0000}}) {
-    EXPECT_EQ(DecodeColor(c.text), c.value) << c.text;
+    EXPECT_EQ(lf::projector::DecodeColor(c.text), c.value) << c.text;
   }
-  EXPECT_THROW(DecodeColor("NO"), std::exception);
+  EXPECT_THROW(lf::projector::DecodeColor("NO"), std::exception);
 }
 
 TEST(WindowSettings, ConversionErrorStopsAtItsLine) {
@@ -68,11 +68,11 @@ TEST(WindowSettings, ConversionErrorStopsAtItsLine) {
     EXPECT_FALSE(s.ok()) << "line " << c.line;
     EXPECT_EQ(s.linesApplied, c.line) << "line " << c.line;
   }
-  EXPECT_EQ(DecodeWindowSettings(RecordWith({{25, "NO"}})).error, "'$00O' is not a valid integer value");
+  EXPECT_EQ(lf::projector::DecodeWindowSettings(RecordWith({{25, "NO"}})).error, "'$00O' is not a valid integer value");
 }
 
 TEST(WindowSettings, ShortRecordAppliesOnlyItsLines) {
-  std::vector<std::string> lines(DefaultSettingsRecord().begin(), DefaultSettingsRecord().begin() + 5);
+  std::vector<std::string> lines(lf::projector::DefaultSettingsRecord().begin(), lf::projector::DefaultSettingsRecord().begin() + 5);
   const WindowSettings s = DecodeWindowSettings(lines);
   EXPECT_TRUE(s.ok());
   EXPECT_EQ(s.linesApplied, 5);
@@ -81,8 +81,8 @@ TEST(WindowSettings, ShortRecordAppliesOnlyItsLines) {
 }
 
 TEST(WindowSettings, ForcedUpdateOnlyForExactYes) {
-  EXPECT_TRUE(DecodeWindowSettings(RecordWith({{33, "Yes"}})).forceRuntimeUpdate);
-  EXPECT_FALSE(DecodeWindowSettings(RecordWith({{33, "yes"}})).forceRuntimeUpdate);
+  EXPECT_TRUE(lf::projector::DecodeWindowSettings(RecordWith({{33, "Yes"}})).forceRuntimeUpdate);
+  EXPECT_FALSE(lf::projector::DecodeWindowSettings(RecordWith({{33, "yes"}})).forceRuntimeUpdate);
 }
 
 TEST(CommandLine, FirstParameterChoosesTheRole) {
@@ -92,13 +92,13 @@ TEST(CommandLine, FirstParameterChoosesTheRole) {
     bool screenSaver;
   };
   for (const Case& c : {
-           Case{{}, StartRole::kMainWindow, false},
-           Case{{"/s"}, StartRole::kMainWindow, true},
-           Case{{"/S", "extra"}, StartRole::kMainWindow, true},
-           Case{{"/SAVER"}, StartRole::kMainWindow, false},
-           Case{{"/c:1234"}, StartRole::kAboutBox, false},
-           Case{{"-c"}, StartRole::kAboutBox, false},
-           Case{{"/p", "4711"}, StartRole::kNone, false},
+           Case{{}, lf::projector::StartRole::kMainWindow, false},
+           Case{{"/s"}, lf::projector::StartRole::kMainWindow, true},
+           Case{{"/S", "extra"}, lf::projector::StartRole::kMainWindow, true},
+           Case{{"/SAVER"}, lf::projector::StartRole::kMainWindow, false},
+           Case{{"/c:1234"}, lf::projector::StartRole::kAboutBox, false},
+           Case{{"-c"}, lf::projector::StartRole::kAboutBox, false},
+           Case{{"/p", "4711"}, lf::projector::StartRole::kNone, false},
            Case{{"movie"}, StartRole::kMainWindow, false},
            Case{{"x", "/p"}, StartRole::kMainWindow, false},
        }) {
@@ -114,12 +114,12 @@ TEST(TempMovie, PrivateFileRefusesASymbolicLink) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "victim") << "keep";
   std::filesystem::create_symlink(dir / "victim", dir / "dav2ire.ini");
-  EXPECT_THROW(WritePrivateFile((dir / "dav2ire.ini").string(), "new"), std::runtime_error);
+  EXPECT_THROW(lf::projector::WritePrivateFile((dir / "dav2ire.ini").string(), "new"), std::runtime_error);
   std::ifstream in(dir / "victim");
   std::string kept;
   in >> kept;
   EXPECT_EQ(kept, "keep");
-  WritePrivateFile((dir / "fresh").string(), "data");
+  lf::projector::WritePrivateFile((dir / "fresh").string(), "data");
   EXPECT_EQ(std::filesystem::status(dir / "fresh").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   std::filesystem::remove_all(dir);

@@ -17,10 +17,10 @@ using namespace lf::testing;
 
 // A settings record with this window caption, as --settings takes it.
 std::string CaptionOption(const XdgHomes& homes, const std::string& caption) {
-  std::vector<std::string> record = lf::shell::DefaultSettingsRecord();
+  std::vector<std::string> record = lf::projector::DefaultSettingsRecord();
   record[2] = caption;
   const auto path = homes.Root() / "record.txt";
-  std::ofstream(path, std::ios::binary) << *lf::shell::RenderSettingsRecord(record);
+  std::ofstream(path, std::ios::binary) << *lf::projector::RenderSettingsRecord(record);
   return "--settings '" + path.string() + "'";
 }
 

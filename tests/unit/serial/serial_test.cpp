@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace lf::serial;
+using namespace lf::system::serial;
 using Pieces = std::vector<std::string>;
 
 TEST(SerialSettings, KeywordsAreCaseSensitiveAndUnlistedWordsChangeNothing) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace lf::files::testing;
+using namespace lf::system::files::testing;
 
 const std::string kMarker = "LF_PROCESS_TEST=" + std::to_string(getpid());
 

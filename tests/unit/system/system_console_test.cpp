@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace lf::files::testing;
+using namespace lf::system::files::testing;
 
 std::string Power(const std::string& action) { return R"({"event":"power","action":")" + action + "\"}"; }
 const std::string kClose = R"({"close":true})";
@@ -110,10 +110,10 @@ TEST(SystemPower, AskIsComparedExactlyAndTheConsoleOnlyReports) {
 // flag, one that was cancelled does not.
 TEST(SystemPower, EscapeFlagIsSetOnlyWhenTheCommandActs) {
   Sandbox box;
-  std::vector<std::string> record = lf::shell::DefaultSettingsRecord();
+  std::vector<std::string> record = lf::projector::DefaultSettingsRecord();
   record[14] = "NOKE";
   const fs::path file = box.Root() / "record.txt";
-  std::ofstream(file, std::ios::binary) << *lf::shell::RenderSettingsRecord(record);
+  std::ofstream(file, std::ios::binary) << *lf::projector::RenderSettingsRecord(record);
   const std::string option = "--settings '" + file.string() + "'";
   auto run = [&](const std::vector<std::string>& input) {
     const fs::path in = box.Root() / "in.txt";

@@ -8,7 +8,7 @@
 #include "system/text/script_watchdog.h"
 #include "unit/files/files_console.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 struct ScriptCase {
@@ -77,7 +77,7 @@ TEST(JScript, EndlessScriptStopsAtTheTimeOut) {
 TEST(ScriptWatchdog, PausedTimeIsNotSpent) {
   using namespace std::chrono_literals;
   std::atomic<bool> fired = false;
-  text::ScriptWatchdog watchdog(150ms, [&] { fired = true; });
+  system::text::ScriptWatchdog watchdog(150ms, [&] { fired = true; });
   watchdog.Pause();
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(fired);
@@ -88,4 +88,4 @@ TEST(ScriptWatchdog, PausedTimeIsNotSpent) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

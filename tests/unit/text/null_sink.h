@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 
 inline std::string Output(const std::string& command) {
   std::string out;
@@ -62,4 +62,4 @@ class NullSink {
   pid_t pid_ = -1;
 };
 
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

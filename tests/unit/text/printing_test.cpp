@@ -5,7 +5,7 @@
 #include "system/text/printing.h"
 #include "unit/files/files_console.h"
 
-namespace lf::text {
+namespace lf::system::text {
 namespace {
 
 TEST(Printing, SplitsAtEveryKindOfLineEnd) {
@@ -67,7 +67,7 @@ TEST(Printing, CancelInTheDialogPrintsNothing) {
 }
 
 TEST(Printing, TheConsoleHasNoPrinter) {
-  using namespace files::testing;
+  using namespace system::files::testing;
   Sandbox box;
   box.RunCases({{"needs a display",
                  {Call("printvar", R"("hello","true")")},
@@ -76,4 +76,4 @@ TEST(Printing, TheConsoleHasNoPrinter) {
 }
 
 }  // namespace
-}  // namespace lf::text
+}  // namespace lf::system::text

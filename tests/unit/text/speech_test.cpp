@@ -6,7 +6,7 @@
 
 #include "unit/text/null_sink.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 // The console's events, without what Qt's audio back end writes to stderr.
@@ -41,4 +41,4 @@ TEST(Say, WithoutASoundServerReportsTheError) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

@@ -3,7 +3,7 @@
 
 #include "unit/files/files_console.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 TEST(TextCommands, ReplaceAndPosition) {
@@ -63,9 +63,9 @@ TEST(BlowfishText, MatchesTheReferenceAndRoundTrips) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 std::string Bytes0To255(size_t length) {
@@ -120,4 +120,4 @@ TEST(BlowfishFiles, StreamsMatchTheReferenceAndRoundTrip) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

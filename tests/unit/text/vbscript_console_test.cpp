@@ -4,7 +4,7 @@
 
 #include "unit/files/files_console.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 std::string JsonSet(const std::string& name, const std::string& value) {
@@ -80,4 +80,4 @@ TEST(VBScriptConsole, EndlessScriptStopsAtTheTimeOut) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

@@ -4,7 +4,7 @@
 
 #include "unit/text/null_sink.h"
 
-namespace lf::files::testing {
+namespace lf::system::files::testing {
 namespace {
 
 // A device value of 0 to 65535 in PulseAudio's units, give or take the rounding of each step.
@@ -60,4 +60,4 @@ TEST(WaveVolume, WithoutADeviceNothingHappens) {
 }
 
 }  // namespace
-}  // namespace lf::files::testing
+}  // namespace lf::system::files::testing

@@ -45,7 +45,7 @@ class PackCli : public testing::Test {
   }
 
   Lines PackedSettings(const std::string& exe) const {
-    return lf::shell::SplitSettingsRecord(lf::shell::LoadResource(exe, "INIRES"));
+    return lf::projector::SplitSettingsRecord(lf::projector::LoadResource(exe, "INIRES"));
   }
 
   TempDir tmp_;
@@ -64,7 +64,7 @@ TEST_F(PackCli, PacksARunnableExecutableThatListsAndUnpacks) {
   EXPECT_EQ(st.st_mode & 0100, 0100u);
   EXPECT_EQ(std::system(lf::test::ShellQuote(exe).c_str()), 0) << "the stub still runs with resources appended";
 
-  std::string record = *lf::shell::RenderSettingsRecord(lf::shell::DefaultSettingsRecord());
+  std::string record = *lf::projector::RenderSettingsRecord(lf::projector::DefaultSettingsRecord());
   Result listed = Run({"resources", exe});
   EXPECT_EQ(listed.code, 0) << listed.err;
   EXPECT_EQ(listed.out, "FLASHRES  15\nINIRES    " + std::to_string(record.size()) + "\n");
@@ -89,7 +89,7 @@ TEST_F(PackCli, SettingsOptionsSetTheirLines) {
     std::vector<std::string> options;
     std::vector<std::pair<size_t, std::string>> expected;
   };
-  using namespace lf::shell;
+  using namespace lf::projector;
   std::vector<Case> cases = {
       {{"--caption", "Show time", "--border", "none", "--on-top"},
        {{kLineCaption, "Show time"}, {kLineBorder, "BT6"}, {kLineStayOnTop, "SOT1"}}},
@@ -152,7 +152,7 @@ TEST_F(PackCli, BadInputIsRefusedAndNothingIsWritten) {
   std::string damagedStub = tmp_ / "damaged-stub";
   Pack(damagedStub);
   std::string bytes = ReadBytes(damagedStub);
-  bytes[bytes.size() - lf::shell::kResourceTrailerSize - 1] ^= 1;
+  bytes[bytes.size() - lf::projector::kResourceTrailerSize - 1] ^= 1;
   WriteBytes(damagedStub, bytes);
 
   struct Case {
@@ -229,7 +229,7 @@ TEST_F(PackCli, ASettingsFileIsTakenAsIs) {
   Result r = Run({"pack", movie_, "-o", tmp_ / "exe", "--stub", stub_, "--settings", tmp_ / "short.ini"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("warning: settings the record has 3 lines"), std::string::npos) << r.err;
-  EXPECT_EQ(lf::shell::LoadResource(tmp_ / "exe", "INIRES"), "NO\nBT2\nMy caption");
+  EXPECT_EQ(lf::projector::LoadResource(tmp_ / "exe", "INIRES"), "NO\nBT2\nMy caption");
 
   // Options on top of a settings file change single lines; lines past its end come from
   // the record of a new project.
@@ -249,16 +249,16 @@ TEST_F(PackCli, ExtraResourcesAndTheRuntimeAreEmbedded) {
   EXPECT_NE(listed.out.find("\nOCXRES "), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("\nData      3\n"), std::string::npos) << listed.out;
 
-  std::string bundle = lf::shell::LoadResource(tmp_ / "exe", "OCXRES");
+  std::string bundle = lf::projector::LoadResource(tmp_ / "exe", "OCXRES");
   std::string error;
-  ASSERT_TRUE(lf::shell::UnpackRuntimeBundle(bundle, tmp_.path() / "installed", error)) << error;
+  ASSERT_TRUE(lf::projector::UnpackRuntimeBundle(bundle, tmp_.path() / "installed", error)) << error;
   EXPECT_EQ(ReadBytes(tmp_ / "installed/ruffle.js"), "js");
   EXPECT_EQ(ReadBytes(tmp_ / "installed/sub/core.wasm"), std::string(5000, 'w'));
 
   // "--embed-runtime DIR" takes DIR only when it is a folder; the movie may follow.
   Result r = Run({"pack", "--embed-runtime", tmp_ / "runtime", movie_, "-o", tmp_ / "exe2", "--stub", stub_});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(lf::shell::LoadResource(tmp_ / "exe2", "ocxres"), bundle);
+  EXPECT_EQ(lf::projector::LoadResource(tmp_ / "exe2", "ocxres"), bundle);
 }
 
 TEST_F(PackCli, ResourcesSaysNoResourcesForBareAndDamagedFiles) {

@@ -5,8 +5,8 @@
 
 namespace {
 
-using lf::net::ParseVariableDatagram;
-using lf::net::VariableAssignments;
+using lf::net::udp::ParseVariableDatagram;
+using lf::net::udp::VariableAssignments;
 
 TEST(VariableDatagram, SetsVariablesUpToTheFirstPieceWithoutEq) {
   struct Case {

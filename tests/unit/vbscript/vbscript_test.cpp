@@ -8,14 +8,14 @@
 #include "script/vbscript/unicode.h"
 #include "script/vbscript/vbscript.h"
 
-namespace lf::vbscript {
+namespace lf::script::vbscript {
 namespace {
 
 // Boxes are logged and answered from a queue; the clock stands at 15 January 2024 15:04:05.
 class TestHost : public Host {
  public:
   int MessageBox(const std::u16string& prompt, int buttons, const std::u16string& title) override {
-    log.push_back("MsgBox " + ToUtf8(title) + ": " + ToUtf8(prompt) + " [" + std::to_string(buttons) + "]");
+    log.push_back("MsgBox " + script::vbscript::ToUtf8(title) + ": " + script::vbscript::ToUtf8(prompt) + " [" + std::to_string(buttons) + "]");
     if (answers.empty()) return 1;
     const int answer = std::stoi(answers.front());
     answers.pop_front();
@@ -23,14 +23,14 @@ class TestHost : public Host {
   }
   std::optional<std::u16string> InputBox(const std::u16string& prompt, const std::u16string& title,
                                          const std::u16string& initial) override {
-    log.push_back("InputBox " + ToUtf8(title) + ": " + ToUtf8(prompt) + " [" + ToUtf8(initial) + "]");
+    log.push_back("InputBox " + script::vbscript::ToUtf8(title) + ": " + script::vbscript::ToUtf8(prompt) + " [" + script::vbscript::ToUtf8(initial) + "]");
     if (answers.empty()) return initial;
     const std::string answer = answers.front();
     answers.pop_front();
     if (answer == "<cancel>") return std::nullopt;
-    return FromUtf8(answer);
+    return script::vbscript::FromUtf8(answer);
   }
-  double Now() override { return JoinDateTime(DateFromParts(2024, 1, 15), TimeFromParts(15, 4, 5)); }
+  double Now() override { return script::vbscript::JoinDateTime(script::vbscript::DateFromParts(2024, 1, 15), script::vbscript::TimeFromParts(15, 4, 5)); }
   bool Interrupted() override { return interrupted; }
 
   std::deque<std::string> answers;
@@ -47,7 +47,7 @@ struct ScriptCase {
 std::string RunScript(const std::string& script, const std::vector<std::string>& parameters, TestHost& host,
                 const Limits& limits = {}) {
   try {
-    return RunFunction(script, "f", parameters, host, limits);
+    return script::vbscript::RunFunction(script, "f", parameters, host, limits);
   } catch (const std::exception& e) {
     return std::string("error: ") + e.what();
   }
@@ -211,7 +211,7 @@ TEST(VBScript, NestingBeyondTheParserDepthIsAnError) {
   std::string deepCall = "Function D(n)\n D = D(n + 1)";
   for (int i = 0; i < 900; ++i) deepCall += " & \"\"";
   deepCall += "\nEnd Function\nFunction f()\n f = D(1)\nEnd Function";
-  Limits unlimitedCalls;
+  script::vbscript::Limits unlimitedCalls;
   unlimitedCalls.maxCallDepth = 1 << 30;
   EXPECT_EQ(RunScript(deepCall, {}, host, unlimitedCalls), "error: VBScript runtime error 28 in line 2: Out of stack space");
 }
@@ -315,7 +315,7 @@ TEST(VBScript, MessageAndInputBoxesGoThroughTheHost) {
 
 TEST(VBScript, RunawayScriptsEndWithTheBudget) {
   TestHost host;
-  Limits limits;
+  script::vbscript::Limits limits;
   limits.maxSteps = 100000;
   const std::string endless = "Function f()\n On Error Resume Next\n Do\n  x = 1 / 0\n Loop\nEnd Function";
   EXPECT_EQ(RunScript(endless, {}, host, limits), "error: VBScript stopped: the script ran more than 100000 steps");
@@ -337,4 +337,4 @@ TEST(VBScript, RunawayScriptsEndWithTheBudget) {
 }
 
 }  // namespace
-}  // namespace lf::vbscript
+}  // namespace lf::script::vbscript

@@ -19,11 +19,11 @@ using lf::testing::RunConsole;
 class RecordFile {
  public:
   explicit RecordFile(const std::map<int, std::string>& lines) {
-    std::vector<std::string> record = lf::shell::DefaultSettingsRecord();
+    std::vector<std::string> record = lf::projector::DefaultSettingsRecord();
     for (const auto& [index, value] : lines) record[static_cast<size_t>(index)] = value;
     path_ = std::filesystem::temp_directory_path() / ("window_record_" + std::to_string(::getpid()) + "_" +
                                                       std::to_string(counter_++) + ".txt");
-    std::ofstream(path_, std::ios::binary) << *lf::shell::RenderSettingsRecord(record);
+    std::ofstream(path_, std::ios::binary) << *lf::projector::RenderSettingsRecord(record);
   }
   ~RecordFile() { std::filesystem::remove(path_); }
   std::string Option() const { return "--settings '" + path_.string() + "'"; }

@@ -1,4 +1,4 @@
-#include "net/http/curl_driver.h"
+#include "net/curl_driver.h"
 
 #include <curl/curl.h>
 
@@ -8,7 +8,7 @@
 
 #include "services/qt_run_soon.h"
 
-namespace lf::net::http {
+namespace lf::net {
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
 
@@ -375,4 +375,4 @@ void SetMailOptions(CurlDriver::Transfer& transfer, const MailEnvelope& mail) {
 
 }  // namespace
 
-}  // namespace lf::net::http
+}  // namespace lf::net

@@ -1,4 +1,4 @@
-#include "browser/model_browser.h"
+#include "browser/headless_browser.h"
 
 #include <fstream>
 #include <sstream>
@@ -14,9 +14,9 @@ std::string LocalFile(const std::string& address) {
   return address.find(':') == std::string::npos ? address : "";
 }
 
-class ModelBrowser : public WebBrowser {
+class HeadlessBrowser : public WebBrowser {
  public:
-  ModelBrowser(services::EmbeddedViews& views, services::ViewId view) : views_(views), view_(view) {}
+  HeadlessBrowser(services::EmbeddedViews& views, services::ViewId view) : views_(views), view_(view) {}
 
   void Navigate(const std::string& address) override {
     if (current_ + 1 < history_.size()) history_.resize(current_ + 1);
@@ -68,11 +68,11 @@ class ModelBrowser : public WebBrowser {
   std::string source_;
 };
 
-class ModelBackend : public BrowserBackend {
+class HeadlessBrowserBackend : public BrowserBackend {
  public:
-  explicit ModelBackend(services::EmbeddedViews& views) : views_(views) {}
+  explicit HeadlessBrowserBackend(services::EmbeddedViews& views) : views_(views) {}
   std::unique_ptr<WebBrowser> Create(services::ViewId view) override {
-    return std::make_unique<ModelBrowser>(views_, view);
+    return std::make_unique<HeadlessBrowser>(views_, view);
   }
 
  private:
@@ -81,8 +81,8 @@ class ModelBackend : public BrowserBackend {
 
 }  // namespace
 
-std::unique_ptr<BrowserBackend> MakeModelBrowserBackend(services::EmbeddedViews& views) {
-  return std::make_unique<ModelBackend>(views);
+std::unique_ptr<BrowserBackend> MakeHeadlessBrowserBackend(services::EmbeddedViews& views) {
+  return std::make_unique<HeadlessBrowserBackend>(views);
 }
 
 }  // namespace lf::browser

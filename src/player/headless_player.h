@@ -20,14 +20,14 @@ struct PlayerEvent {
   int number = 0;      // frame or level
 };
 
-class MemoryPlayer : public PlayerControl {
+class HeadlessPlayer : public services::PlayerControl {
  public:
   // Flash 8.
   static constexpr int kDefaultVersion = 8 << 16;
 
   using Observer = std::function<void(const PlayerEvent&)>;
 
-  MemoryPlayer() = default;
+  HeadlessPlayer() = default;
 
   // --- what the movie does (not recorded) ---
   // Variable names "_root.x", "_level0.x" and "/:x" all mean the main timeline's "x".
@@ -50,7 +50,7 @@ class MemoryPlayer : public PlayerControl {
   void GotoFrame(int frame) override;
   int FlashVersion() override { return version_; }
   void LoadMovie(int level, const std::string& url) override;
-  void TGotoLabel(const std::string& target, const std::string& label) override;
+  void GoToLabel(const std::string& target, const std::string& label) override;
   void SetVariable(const std::string& name, const std::string& value) override;
   std::string GetVariable(const std::string& name) override;
 
@@ -71,7 +71,7 @@ class MemoryPlayer : public PlayerControl {
   std::string Scale() const override { return scale_; }
   void SetBGColor(const std::string& color) override;
   std::string BGColor() const override { return bgColor_; }
-  void SetQuality2(const std::string& quality) override;
+  void SetQuality(const std::string& quality) override;
   std::string Quality2() const override { return quality_; }
 
   bool Playing() const { return playing_; }
@@ -89,7 +89,7 @@ class MemoryPlayer : public PlayerControl {
   bool playing_ = true;
   std::string movie_;
   bool loop_ = true;
-  int scaleMode_ = kScaleShowAll;
+  int scaleMode_ = services::kScaleShowAll;
   std::string wmode_ = "window";
   bool menu_ = true;
   std::string base_;

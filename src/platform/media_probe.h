@@ -3,7 +3,7 @@
 // this is asked before anything of Qt Multimedia is touched, and answers from the plugin files.
 #include <string>
 
-namespace lf::media {
+namespace lf::platform {
 
 // The backend Qt Multimedia would load: QT_MEDIA_BACKEND when set, otherwise "gstreamer" when
 // its plugin is there, otherwise any other that is. Empty when none can be loaded.
@@ -13,4 +13,4 @@ std::string LoadableMediaBackend();
 // whether there is one. Call before the first player is made.
 bool PrepareMediaBackend();
 
-}  // namespace lf::media
+}  // namespace lf::platform

@@ -1,4 +1,4 @@
-#include "media/model_media.h"
+#include "media/headless_media.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,9 +9,9 @@ namespace {
 
 std::string Word(bool on) { return on ? "true" : "false"; }
 
-class ModelPlayer : public MediaPlayer {
+class HeadlessMediaPlayer : public MediaPlayer {
  public:
-  ModelPlayer(services::EmbeddedViews& views, services::ViewId picture) : views_(views), picture_(picture) {}
+  HeadlessMediaPlayer(services::EmbeddedViews& views, services::ViewId picture) : views_(views), picture_(picture) {}
 
   void Open(const std::string& source) override {
     Describe("source", source);
@@ -45,14 +45,14 @@ class ModelPlayer : public MediaPlayer {
   int64_t position_ = 0;
 };
 
-class ModelBackend : public MediaBackend {
+class HeadlessMediaBackend : public MediaBackend {
  public:
-  ModelBackend(services::EmbeddedViews& views, std::function<bool()> installed)
+  HeadlessMediaBackend(services::EmbeddedViews& views, std::function<bool()> installed)
       : views_(views), installed_(std::move(installed)) {}
   bool Installed() override { return installed_(); }
   std::unique_ptr<MediaPlayer> Create(services::ViewId picture, std::optional<services::ViewId>) override {
     if (!Installed()) throw std::runtime_error("Class not registered");
-    return std::make_unique<ModelPlayer>(views_, picture);
+    return std::make_unique<HeadlessMediaPlayer>(views_, picture);
   }
 
  private:
@@ -62,8 +62,8 @@ class ModelBackend : public MediaBackend {
 
 }  // namespace
 
-std::unique_ptr<MediaBackend> MakeModelMediaBackend(services::EmbeddedViews& views, std::function<bool()> installed) {
-  return std::make_unique<ModelBackend>(views, std::move(installed));
+std::unique_ptr<MediaBackend> MakeHeadlessMediaBackend(services::EmbeddedViews& views, std::function<bool()> installed) {
+  return std::make_unique<HeadlessMediaBackend>(views, std::move(installed));
 }
 
 }  // namespace lf::media

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lf::net::http {
+namespace lf::net {
 
 struct ProxySettings {
   std::string server;  // empty: no proxy
@@ -88,4 +88,4 @@ class TransferDriver {
 // CR, LF or NUL in a URL, header or credential would let outside text add request lines.
 bool HasLineBreak(std::string_view text);
 
-}  // namespace lf::net::http
+}  // namespace lf::net

@@ -1,4 +1,4 @@
-#include "media/media_probe.h"
+#include "platform/media_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace lf::media {
+namespace lf::platform {
 namespace {
 
 // The keys of every multimedia plugin that loads, in the order Qt's plugin paths give them.
@@ -46,4 +46,4 @@ bool PrepareMediaBackend() {
   return true;
 }
 
-}  // namespace lf::media
+}  // namespace lf::platform

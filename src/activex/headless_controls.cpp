@@ -1,4 +1,4 @@
-#include "activex/model_controls.h"
+#include "activex/headless_controls.h"
 
 #include <stdexcept>
 
@@ -8,9 +8,9 @@
 namespace lf::activex {
 namespace {
 
-class ModelControl : public MetaObjectControl {
+class HeadlessControl : public MetaObjectControl {
  public:
-  ModelControl(const std::string& className, std::unique_ptr<QObject> object, services::EmbeddedViews& views,
+  HeadlessControl(const std::string& className, std::unique_ptr<QObject> object, services::EmbeddedViews& views,
                services::ViewId view)
       : MetaObjectControl(className, {object.get()}), object_(std::move(object)), views_(views), view_(view) {
     views_.Describe(view_, "class", className);
@@ -39,19 +39,19 @@ class ModelControl : public MetaObjectControl {
   std::string document_;
 };
 
-class ModelFactory : public ControlFactory {
+class HeadlessControlFactory : public ControlFactory {
  public:
-  explicit ModelFactory(services::EmbeddedViews& views) : views_(views) {}
-  const std::vector<ControlClass>& Classes() const override { return ModelClasses(); }
+  explicit HeadlessControlFactory(services::EmbeddedViews& views) : views_(views) {}
+  const std::vector<ControlClass>& Classes() const override { return HeadlessControlClasses(); }
 
   std::shared_ptr<Control> Create(const std::string& className, services::ViewId view) override {
     std::unique_ptr<QObject> object =
         className == "TestControl" ? std::make_unique<TestControl>() : std::make_unique<QObject>();
-    return std::make_shared<ModelControl>(className, std::move(object), views_, view);
+    return std::make_shared<HeadlessControl>(className, std::move(object), views_, view);
   }
   std::shared_ptr<Control> CreateForDocument(const std::string& className, const std::string& path,
                                              services::ViewId view) override {
-    auto control = std::make_shared<ModelControl>(className, std::make_unique<QObject>(), views_, view);
+    auto control = std::make_shared<HeadlessControl>(className, std::make_unique<QObject>(), views_, view);
     control->ShowDocument(path);
     return control;
   }
@@ -62,7 +62,7 @@ class ModelFactory : public ControlFactory {
 
 }  // namespace
 
-const std::vector<ControlClass>& ModelClasses() {
+const std::vector<ControlClass>& HeadlessControlClasses() {
   static const std::vector<ControlClass> kClasses = [] {
     std::vector<ControlClass> classes = AllowedClasses();
     classes.push_back({"TestControl", {"LumenforgeTest.Control"}, "the console's test control"});
@@ -71,8 +71,8 @@ const std::vector<ControlClass>& ModelClasses() {
   return kClasses;
 }
 
-std::unique_ptr<ControlFactory> MakeModelControlFactory(services::EmbeddedViews& views) {
-  return std::make_unique<ModelFactory>(views);
+std::unique_ptr<ControlFactory> MakeHeadlessControlFactory(services::EmbeddedViews& views) {
+  return std::make_unique<HeadlessControlFactory>(views);
 }
 
 }  // namespace lf::activex

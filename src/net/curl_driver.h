@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "net/http/transfer.h"
+#include "net/transfer.h"
 
 typedef void CURLM;
 typedef void CURL;
 
 class QSocketNotifier;
 
-namespace lf::net::http {
+namespace lf::net {
 
 class CurlDriver : public QObject, public TransferDriver {
  public:
@@ -50,4 +50,4 @@ class CurlDriver : public QObject, public TransferDriver {
   int depth_ = 0;  // inside curl_multi_socket_action
 };
 
-}  // namespace lf::net::http
+}  // namespace lf::net

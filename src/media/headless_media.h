@@ -10,6 +10,6 @@
 namespace lf::media {
 
 // `installed` answers whether a real player could be made on this machine.
-std::unique_ptr<MediaBackend> MakeModelMediaBackend(services::EmbeddedViews& views, std::function<bool()> installed);
+std::unique_ptr<MediaBackend> MakeHeadlessMediaBackend(services::EmbeddedViews& views, std::function<bool()> installed);
 
 }  // namespace lf::media

@@ -8,6 +8,6 @@
 
 namespace lf::browser {
 
-std::unique_ptr<BrowserBackend> MakeModelBrowserBackend(services::EmbeddedViews& views);
+std::unique_ptr<BrowserBackend> MakeHeadlessBrowserBackend(services::EmbeddedViews& views);
 
 }  // namespace lf::browser

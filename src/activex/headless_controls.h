@@ -11,8 +11,8 @@
 namespace lf::activex {
 
 // The console's allow-list: the player's, and the test control.
-const std::vector<ControlClass>& ModelClasses();
+const std::vector<ControlClass>& HeadlessControlClasses();
 
-std::unique_ptr<ControlFactory> MakeModelControlFactory(services::EmbeddedViews& views);
+std::unique_ptr<ControlFactory> MakeHeadlessControlFactory(services::EmbeddedViews& views);
 
 }  // namespace lf::activex
