@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "families/headless_bridge.h"
 #include "app/qt_input_filter.h"
+#include "families/headless_bridge.h"
 
 namespace {
 
@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
   std::printf("%d mouse moves, best of %d rounds\n", kMoves, kRounds);
   std::printf("filter off (reference): %.1f ns per move\n", reference / kMoves);
   std::printf("filter on:              %.1f ns per move\n", on / kMoves);
-  std::printf("ratio: %.3fx (target <= 1.05x of the player's main-thread time; this widget does almost nothing\n"
-              "       per move, so the ratio here is an upper bound)\n",
-              on / reference);
+  std::printf(
+      "ratio: %.3fx (target <= 1.05x of the player's main-thread time; this widget does almost nothing\n"
+      "       per move, so the ratio here is an upper bound)\n",
+      on / reference);
   return 0;
 }

@@ -248,22 +248,18 @@ void ActiveXFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(family, "activex_doverb_DiscardUndoState", verb(-6));
   table.Register(family, "activex_doverb_custom", [this](CommandContext& ctx) { DoVerb(ctx.LenientInt(1)); });
   table.Register(family, "activex_close", [this](CommandContext&) { Close(); });
-  table.Register(family, "activex_save", withContainer([this](CommandContext& ctx, Container&) {
-                   Save(platform::NativePath(ctx.Value(1)));
-                 }));
-  table.Register(family, "activex_load", withContainer([this](CommandContext& ctx, Container&) {
-                   Load(platform::NativePath(ctx.Value(1)));
-                 }));
+  table.Register(family, "activex_save",
+                 withContainer([this](CommandContext& ctx, Container&) { Save(platform::NativePath(ctx.Value(1))); }));
+  table.Register(family, "activex_load",
+                 withContainer([this](CommandContext& ctx, Container&) { Load(platform::NativePath(ctx.Value(1))); }));
   table.Register(family, "activex_savedoc", withContainer([this](CommandContext& ctx, Container&) {
                    SaveDocument(platform::NativePath(ctx.Value(1)));
                  }));
   table.Register(family, "activex_setproperty", withObject([this](CommandContext& ctx) { SetProperty(ctx); }));
   table.Register(family, "activex_getproperty", withObject([this](CommandContext& ctx) { GetProperty(ctx); }));
   table.Register(family, "activex_addmethodparam", [this](CommandContext& ctx) { AddMethodParameter(ctx); });
-  table.Register(family, "activex_runmethod",
-                 withObject([this](CommandContext& ctx) { RunMethod(ctx, false); }));
-  table.Register(family, "activex_runmethod_ret",
-                 withObject([this](CommandContext& ctx) { RunMethod(ctx, true); }));
+  table.Register(family, "activex_runmethod", withObject([this](CommandContext& ctx) { RunMethod(ctx, false); }));
+  table.Register(family, "activex_runmethod_ret", withObject([this](CommandContext& ctx) { RunMethod(ctx, true); }));
 }
 
 }  // namespace lf::activex

@@ -59,8 +59,7 @@ Value ReadValue(ByteCursor& in) {
   uint8_t tag = 0;
   if (!in.Read(tag)) Malformed();
   switch (static_cast<Tag>(tag)) {
-    case Tag::kEmpty:
-      return {};
+    case Tag::kEmpty: return {};
     case Tag::kText: {
       uint32_t length = 0;
       std::string_view text;

@@ -11,7 +11,7 @@ namespace {
 class HeadlessControl : public MetaObjectControl {
  public:
   HeadlessControl(const std::string& className, std::unique_ptr<QObject> object, services::EmbeddedViews& views,
-               services::ViewId view)
+                  services::ViewId view)
       : MetaObjectControl(className, {object.get()}), object_(std::move(object)), views_(views), view_(view) {
     views_.Describe(view_, "class", className);
   }

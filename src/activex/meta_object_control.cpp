@@ -79,8 +79,7 @@ QVariant ConvertedTo(const Value& value, QMetaType type) {
 std::optional<Value> FromQVariant(const QVariant& v) {
   if (!v.isValid() || v.isNull()) return Value{};
   switch (v.typeId()) {
-    case QMetaType::Bool:
-      return v.toBool();
+    case QMetaType::Bool: return v.toBool();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -88,15 +87,11 @@ std::optional<Value> FromQVariant(const QVariant& v) {
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong:
-      return static_cast<int64_t>(v.toLongLong());
+    case QMetaType::ULong: return static_cast<int64_t>(v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-      return v.toDouble();
-    case QMetaType::QVariant:
-      return FromQVariant(v.value<QVariant>());
-    default:
-      break;
+    case QMetaType::Float: return v.toDouble();
+    case QMetaType::QVariant: return FromQVariant(v.value<QVariant>());
+    default: break;
   }
   if (v.metaType().flags() & QMetaType::IsEnumeration) return static_cast<int64_t>(v.toLongLong());
   if (v.canConvert<QString>()) return v.toString().toStdString();
@@ -194,8 +189,8 @@ Value MetaObjectControl::CallMethod(const std::string& member, const std::vector
     result = QVariant(chosen.returnMetaType());
     ret = QGenericReturnArgument(chosen.returnMetaType().name(), result.data());
   }
-  if (!chosen.invoke(target, Qt::DirectConnection, ret, args[0], args[1], args[2], args[3], args[4], args[5],
-                     args[6], args[7], args[8], args[9]))
+  if (!chosen.invoke(target, Qt::DirectConnection, ret, args[0], args[1], args[2], args[3], args[4], args[5], args[6],
+                     args[7], args[8], args[9]))
     Fail("Member not found.");
   if (!result.isValid()) return {};
   return ResultOf(result);

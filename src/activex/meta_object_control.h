@@ -2,8 +2,8 @@
 // Late binding over Qt's meta-object system: a control made of one or more QObjects (a widget and
 // the objects behind it), whose properties and public methods are reached by name, ignoring case.
 // Only what those classes declare is reachable, never QObject's own methods (deleteLater).
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <string>
 #include <vector>
 

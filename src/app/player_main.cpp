@@ -1,23 +1,23 @@
 // Program entry of the player: runtime bootstrap, then the window that the
 // first command-line parameter asks for, then the event loop.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QSocketNotifier>
-#include <fcntl.h>
 #include <functional>
-#include <signal.h>
-#include <unistd.h>
 
-#include "platform/trace_log.h"
-#include "player/engine_settings.h"
-#include "projector/command_line.h"
 #include "app/qt_about_box.h"
 #include "app/qt_app_icon.h"
 #include "app/qt_main_window.h"
 #include "app/qt_single_instance.h"
 #include "app/qt_startup.h"
+#include "platform/trace_log.h"
+#include "player/engine_settings.h"
+#include "projector/command_line.h"
 
 namespace {
 
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   char* toolkitArgv[] = {argv[0], nullptr};
   QApplication app(toolkitArgc, toolkitArgv);
   // The browser engine reports its whole set-up on every start; keep that out of the way.
-  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+    QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   // The application title is the executable's name without its extension.
   app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
   app.setWindowIcon(lf::app::ApplicationIcon());

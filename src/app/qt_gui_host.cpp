@@ -86,8 +86,7 @@ void SetUpFileDialog(QFileDialog& dialog, const services::DialogRequest& request
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(QString::fromStdString(files.defaultSuffix));
   if (!files.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(files.acceptLabel));
-  if (!files.filterLabel.empty())
-    dialog.setLabelText(QFileDialog::FileType, QString::fromStdString(files.filterLabel));
+  if (!files.filterLabel.empty()) dialog.setLabelText(QFileDialog::FileType, QString::fromStdString(files.filterLabel));
 }
 
 }  // namespace
@@ -119,7 +118,9 @@ services::DialogAnswer QtDialogs::ShowDialog(const services::DialogRequest& requ
   return {request.buttons.empty() ? "ok" : request.buttons.back(), ""};
 }
 
-void GuiBridgeHost::RequestTerminate() { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); }
+void GuiBridgeHost::RequestTerminate() {
+  QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
 
 std::vector<std::string> GuiBridgeHost::CommandLine() const {
   // The parameters as typed: the toolkit's own copy lacks the options it took for itself.

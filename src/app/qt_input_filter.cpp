@@ -104,9 +104,9 @@ bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      e.kind = type == QEvent::MouseMove             ? InputEvent::Kind::kMouseMove
-               : type == QEvent::MouseButtonPress    ? InputEvent::Kind::kButtonDown
-                                                      : InputEvent::Kind::kButtonUp;
+      e.kind = type == QEvent::MouseMove          ? InputEvent::Kind::kMouseMove
+               : type == QEvent::MouseButtonPress ? InputEvent::Kind::kButtonDown
+                                                  : InputEvent::Kind::kButtonUp;
       e.button = ButtonOf(mouse->button());
       e.cursor = ScreenPoint(mouse->globalPosition());
       break;

@@ -4,34 +4,34 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "activex/desktop_open.h"
+#include "activex/qt_controls.h"
+#include "app/qt_input_filter.h"
+#include "browser/qt_web_browser.h"
+#include "display/qt_tips_dialog.h"
+#include "display/qt_x11_display.h"
+#include "media/qt_media_backend.h"
 #include "platform/private_folder.h"
 #include "platform/trace_log.h"
 #include "platform/user_folders.h"
 #include "player/qt_ruffle_player.h"
 #include "projector/predefined_variables.h"
-#include "app/qt_input_filter.h"
 #include "projector/resources.h"
 #include "projector/settings_record.h"
 #include "projector/temp_movie.h"
+#include "services/qt_run_soon.h"
 #include "swf/header_reader.h"
 #include "system/text/qt_printer.h"
-#include "display/qt_tips_dialog.h"
-#include "browser/qt_web_browser.h"
-#include "media/qt_media_backend.h"
-#include "activex/desktop_open.h"
-#include "activex/qt_controls.h"
-#include "display/qt_x11_display.h"
-#include "services/qt_run_soon.h"
 
 namespace lf::app {
 
@@ -42,7 +42,9 @@ constexpr int kDesignHeight = 420;
 // Line n of the record was applied (it existed and decoding reached it).
 bool Applied(const projector::WindowSettings& s, int line) { return s.linesApplied > line; }
 
-QColor ToQColor(projector::ColorRef c) { return QColor(projector::RedOf(c), projector::GreenOf(c), projector::BlueOf(c)); }
+QColor ToQColor(projector::ColorRef c) {
+  return QColor(projector::RedOf(c), projector::GreenOf(c), projector::BlueOf(c));
+}
 }  // namespace
 
 std::string FolderUrl(const std::string& folder) {
@@ -62,7 +64,8 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
   flash_->Widget()->setObjectName("Player");
   views_.SetMovieWidget(flash_->Widget());
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
-  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_, [] { return projector::ReadSettingsRecord(); });
+  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_,
+                                                     [] { return projector::ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
   Families().Text().SetPrinter(std::make_unique<system::text::QtPrinter>(this));
   Families().Http().SetUrlOpener(
@@ -163,7 +166,8 @@ void MainWindow::ApplySettings(const projector::WindowSettings& s) {
   if (s.border) {
     switch (*s.border) {
       case 3: flags = Qt::Dialog; break;
-      case 4: case 5: flags = Qt::Tool; break;
+      case 4:
+      case 5: flags = Qt::Tool; break;
       case 6: flags |= Qt::FramelessWindowHint; break;
       default: break;
     }
@@ -176,7 +180,8 @@ void MainWindow::ApplySettings(const projector::WindowSettings& s) {
   // A tool window gets no taskbar entry from the window manager.
   if (s.noTaskbarButton) flags = (flags & ~Qt::WindowType_Mask) | Qt::Tool;
   setWindowFlags(WindowFlags(flags));
-  if ((s.initialSize == projector::InitialSize::kMovie || s.initialSize == projector::InitialSize::kMinimized) && movieWidth_ > 0)
+  if ((s.initialSize == projector::InitialSize::kMovie || s.initialSize == projector::InitialSize::kMinimized) &&
+      movieWidth_ > 0)
     resize(movieWidth_, movieHeight_);
   if (Applied(s, 10)) flash_->SetQuality(s.lowQuality ? "Low" : "High");
   if (Applied(s, 11)) flash_->SetMenu(s.fullMenu);
@@ -191,8 +196,8 @@ void MainWindow::ApplySettings(const projector::WindowSettings& s) {
   if (s.trayIcon) windowHost_.SetTrayIcon(true, windowTitle().toStdString());
   if (Applied(s, 32)) flash_->SetLoop(s.loop);
   if (s.rightClick == projector::RightClick::kMovieMenu) flash_->SetRuntimeContextMenu(false);
-  Families().Configure(s, windowTitle().isEmpty() ? QApplication::applicationName().toStdString()
-                                                   : windowTitle().toStdString());
+  Families().Configure(
+      s, windowTitle().isEmpty() ? QApplication::applicationName().toStdString() : windowTitle().toStdString());
 }
 
 Qt::WindowFlags MainWindow::WindowFlags(Qt::WindowFlags flags) {
@@ -208,7 +213,8 @@ Qt::WindowFlags MainWindow::WindowFlags(Qt::WindowFlags flags) {
 
 void MainWindow::SetPredefinedVariables() {
   const QString language = QLocale::languageToString(QLocale::system().language());
-  for (const auto& [name, value] : projector::PredefinedVariables(language.toStdString())) flash_->SetVariable(name, value);
+  for (const auto& [name, value] : projector::PredefinedVariables(language.toStdString()))
+    flash_->SetVariable(name, value);
 }
 
 void MainWindow::ShowAsConfigured() {
@@ -233,8 +239,8 @@ void MainWindow::ShowAsConfigured() {
 void MainWindow::LayoutPlayer() {
   QWidget* view = flash_->Widget();
   if (settings_.noScale && movieWidth_ > 0) {
-    view->setGeometry((playerPanel_->width() - movieWidth_) / 2, (playerPanel_->height() - movieHeight_) / 2, movieWidth_,
-                      movieHeight_);
+    view->setGeometry((playerPanel_->width() - movieWidth_) / 2, (playerPanel_->height() - movieHeight_) / 2,
+                      movieWidth_, movieHeight_);
   } else {
     view->setGeometry(playerPanel_->rect());
   }
@@ -283,8 +289,7 @@ void MainWindow::FocusClickIfBorderless() {
   QCursor::setPos(corner);
   const QPointF local = target->mapFromGlobal(QPointF(corner));
   QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(corner), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(corner), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(corner), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(target, &press);
   QApplication::sendEvent(target, &release);
   QCursor::setPos(saved);

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "families/command_families.h"
-#include "services/qt_event_loop.h"
-#include "app/qt_gui_host.h"
 #include "app/qt_desktop.h"
-#include "services/qt_embedded_views.h"
+#include "app/qt_gui_host.h"
 #include "app/qt_window_host.h"
+#include "families/command_families.h"
 #include "projector/window_settings.h"
+#include "services/qt_embedded_views.h"
+#include "services/qt_event_loop.h"
 
 namespace lf::player {
 class RufflePlayer;

@@ -143,11 +143,10 @@ void QtWindowHost::WaitForTrayHost() {
   timer->start(500);
 }
 
-bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon,
-                               int ms) {
+bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon, int ms) {
   if (!TrayIconShown()) return false;
   static constexpr QSystemTrayIcon::MessageIcon kIcons[] = {QSystemTrayIcon::NoIcon, QSystemTrayIcon::Information,
-                                                           QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
+                                                            QSystemTrayIcon::Warning, QSystemTrayIcon::Critical};
   const QString qtitle = QString::fromStdString(title), qtext = QString::fromStdString(text);
   const QSystemTrayIcon::MessageIcon qicon = kIcons[static_cast<int>(icon)];
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -177,9 +176,7 @@ void QtWindowHost::SetColorKey(bool on, uint32_t) {
   if (QWidget* panel = window_->centralWidget()) panel->setAutoFillBackground(!on);
 }
 
-void QtWindowHost::SetShape(bool on, const std::vector<services::Rect>& rects) {
-  ShapeWindow(window_, on, rects);
-}
+void QtWindowHost::SetShape(bool on, const std::vector<services::Rect>& rects) { ShapeWindow(window_, on, rects); }
 
 void QtWindowHost::SetMovieAtOwnSize(bool ownSize) {
   if (movieLayout_) movieLayout_(ownSize);
@@ -204,14 +201,17 @@ void QtWindowHost::FillMenu(QMenu* menu, const std::vector<std::string>& items, 
 
 void QtWindowHost::ApplyMenuStyle(const services::MenuSet& menus) {
   if (!menus.xpStyle) return;
-  const QString highlight = menus.gradient
-                                ? "qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #c1d2ee, stop:1 #e8eefa)"
-                                : "#c1d2ee";
-  const QString sheet = "QMenu { background: #f9f8f7; border: 1px solid #8a867a; }"
-                        "QMenu::item { padding: 3px 24px; }"
-                        "QMenu::item:selected { background: " + highlight + "; border: 1px solid #316ac5; color: black; }"
-                        "QMenu::separator { height: 1px; background: #c5c2b8; margin: 3px 4px; }"
-                        "QMenuBar::item:selected { background: " + highlight + "; border: 1px solid #316ac5; }";
+  const QString highlight =
+      menus.gradient ? "qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #c1d2ee, stop:1 #e8eefa)" : "#c1d2ee";
+  const QString sheet =
+      "QMenu { background: #f9f8f7; border: 1px solid #8a867a; }"
+      "QMenu::item { padding: 3px 24px; }"
+      "QMenu::item:selected { background: " +
+      highlight +
+      "; border: 1px solid #316ac5; color: black; }"
+      "QMenu::separator { height: 1px; background: #c5c2b8; margin: 3px 4px; }"
+      "QMenuBar::item:selected { background: " +
+      highlight + "; border: 1px solid #316ac5; }";
   window_->menuBar()->setStyleSheet(sheet);
   if (contextMenu_) contextMenu_->setStyleSheet(sheet);
   if (trayMenu_) trayMenu_->setStyleSheet(sheet);
@@ -249,7 +249,12 @@ void QtWindowHost::PopUpContextMenu() {
 
 void QtWindowHost::RequestClose() {
   // Queued: the close must not run inside the caller's own event (a command, a key press).
-  QMetaObject::invokeMethod(window_, [w = window_] { if (w) w->close(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      window_,
+      [w = window_] {
+        if (w) w->close();
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace lf::app

@@ -79,7 +79,8 @@ class QtWindowHost : public services::WindowHost {
   bool minimizeToTray_ = false;
   std::function<void(bool)> movieLayout_;
   bool hiddenByMinimizing_ = false;
-  std::function<void()> pendingBalloon_;  // shown once the icon has a tray host  // an off-screen move that the window manager refused
+  std::function<void()>
+      pendingBalloon_;  // shown once the icon has a tray host  // an off-screen move that the window manager refused
 };
 
 }  // namespace lf::app

@@ -52,8 +52,8 @@ std::vector<unsigned long> ListProperty(Display* d, Window w, const char* name, 
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   std::vector<unsigned long> out;
-  if (XGetWindowProperty(d, w, Intern(d, name), 0, 1 << 20, False, type, &actualType, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(d, w, Intern(d, name), 0, 1 << 20, False, type, &actualType, &format, &count, &after, &data) ==
+          Success &&
       data && format == 32) {
     const auto* items = reinterpret_cast<const unsigned long*>(data);
     out.assign(items, items + count);
@@ -71,7 +71,8 @@ std::vector<Window> TopLevels(Display* d) {
     Window rootReturn, parent;
     Window* children = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(d, root, &rootReturn, &parent, &children, &count) && children) out.assign(children, children + count);
+    if (XQueryTree(d, root, &rootReturn, &parent, &children, &count) && children)
+      out.assign(children, children + count);
     if (children) XFree(children);
   }
   std::reverse(out.begin(), out.end());

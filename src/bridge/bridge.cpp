@@ -56,8 +56,7 @@ void Bridge::EventLoopRan() {
   for (SnapshotPlayer* snapshot : running_) snapshot->Drop();
 }
 
-void Bridge::ReportError(const std::string& command, const std::string& args, const std::string& message,
-                         int counter) {
+void Bridge::ReportError(const std::string& command, const std::string& args, const std::string& message, int counter) {
   std::string text = ErrorText(message, counter, args);
   if (state_.trapErrors) return;
   std::string box = ErrorBoxText(command, args, FrameNumberShown(), text);

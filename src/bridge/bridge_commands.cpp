@@ -40,8 +40,8 @@ void Other(CommandContext& ctx) {
 
 void RegisterBridgeCommands(CommandTable& table) {
   static constexpr std::pair<const char*, void (*)(CommandContext&)> kCommands[] = {
-      {"traperrors", TrapErrors},  {"showerrors", ShowErrors},       {"setexithandler", SetExitHandler},
-      {"version", Version},        {"cmdparameters", CmdParameters}, {"other", Other},
+      {"traperrors", TrapErrors}, {"showerrors", ShowErrors},       {"setexithandler", SetExitHandler},
+      {"version", Version},       {"cmdparameters", CmdParameters}, {"other", Other},
   };
   for (const auto& [word, handler] : kCommands) table.Register(kBridgeFamily, word, handler);
 }

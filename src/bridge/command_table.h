@@ -36,5 +36,4 @@ class CommandTable {
 
 std::string AsciiLowerCase(std::string_view text);
 
-
 }  // namespace lf::bridge

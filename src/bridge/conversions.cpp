@@ -1,9 +1,9 @@
 // Strict and lenient integer conversion of argument text.
+#include <langinfo.h>
+#include <locale.h>
 #include <clocale>
 #include <cstdint>
-#include <langinfo.h>
 #include <limits>
-#include <locale.h>
 
 #include "bridge/arguments.h"
 
@@ -115,8 +115,8 @@ int LenientToInt(std::string_view text, const NumberSeparators& separators) {
   if (decimalCount > 1) std::erase(number, '.');
 
   // Truncation toward zero keeps the integer part; a leading separator reads as "0.".
-  const int64_t limit = negative ? -static_cast<int64_t>(std::numeric_limits<int>::min())
-                                 : std::numeric_limits<int>::max();
+  const int64_t limit =
+      negative ? -static_cast<int64_t>(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
   int64_t magnitude = SaturatedIntegerPart(number, limit);
   return static_cast<int>(negative ? -magnitude : magnitude);
 }

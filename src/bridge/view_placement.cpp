@@ -39,8 +39,8 @@ void PlaceByPercent(CommandContext& ctx, int first, services::EmbeddedViews& vie
   const std::string vertical = ctx.Value(first + 1);
   const int widthPercent = ctx.StrictInt(first + 2);
   const int heightPercent = ctx.StrictInt(first + 3);
-  const services::Rect bounds = services::PercentPlacement(views.Bounds(view), views.MovieArea(), horizontal,
-                                                           vertical, widthPercent, heightPercent);
+  const services::Rect bounds = services::PercentPlacement(views.Bounds(view), views.MovieArea(), horizontal, vertical,
+                                                           widthPercent, heightPercent);
   if (bounds != views.Bounds(view)) views.SetBounds(view, bounds);
 }
 

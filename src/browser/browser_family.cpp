@@ -22,8 +22,8 @@ using bridge::CommandContext;
 
 namespace {
 
-const system::registry::KeyNames kShellFoldersKey = {"Software", "Microsoft", "Windows", "CurrentVersion", "Explorer",
-                                                    "Shell Folders"};
+const system::registry::KeyNames kShellFoldersKey = {"Software",       "Microsoft", "Windows",
+                                                     "CurrentVersion", "Explorer",  "Shell Folders"};
 
 bool HasUrlScheme(const std::string& text) {
   const size_t colon = text.find(':');
@@ -153,11 +153,9 @@ void BrowserFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(family, "browsersize_per", withBrowser([&views](CommandContext& ctx, Browser& b) {
                    bridge::PlaceByPercent(ctx, 1, views, b.view);
                  }));
-  table.Register(family, "browserclose",
-                 withBrowser([&views](CommandContext&, Browser& b) { views.Remove(b.view); }));
-  table.Register(family, "browsergoto", withBrowser([](CommandContext& ctx, Browser& b) {
-                   b.web->Navigate(BrowserAddress(ctx.Value(1)));
-                 }));
+  table.Register(family, "browserclose", withBrowser([&views](CommandContext&, Browser& b) { views.Remove(b.view); }));
+  table.Register(family, "browsergoto",
+                 withBrowser([](CommandContext& ctx, Browser& b) { b.web->Navigate(BrowserAddress(ctx.Value(1))); }));
   table.Register(family, "browsergoto_target", withBrowser([](CommandContext& ctx, Browser& b) {
                    const std::string address = BrowserAddress(ctx.Value(1));
                    b.web->NavigateInFrame(address, ctx.Value(2));
@@ -178,9 +176,8 @@ void BrowserFamily::RegisterCommands(bridge::CommandTable& table) {
                    const std::string prompt = ctx.Value(1);
                    if (prompt == "true" || prompt == "false") b.web->Print(prompt == "true");
                  }));
-  table.Register(family, "browserfavorites", [this](CommandContext& ctx) {
-    ctx.SetResult(1, FavoritesText(ReadFavorites(FavoritesFolder())));
-  });
+  table.Register(family, "browserfavorites",
+                 [this](CommandContext& ctx) { ctx.SetResult(1, FavoritesText(ReadFavorites(FavoritesFolder()))); });
   table.Register(family, "browseraddfavorite", [this](CommandContext& ctx) { AddFavoriteByDialog(ctx); });
 }
 

@@ -12,7 +12,7 @@
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::system::registry {
 class Registry;

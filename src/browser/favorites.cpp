@@ -22,9 +22,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool EndsWithUrl(const std::string& name) {
-  return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".url";
-}
+bool EndsWithUrl(const std::string& name) { return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".url"; }
 
 std::string Trimmed(const std::string& text, const char* characters) {
   const size_t first = text.find_first_not_of(characters);

@@ -126,8 +126,8 @@ class QtBrowser : public WebBrowser {
         return;
       }
     }
-    QObject::connect(view_, &QWebEngineView::printFinished, view_, [this](bool) { printer_.reset(); },
-                     Qt::SingleShotConnection);
+    QObject::connect(
+        view_, &QWebEngineView::printFinished, view_, [this](bool) { printer_.reset(); }, Qt::SingleShotConnection);
     view_->print(printer_.get());
   }
 

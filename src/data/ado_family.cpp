@@ -32,7 +32,8 @@ std::string JetPath(const std::string& argument, bool relative) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -109,9 +110,8 @@ void AdoFamily::RegisterQueryCommands(bridge::CommandTable& table) {
     if (!cell) throw std::runtime_error("Could not convert variant of type (Null) into type (OleStr)");
     ctx.SetResult(3, *cell);
   });
-  table.Register(bridge::kAdoFamily, "getrecordcount", [this](bridge::CommandContext& ctx) {
-    ctx.SetResult(1, std::to_string(OpenResult().RecordCount()));
-  });
+  table.Register(bridge::kAdoFamily, "getrecordcount",
+                 [this](bridge::CommandContext& ctx) { ctx.SetResult(1, std::to_string(OpenResult().RecordCount())); });
 }
 
 void AdoFamily::RunQuery(bridge::CommandContext& ctx) {
@@ -157,14 +157,11 @@ void AdoFamily::Compact(const std::string& moviePath, const std::string& format)
   std::error_code ec;
   const std::string path = std::filesystem::absolute(platform::NativePath(moviePath), ec).string();
   switch (SniffDatabaseFile(path)) {
-    case FileKind::kMissing:
-      throw std::runtime_error("Could not find file '" + path + "'.");
+    case FileKind::kMissing: throw std::runtime_error("Could not find file '" + path + "'.");
     case FileKind::kJet:
       throw std::runtime_error("Jet database files are read-only here and cannot be compacted: '" + path + "'");
-    case FileKind::kOther:
-      throw std::runtime_error("Unrecognized database format '" + path + "'.");
-    case FileKind::kSqlite:
-      break;
+    case FileKind::kOther: throw std::runtime_error("Unrecognized database format '" + path + "'.");
+    case FileKind::kSqlite: break;
   }
   const std::string open = database_->SqliteFile();
   if (!open.empty() && SameFile(open, path)) {

@@ -134,10 +134,8 @@ DatabaseTarget JetFileTarget(const std::string& nativePath, bool readOnly,
                              const std::function<FileKind(const std::string&)>& sniff) {
   DatabaseTarget target;
   switch (sniff(nativePath)) {
-    case FileKind::kMissing:
-      throw ConnectionError("Could not find file '" + nativePath + "'.");
-    case FileKind::kOther:
-      throw ConnectionError("Unrecognized database format '" + nativePath + "'.");
+    case FileKind::kMissing: throw ConnectionError("Could not find file '" + nativePath + "'.");
+    case FileKind::kOther: throw ConnectionError("Unrecognized database format '" + nativePath + "'.");
     case FileKind::kSqlite:
       target.engine = DatabaseTarget::Engine::kSqlite;
       target.database = nativePath;

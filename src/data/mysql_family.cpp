@@ -79,9 +79,8 @@ void MysqlFamily::RegisterCommands(bridge::CommandTable& table) {
     ctx.SetResult(3, Results(fieldSeparator, recordSeparator));
   });
   table.Register(kMysqlFamily, "mysqlgetfield", [this](CommandContext& ctx) { GetField(ctx); });
-  table.Register(kMysqlFamily, "mysqlgetnumberofrows", [this](CommandContext& ctx) {
-    ctx.SetResult(1, std::to_string(result_ ? result_->RowCount() : 0));
-  });
+  table.Register(kMysqlFamily, "mysqlgetnumberofrows",
+                 [this](CommandContext& ctx) { ctx.SetResult(1, std::to_string(result_ ? result_->RowCount() : 0)); });
   table.Register(kMysqlFamily, "mysqlisconnected",
                  [this](CommandContext& ctx) { ctx.SetBoolResult(1, client_ && client_->IsConnected()); });
   table.Register(kMysqlFamily, "mysqlgetstat",

@@ -8,7 +8,7 @@
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::data {
 

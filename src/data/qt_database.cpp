@@ -59,7 +59,8 @@ QString QtOdbcName(const std::string& connection) {
 void ForbidLocalInfile(QSqlDatabase& db) {
   QVariant handle = db.driver()->handle();
   // Qt names the handle's type after libmariadb's struct.
-  if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)) {
+  if (!handle.isValid() ||
+      (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)) {
     return;
   }
   if (MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData())) {
@@ -76,16 +77,11 @@ Cell CellText(const QVariant& value) {
       return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
     }
     case QMetaType::Double:
-    case QMetaType::Float:
-      return QString::number(value.toDouble(), 'g', 15).toStdString();
-    case QMetaType::Bool:
-      return value.toBool() ? "True" : "False";
-    case QMetaType::QDate:
-      return value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    case QMetaType::QDateTime:
-      return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    default:
-      return value.toString().toStdString();
+    case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15).toStdString();
+    case QMetaType::Bool: return value.toBool() ? "True" : "False";
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    default: return value.toString().toStdString();
   }
 }
 
@@ -112,10 +108,8 @@ class SqliteStatement {
   }
   Cell Value(int column) const {
     switch (sqlite3_column_type(statement_, column)) {
-      case SQLITE_NULL:
-        return std::nullopt;
-      case SQLITE_INTEGER:
-        return std::to_string(sqlite3_column_int64(statement_, column));
+      case SQLITE_NULL: return std::nullopt;
+      case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(statement_, column));
       case SQLITE_FLOAT: {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.15g", sqlite3_column_double(statement_, column));

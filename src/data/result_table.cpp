@@ -78,8 +78,8 @@ std::string ExportHtml(const ResultTable& table) {
 std::string ExportDelimited(const ResultTable& table, std::string_view fieldSeparator,
                             std::string_view recordSeparator) {
   std::string out;
-  out.reserve(TextSize(table) + table.rows.size() * (table.fields.size() * fieldSeparator.size() +
-                                                     recordSeparator.size()));
+  out.reserve(TextSize(table) +
+              table.rows.size() * (table.fields.size() * fieldSeparator.size() + recordSeparator.size()));
   for (size_t r = 0; r < table.rows.size(); ++r) {
     const auto& row = table.rows[r];
     for (size_t i = 0; i < row.size(); ++i) {

@@ -6,13 +6,13 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
+#include "display/temp_copy.h"
 #include "platform/paths.h"
 #include "platform/private_folder.h"
 #include "platform/user_folders.h"
 #include "services/player_control.h"
 #include "services/services.h"
 #include "system/images/capture_file.h"
-#include "display/temp_copy.h"
 
 namespace lf::display {
 
@@ -22,7 +22,8 @@ using bridge::CommandContext;
 
 // The base of a folder: its file URL ending in "/".
 std::string FolderBase(const std::string& nativeFolder) {
-  std::string url = QUrl::fromLocalFile(QString::fromStdString(nativeFolder)).toString(QUrl::FullyEncoded).toStdString();
+  std::string url =
+      QUrl::fromLocalFile(QString::fromStdString(nativeFolder)).toString(QUrl::FullyEncoded).toStdString();
   if (url.empty() || url.back() != '/') url += '/';
   return url;
 }

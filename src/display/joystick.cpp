@@ -8,8 +8,8 @@ namespace lf::display {
 namespace {
 
 constexpr int kPollMs = 20;
-constexpr SyntheticInput kButtonInputs[4] = {SyntheticInput::kLeftButton, SyntheticInput::kSpace,
-                                             SyntheticInput::kKeyA, SyntheticInput::kKeyS};
+constexpr SyntheticInput kButtonInputs[4] = {SyntheticInput::kLeftButton, SyntheticInput::kSpace, SyntheticInput::kKeyA,
+                                             SyntheticInput::kKeyS};
 
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
@@ -26,7 +26,8 @@ services::Point StickToCursor(const JoystickState& stick, const services::Rect& 
   const double maxX = stick.maxX > 0 ? stick.maxX : 1;
   const double maxY = stick.maxY > 0 ? stick.maxY : 1;
   return {outer.left + RoundHalfEven(stick.x * static_cast<double>(client.width) / maxX),
-          outer.top + outer.height - client.height - 3 + RoundHalfEven(stick.y * static_cast<double>(client.height) / maxY)};
+          outer.top + outer.height - client.height - 3 +
+              RoundHalfEven(stick.y * static_cast<double>(client.height) / maxY)};
 }
 
 Joystick::Joystick(services::WindowHost& window, std::unique_ptr<JoystickDevice> device)

@@ -24,7 +24,7 @@ class JoystickInput {
 
 struct JoystickState {
   std::array<bool, 4> buttons{};
-  int x = 0, y = 0;        // 0 .. maxX, 0 .. maxY
+  int x = 0, y = 0;  // 0 .. maxX, 0 .. maxY
   int maxX = 65535, maxY = 65535;
 };
 

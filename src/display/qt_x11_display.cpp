@@ -69,8 +69,8 @@ void PasteRoot(Display* d, int left, int top, services::ScreenCapture& canvas) {
   const int y1 = std::min<long>(static_cast<long>(top) + canvas.height, attributes.height);
   if (x1 <= x0 || y1 <= y0) return;
   TrapXErrors trap(d);
-  XImage* image = XGetImage(d, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
-                            AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(d, root, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
   if (!image || trap.Failed()) {
     if (image) XDestroyImage(image);
     return;
@@ -118,7 +118,8 @@ class XRandrDisplayModes : public DisplayModes {
     XRRScreenResources* resources = XRRGetScreenResources(d, DefaultRootWindow(d));
     if (!resources) return modes;
     for (int i = 0; i < resources->nmode; ++i)
-      modes.push_back({static_cast<int>(resources->modes[i].width), static_cast<int>(resources->modes[i].height), bits});
+      modes.push_back(
+          {static_cast<int>(resources->modes[i].width), static_cast<int>(resources->modes[i].height), bits});
     XRRFreeScreenResources(resources);
     return modes;
   }
@@ -183,8 +184,8 @@ class XRandrDisplayModes : public DisplayModes {
     const int mmHeight =
         DisplayHeightMM(d, DefaultScreen(d)) * height / std::max(DisplayHeight(d, DefaultScreen(d)), 1);
     XRRSetScreenSize(d, root, width, height, std::max(mmWidth, 1), std::max(mmHeight, 1));
-    const Status status = XRRSetCrtcConfig(d, res, id, CurrentTime, 0, 0, mode, crtc->rotation, crtc->outputs,
-                                           crtc->noutput);
+    const Status status =
+        XRRSetCrtcConfig(d, res, id, CurrentTime, 0, 0, mode, crtc->rotation, crtc->outputs, crtc->noutput);
     XSync(d, False);
     return status == RRSetConfigSuccess;
   }

@@ -34,7 +34,8 @@ class SdlJoystickDevice : public JoystickDevice {
     if (!joystick_ || !SDL_JoystickGetAttached(joystick_)) return false;
     SDL_JoystickUpdate();
     for (int i = 0; i < 4; ++i)
-      state->buttons[static_cast<size_t>(i)] = i < SDL_JoystickNumButtons(joystick_) && SDL_JoystickGetButton(joystick_, i);
+      state->buttons[static_cast<size_t>(i)] =
+          i < SDL_JoystickNumButtons(joystick_) && SDL_JoystickGetButton(joystick_, i);
     // SDL's axes run from -32768 to 32767; the stick's range here starts at 0.
     state->x = SDL_JoystickGetAxis(joystick_, 0) + 32768;
     state->y = SDL_JoystickGetAxis(joystick_, 1) + 32768;

@@ -33,8 +33,8 @@ void CopyIntoTempFolder(const std::string& from, const std::string& relative, co
   if (!fs::is_regular_file(source, ec)) throw std::runtime_error("Cannot copy " + relative + ": no such file");
   fs::create_directories(target.parent_path(), ec);
   // A link placed at the destination is replaced, not written through.
-  const fs::path part = target.parent_path() / (".lf-copy-" + std::to_string(getpid()) + "-" +
-                                                target.filename().string());
+  const fs::path part =
+      target.parent_path() / (".lf-copy-" + std::to_string(getpid()) + "-" + target.filename().string());
   fs::remove(part, ec);
   if (fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec)) fs::rename(part, target, ec);
   if (ec) {

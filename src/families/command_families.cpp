@@ -78,9 +78,8 @@ BridgeWiring::BridgeWiring(services::PlayerControl& player, bridge::BridgeHost& 
   families_ = std::make_unique<CommandFamilies>(
       FamilyEnvironment{player, host, services, bridge_.State(), std::move(readRecord)});
   RegisterAllCommands(table_, *families_);
-  player_.SetFSCommandHandler([this](const std::string& command, const std::string& args) {
-    bridge_.OnCommand(command, args);
-  });
+  player_.SetFSCommandHandler(
+      [this](const std::string& command, const std::string& args) { bridge_.OnCommand(command, args); });
   // Whatever runs the event loop inside a command (a dialog, a fade, a wait) may let the
   // movie's variables change under it.
   if (auto* dispatcher = QAbstractEventDispatcher::instance()) {

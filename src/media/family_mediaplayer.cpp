@@ -48,8 +48,7 @@ void MpFamily::RegisterCommands(bridge::CommandTable& table) {
                    p.media->Stop(true);
                    players_.Views().Remove(p.picture);
                  }));
-  table.Register(family, "mpfullscreen",
-                 withPlayer([](CommandContext&, Player& p) { p.media->SetFullScreen(true); }));
+  table.Register(family, "mpfullscreen", withPlayer([](CommandContext&, Player& p) { p.media->SetFullScreen(true); }));
   table.Register(family, "mpnomenu",
                  withPlayer([](CommandContext&, Player& p) { p.media->SetContextMenuEnabled(false); }));
   table.Register(family, "mpfastforward", withPlayer([](CommandContext&, Player& p) { p.media->Scan(5.0); }));

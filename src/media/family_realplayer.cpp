@@ -49,8 +49,7 @@ void RmFamily::RegisterCommands(bridge::CommandTable& table) {
                    players_.Views().Remove(*p.panel);
                    players_.Views().Remove(p.picture);
                  }));
-  table.Register(family, "rmfullscreen",
-                 withPlayer([](CommandContext&, Player& p) { p.media->SetFullScreen(true); }));
+  table.Register(family, "rmfullscreen", withPlayer([](CommandContext&, Player& p) { p.media->SetFullScreen(true); }));
   table.Register(family, "rmnormalsize", withPlayer([this](CommandContext&, Player& p) {
                    p.media->SetFullScreen(false);
                    const auto natural = p.media->NaturalSize();

@@ -24,9 +24,7 @@ class HeadlessMediaPlayer : public MediaPlayer {
     if (rewind) position_ = 0;
     Describe("state", "stopped");
   }
-  void Scan(double rate) override {
-    Describe("state", rate < 0 ? "reversing" : "forwarding");
-  }
+  void Scan(double rate) override { Describe("state", rate < 0 ? "reversing" : "forwarding"); }
   int64_t DurationMs() const override { return 0; }
   int64_t PositionMs() const override { return position_; }
   void SetPositionMs(int64_t position) override { position_ = std::max<int64_t>(0, position); }
@@ -62,7 +60,8 @@ class HeadlessMediaBackend : public MediaBackend {
 
 }  // namespace
 
-std::unique_ptr<MediaBackend> MakeHeadlessMediaBackend(services::EmbeddedViews& views, std::function<bool()> installed) {
+std::unique_ptr<MediaBackend> MakeHeadlessMediaBackend(services::EmbeddedViews& views,
+                                                       std::function<bool()> installed) {
   return std::make_unique<HeadlessMediaBackend>(views, std::move(installed));
 }
 

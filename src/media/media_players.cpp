@@ -4,16 +4,17 @@
 #include <stdexcept>
 
 #include "bridge/command_context.h"
+#include "media/headless_media.h"
 #include "media/media_families.h"
 #include "platform/media_probe.h"
-#include "media/headless_media.h"
 #include "platform/paths.h"
 #include "services/placement.h"
 
 namespace lf::media {
 
 MediaPlayers::MediaPlayers(services::EmbeddedViews& views)
-    : views_(views), backend_(MakeHeadlessMediaBackend(views, [] { return !platform::LoadableMediaBackend().empty(); })) {}
+    : views_(views),
+      backend_(MakeHeadlessMediaBackend(views, [] { return !platform::LoadableMediaBackend().empty(); })) {}
 
 Player& MediaPlayers::Create(const std::string& owner, const services::Rect& picture,
                              std::optional<services::Rect> panel) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QAudioOutput>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMediaPlayer>
@@ -13,7 +14,6 @@
 #include <QUrl>
 #include <QVideoSink>
 #include <QVideoWidget>
-#include <QFileInfo>
 #include <stdexcept>
 
 #include "platform/media_probe.h"
@@ -44,12 +44,10 @@ class ControllerBar : public QWidget {
     };
     showState(player->playbackState());
     connect(player, &QMediaPlayer::playbackStateChanged, button, showState);
-    connect(button, &QToolButton::clicked, player, [player] {
-      player->playbackState() == QMediaPlayer::PlayingState ? player->pause() : player->play();
-    });
-    connect(player, &QMediaPlayer::durationChanged, slider, [slider](qint64 ms) {
-      slider->setRange(0, static_cast<int>(ms));
-    });
+    connect(button, &QToolButton::clicked, player,
+            [player] { player->playbackState() == QMediaPlayer::PlayingState ? player->pause() : player->play(); });
+    connect(player, &QMediaPlayer::durationChanged, slider,
+            [slider](qint64 ms) { slider->setRange(0, static_cast<int>(ms)); });
     connect(player, &QMediaPlayer::positionChanged, slider, [slider](qint64 ms) {
       if (!slider->isSliderDown()) slider->setValue(static_cast<int>(ms));
     });

@@ -146,8 +146,7 @@ void SetCommonOptions(CURL* easy, const TransferRequest& request) {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                     request.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, request.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     if (!request.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
   } else if (request.scheme == Scheme::kSmtp) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
@@ -172,7 +171,8 @@ void SetCommonOptions(CURL* easy, const TransferRequest& request) {
                        request.preemptiveAuth ? CURLAUTH_BASIC : (CURLAUTH_BASIC | CURLAUTH_DIGEST));
     }
   }
-  if (request.resumeFrom >= 0 && request.scheme == Scheme::kFtp) curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t{request.resumeFrom});
+  if (request.resumeFrom >= 0 && request.scheme == Scheme::kFtp)
+    curl_easy_setopt(easy, CURLOPT_RESUME_FROM_LARGE, curl_off_t{request.resumeFrom});
   const ProxySettings& proxy = request.proxy;
   if (!proxy.server.empty()) {
     curl_easy_setopt(easy, CURLOPT_PROXY, proxy.server.c_str());
@@ -189,8 +189,8 @@ void SetCommonOptions(CURL* easy, const TransferRequest& request) {
 
 void CheckRequest(const TransferRequest& request) {
   bool bad = HasLineBreak(request.url) || HasLineBreak(request.userAgent) || HasLineBreak(request.user) ||
-             HasLineBreak(request.password) || HasLineBreak(request.proxy.server) ||
-             HasLineBreak(request.proxy.user) || HasLineBreak(request.proxy.password);
+             HasLineBreak(request.password) || HasLineBreak(request.proxy.server) || HasLineBreak(request.proxy.user) ||
+             HasLineBreak(request.proxy.password);
   for (const std::string& header : request.headers) bad = bad || HasLineBreak(header);
   bad = bad || HasLineBreak(request.mail.from);
   for (const std::string& recipient : request.mail.recipients) bad = bad || HasLineBreak(recipient);
@@ -236,7 +236,8 @@ TransferId CurlDriver::Start(const TransferRequest& request, TransferCallbacks c
   if (!transfer->easy) throw std::runtime_error("the HTTP library could not start a transfer");
   CURL* easy = transfer->easy;
   SetCommonOptions(easy, request);
-  for (const std::string& header : request.headers) transfer->headers = curl_slist_append(transfer->headers, header.c_str());
+  for (const std::string& header : request.headers)
+    transfer->headers = curl_slist_append(transfer->headers, header.c_str());
   if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
   if (request.scheme == Scheme::kSmtp) SetMailOptions(*transfer, request.mail);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
@@ -248,7 +249,8 @@ TransferId CurlDriver::Start(const TransferRequest& request, TransferCallbacks c
   curl_easy_setopt(easy, CURLOPT_DEBUGDATA, transfer.get());
   curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);  // feeds OnDebug; nothing is printed
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-  if (curl_multi_add_handle(multi_, easy) != CURLM_OK) throw std::runtime_error("the HTTP library could not start a transfer");
+  if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+    throw std::runtime_error("the HTTP library could not start a transfer");
   const TransferId id = transfer->id;
   transfers_[id] = std::move(transfer);
   return id;

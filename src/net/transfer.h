@@ -53,15 +53,15 @@ struct TransferRequest {
 // The final response's status line and the headers that matter here.
 struct ResponseHead {
   long status = 0;
-  std::string statusLine;  // "HTTP/1.1 404 Not Found"
+  std::string statusLine;        // "HTTP/1.1 404 Not Found"
   long long contentLength = -1;  // -1: not sent
   long long rangeStart = -1;     // the first byte of a Content-Range, -1 without one
 };
 
 struct TransferResult {
   bool ok = false;
-  std::string error;      // what went wrong, without credentials
-  std::string lastReply;  // FTP, SMTP: the server's last reply line
+  std::string error;        // what went wrong, without credentials
+  std::string lastReply;    // FTP, SMTP: the server's last reply line
   bool tlsRefused = false;  // SMTP: TLS was required and the server offers no STARTTLS
 };
 

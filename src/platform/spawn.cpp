@@ -59,7 +59,7 @@ void ApplyNice(int target) {
   if (errno != 0 || target == current) return;
   if (::setpriority(PRIO_PROCESS, 0, target) == 0 || target > current) return;
   // Lower only as far as RLIMIT_NICE allows (its ceiling c permits nice values down to 20 - c).
-  rlimit limit {};
+  rlimit limit{};
   if (::getrlimit(RLIMIT_NICE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
   const int floor = 20 - static_cast<int>(limit.rlim_cur);
   if (floor > target && floor < current) ::setpriority(PRIO_PROCESS, 0, floor);
@@ -71,8 +71,7 @@ void CloseFrom(int first) {
   for (long fd = first; fd < (max > 0 ? max : 65536); ++fd) ::close(static_cast<int>(fd));
 }
 
-[[noreturn]] void RunChild(const SpawnRequest& request, char* const* argv, char* const* envp, int errorPipe,
-                           int nice) {
+[[noreturn]] void RunChild(const SpawnRequest& request, char* const* argv, char* const* envp, int errorPipe, int nice) {
   ::setsid();
   sigset_t all;
   sigemptyset(&all);
@@ -82,7 +81,8 @@ void CloseFrom(int first) {
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
   ApplyNice(nice);
   const int report = ::fcntl(errorPipe, F_DUPFD_CLOEXEC, 3);
-  if (!request.workingFolder.empty() && ::chdir(request.workingFolder.c_str()) != 0) WriteFailure(report, Stage::kChdir);
+  if (!request.workingFolder.empty() && ::chdir(request.workingFolder.c_str()) != 0)
+    WriteFailure(report, Stage::kChdir);
   const int devnull = ::open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2; ++fd) ::dup2(devnull, fd);
   if (report != 3) ::dup3(report, 3, O_CLOEXEC);
@@ -146,7 +146,7 @@ Child Spawn(const SpawnRequest& request) {
     throw SpawnError(std::strerror(forkError));
   }
   Child child{pid, OpenPidfd(pid)};
-  ChildFailure failure {};
+  ChildFailure failure{};
   ssize_t got;
   do {
     got = ::read(pipeFds[0], &failure, sizeof failure);
@@ -156,8 +156,7 @@ Child Spawn(const SpawnRequest& request) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     if (child.pidfd >= 0) ::close(child.pidfd);
-    const std::string where =
-        failure.stage == Stage::kChdir ? " in " + request.workingFolder : std::string();
+    const std::string where = failure.stage == Stage::kChdir ? " in " + request.workingFolder : std::string();
     throw SpawnError("Cannot run " + request.program + where + ": " + std::strerror(failure.error));
   }
   return child;

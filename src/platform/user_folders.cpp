@@ -70,8 +70,8 @@ std::string RuntimeInstallFolder() { return LumenforgeDataFolder() + "/runtime";
 std::string XdgUserFolder(const std::string& key) {
   if (std::string folder = UserDirsEntry(key); !folder.empty()) return folder;
   static const std::pair<const char*, const char*> kFallbacks[] = {
-      {"DESKTOP", "Desktop"}, {"DOCUMENTS", "Documents"}, {"DOWNLOAD", "Downloads"}, {"MUSIC", "Music"},
-      {"PICTURES", "Pictures"}, {"VIDEOS", "Videos"}, {"TEMPLATES", "Templates"}, {"PUBLICSHARE", "Public"}};
+      {"DESKTOP", "Desktop"},   {"DOCUMENTS", "Documents"}, {"DOWNLOAD", "Downloads"},  {"MUSIC", "Music"},
+      {"PICTURES", "Pictures"}, {"VIDEOS", "Videos"},       {"TEMPLATES", "Templates"}, {"PUBLICSHARE", "Public"}};
   for (const auto& [k, sub] : kFallbacks)
     if (key == k) return HomeFolder() + "/" + sub;
   return "";

@@ -7,9 +7,9 @@
 namespace lf::platform {
 
 std::string HomeFolder();
-std::string TempFolder();        // $TMPDIR or /tmp
-std::string DataHome();          // $XDG_DATA_HOME or ~/.local/share
-std::string ConfigHome();        // $XDG_CONFIG_HOME or ~/.config
+std::string TempFolder();            // $TMPDIR or /tmp
+std::string DataHome();              // $XDG_DATA_HOME or ~/.local/share
+std::string ConfigHome();            // $XDG_CONFIG_HOME or ~/.config
 std::string LumenforgeDataFolder();  // DataHome()/lumenforge
 std::string RuntimeInstallFolder();  // where the embedded player runtime is installed
 

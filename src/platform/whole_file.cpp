@@ -88,8 +88,10 @@ platform::WriteResult WriteWholeFile(const std::string& nativePath, std::string_
 }
 
 void ThrowIfFailed(platform::WriteResult result, std::string_view moviePath) {
-  if (result == platform::WriteResult::kCannotCreate) throw std::runtime_error("Cannot create file " + std::string(moviePath));
-  if (result == platform::WriteResult::kWriteFailed) throw std::runtime_error("Cannot write file " + std::string(moviePath));
+  if (result == platform::WriteResult::kCannotCreate)
+    throw std::runtime_error("Cannot create file " + std::string(moviePath));
+  if (result == platform::WriteResult::kWriteFailed)
+    throw std::runtime_error("Cannot write file " + std::string(moviePath));
 }
 
 }  // namespace lf::platform

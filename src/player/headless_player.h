@@ -15,9 +15,9 @@ namespace lf::player {
 struct PlayerEvent {
   enum class Kind { kSetVariable, kGotoLabel, kGotoFrame, kPlay, kLoadMovie, kProperty };
   Kind kind;
-  std::string name;    // variable or property name; the target of a label goto
-  std::string value;   // variable or property value; the label; the URL
-  int number = 0;      // frame or level
+  std::string name;   // variable or property name; the target of a label goto
+  std::string value;  // variable or property value; the label; the URL
+  int number = 0;     // frame or level
 };
 
 class HeadlessPlayer : public services::PlayerControl {

@@ -9,14 +9,14 @@ namespace lf::player {
 
 // Player settings that map onto Ruffle's configuration at load time.
 struct RuffleConfig {
-  std::string scale = "showAll";     // showAll, exactFit, noScale
-  std::string quality = "high";      // high, low
-  std::string wmode = "window";      // window, transparent
-  std::string backgroundColor;       // "#RRGGBB" or empty (the movie's own)
+  std::string scale = "showAll";  // showAll, exactFit, noScale
+  std::string quality = "high";   // high, low
+  std::string wmode = "window";   // window, transparent
+  std::string backgroundColor;    // "#RRGGBB" or empty (the movie's own)
   bool menu = false;
-  bool contextMenu = true;           // false: the right button never opens the runtime's own menu
+  bool contextMenu = true;  // false: the right button never opens the runtime's own menu
   bool loop = true;
-  std::string base;                  // base URL for relative references, empty for the movie's folder
+  std::string base;  // base URL for relative references, empty for the movie's folder
 };
 
 // Messages from the page reach C++ as console lines starting with this marker

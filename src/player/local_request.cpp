@@ -195,8 +195,8 @@ bool IsContentHashedName(std::string_view relativePath) {
     const size_t dot = name.find('.');
     const std::string_view part = name.substr(0, dot);
     const bool hex = part.size() >= 16 && std::all_of(part.begin(), part.end(), [](char c) {
-      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
+                       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                     });
     // The last part is the extension, never the hash.
     if (hex && dot != std::string_view::npos) return true;
     if (dot == std::string_view::npos) break;

@@ -22,7 +22,9 @@ void PlayerProperties::SetScaleMode(int mode) {
 
 void PlayerProperties::SetScale(const std::string& scale) {
   scale_ = scale;
-  config_.scale = SameIgnoringCase(scale, "noscale") ? "noScale" : SameIgnoringCase(scale, "exactfit") ? "exactFit" : "showAll";
+  config_.scale = SameIgnoringCase(scale, "noscale")    ? "noScale"
+                  : SameIgnoringCase(scale, "exactfit") ? "exactFit"
+                                                        : "showAll";
 }
 
 void PlayerProperties::SetWMode(const std::string& mode) {

@@ -36,12 +36,9 @@ class ServerConnection : public QObject {
       const http::ParseResult parsed =
           http::ParseRequestHead(std::string_view(buffer_.constData(), size_t(buffer_.size())));
       switch (parsed.outcome) {
-        case http::ParseOutcome::kNeedMore:
-          return;
-        case http::ParseOutcome::kTooLarge:
-          return Fail(431);
-        case http::ParseOutcome::kBadRequest:
-          return Fail(400);
+        case http::ParseOutcome::kNeedMore: return;
+        case http::ParseOutcome::kTooLarge: return Fail(431);
+        case http::ParseOutcome::kBadRequest: return Fail(400);
         case http::ParseOutcome::kRequest:
           buffer_.remove(0, qsizetype(parsed.consumed));
           Answer(parsed.head);
@@ -53,16 +50,14 @@ class ServerConnection : public QObject {
   void Answer(const http::RequestHead& head) {
     const http::Route route = server_->routes_.Decide(head);
     switch (route.kind) {
-      case http::Route::Kind::kStatus:
-        return SendStatus(route.status, route.headOnly, false);
+      case http::Route::Kind::kStatus: return SendStatus(route.status, route.headOnly, false);
       case http::Route::Kind::kBytes: {
         const auto& [mime, body] = server_->bytes_.value(QString::fromStdString(route.name));
         SendHeader(200, mime, body.size(), false);
         if (!route.headOnly) bytes_ = body;
         return SendMoreBody();
       }
-      case http::Route::Kind::kFile:
-        return SendFile(route);
+      case http::Route::Kind::kFile: return SendFile(route);
     }
   }
 
@@ -148,11 +143,19 @@ QString RandomToken() {
 }
 
 QByteArray MimeTypeForPath(const QString& path) {
-  static const QHash<QString, QByteArray> kTypes = {
-      {"html", "text/html; charset=utf-8"}, {"js", "text/javascript"}, {"wasm", "application/wasm"},
-      {"swf", "application/x-shockwave-flash"}, {"json", "application/json"}, {"map", "application/json"},
-      {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
-      {"mp3", "audio/mpeg"}, {"xml", "text/xml"}, {"txt", "text/plain; charset=utf-8"}};
+  static const QHash<QString, QByteArray> kTypes = {{"html", "text/html; charset=utf-8"},
+                                                    {"js", "text/javascript"},
+                                                    {"wasm", "application/wasm"},
+                                                    {"swf", "application/x-shockwave-flash"},
+                                                    {"json", "application/json"},
+                                                    {"map", "application/json"},
+                                                    {"png", "image/png"},
+                                                    {"jpg", "image/jpeg"},
+                                                    {"jpeg", "image/jpeg"},
+                                                    {"gif", "image/gif"},
+                                                    {"mp3", "audio/mpeg"},
+                                                    {"xml", "text/xml"},
+                                                    {"txt", "text/plain; charset=utf-8"}};
   return kTypes.value(QFileInfo(path).suffix().toLower(), "application/octet-stream");
 }
 

@@ -8,8 +8,8 @@
 #include <QWebEnginePage>
 #include <memory>
 
-#include "player/host_page.h"
 #include <stdexcept>
+#include "player/host_page.h"
 
 namespace lf::player {
 

@@ -1,12 +1,12 @@
 #include "player/qt_player_server.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <unistd.h>
 
 #include "player/helper_movie.h"
 #include "player/host_page.h"
@@ -38,7 +38,8 @@ QString ProjectorToken() {
   if (file.open(QIODevice::ReadOnly)) {
     const QString token = QString::fromLatin1(file.readAll()).trimmed();
     static const QRegularExpression hex("^[0-9a-f]{32}$");
-    if (hex.match(token).hasMatch() && file.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser))
+    if (hex.match(token).hasMatch() &&
+        file.permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser))
       return token;
     file.close();
   }

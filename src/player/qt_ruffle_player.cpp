@@ -35,31 +35,30 @@ QString JsonText(const QJsonArray& array) {
 RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
     : QObject(parent),
       server_(new PlayerServer(runtimeDir, this)),
-      commands_(
-          CommandQueue::Hooks{
-              [this](const std::string& command, const std::string& args) {
-                Log("command " + command + " (" + args + ")");
-                RaiseFSCommand(command, args);
-              },
-              [this](int delayMs, std::function<void()> task) {
-                if (delayMs > 0) {
-                  QTimer::singleShot(delayMs, this, std::move(task));
-                } else {
-                  services::RunSoon(this, std::move(task));
-                }
-              },
-              [this] { return HelperSettled(); },
-              [this] { GiveUpOnHelper(); },
-          },
-          kHelperWaitMs) {
+      commands_(CommandQueue::Hooks{
+                    [this](const std::string& command, const std::string& args) {
+                      Log("command " + command + " (" + args + ")");
+                      RaiseFSCommand(command, args);
+                    },
+                    [this](int delayMs, std::function<void()> task) {
+                      if (delayMs > 0) {
+                        QTimer::singleShot(delayMs, this, std::move(task));
+                      } else {
+                        services::RunSoon(this, std::move(task));
+                      }
+                    },
+                    [this] { return HelperSettled(); },
+                    [this] { GiveUpOnHelper(); },
+                },
+                kHelperWaitMs) {
   platform::HideInTrace(server_->Token().toStdString());
   view_ = new QWebEngineView(parent);
   // A profile of our own keeps the movie's shared objects and the browser cache
   // between runs (the default profile forgets everything).
   auto* profile = new QWebEngineProfile(QStringLiteral("player"), this);
   channel_ = new PageChannel(profile, this);
-  channel_->SetHandlers({[this](const QJsonArray& message) { OnPageMessage(message); },
-                         [this](const std::string& line) { Log(line); }});
+  channel_->SetHandlers(
+      {[this](const QJsonArray& message) { OnPageMessage(message); }, [this](const std::string& line) { Log(line); }});
   QWebEnginePage* page = channel_->Page();
   page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
   page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
@@ -230,13 +229,9 @@ void RufflePlayer::WriteVariables(const std::vector<std::pair<std::string, std::
   Call("lf.set(" + JsonText(pairs) + ")");
 }
 
-void RufflePlayer::Play() {
-  Call("lf.play()");
-}
+void RufflePlayer::Play() { Call("lf.play()"); }
 
-void RufflePlayer::GotoFrame(int frame) {
-  Call(QStringLiteral("lf.gotoFrame(%1)").arg(frame));
-}
+void RufflePlayer::GotoFrame(int frame) { Call(QStringLiteral("lf.gotoFrame(%1)").arg(frame)); }
 
 void RufflePlayer::GoToLabel(const std::string& target, const std::string& label) {
   Call("lf.gotoLabel(" + Js(RewriteRootPath(target)) + "," + Js(label) + ")");

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "player/command_queue.h"
-#include "services/player_control.h"
 #include "player/player_properties.h"
+#include "services/player_control.h"
 
 class QJsonArray;
 class QUrl;
@@ -105,7 +105,7 @@ class RufflePlayer : public QObject, public services::PlayerControl {
   bool loadStarted_ = false;
   bool helperReady_ = false;
   bool helperUnavailable_ = false;  // no helper will come: variable access fails at once
-  VariableList initialVariables_;  // set before the movie loads, in the order they were set
+  VariableList initialVariables_;   // set before the movie loads, in the order they were set
   std::vector<std::pair<std::string, std::string>> pendingWrites_;  // set before the helper is ready
 };
 

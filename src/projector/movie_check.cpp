@@ -19,13 +19,13 @@ constexpr std::string_view kPrefix = "lumenforge.";
 // Families whose commands need a window or a display: they report "needs a display" when the
 // player runs without one.
 constexpr std::array<std::string_view, 8> kDisplayFamilies = {
-    bridge::kInputAndMenusFamily,   // menus, tray menu and input filter of the window
+    bridge::kInputAndMenusFamily,  // menus, tray menu and input filter of the window
     bridge::kWindowAppearanceFamily,
-    bridge::kMovieDisplayFamily,     // the display, the movie's picture, drag and drop
+    bridge::kMovieDisplayFamily,  // the display, the movie's picture, drag and drop
     bridge::kDialogsFamily,
     "Media players",
     "Web browser",
-    "ActiveX hosting",                // embedded controls
+    "ActiveX hosting",  // embedded controls
     "Window lifecycle",
 };
 
@@ -147,10 +147,11 @@ void FindRegistryKeys(std::string_view text, std::string_view lower, std::vector
   for (std::string_view root : {"hkey_", "hklm\\", "hkcu\\", "hkcr\\", "hku\\"}) {
     size_t at = lower.find(root);
     if (at == std::string::npos || (at > 0 && IsAlnum(lower[at - 1]))) continue;
-    out.push_back({"registry key", std::string(text),
-                   "emulated: a per-user store ($XDG_CONFIG_HOME/lumenforge/registry.sqlite); shell folders, "
-                   "ProgramFilesDir and file associations are answered read-only from the system; `lumenforge registry` "
-                   "lists and edits it"});
+    out.push_back(
+        {"registry key", std::string(text),
+         "emulated: a per-user store ($XDG_CONFIG_HOME/lumenforge/registry.sqlite); shell folders, "
+         "ProgramFilesDir and file associations are answered read-only from the system; `lumenforge registry` "
+         "lists and edits it"});
     return;
   }
 }
@@ -343,7 +344,8 @@ MovieCheck CheckMovie(const swf::MovieScan& scan, const std::function<bool(std::
   std::stable_sort(check.words.begin(), check.words.end(), [](const WordUse& a, const WordUse& b) {
     return FamilyRank(a.family) < FamilyRank(b.family);  // unknown words (no family) last
   });
-  for (const auto& [command, count] : others) check.otherCommands.push_back(command + " (" + std::to_string(count) + ")");
+  for (const auto& [command, count] : others)
+    check.otherCommands.push_back(command + " (" + std::to_string(count) + ")");
   FindingList findings(check.findings);
   for (const std::string& s : scan.strings) findings.Add(FindWindowsAssumptions(s));
   for (const WordUse& use : check.words) {

@@ -14,27 +14,27 @@
 namespace lf::projector {
 
 struct WordUse {
-  std::string word;       // lower-case, after "lumenforge."
-  std::string family;     // empty for a word the index does not list
+  std::string word;    // lower-case, after "lumenforge."
+  std::string family;  // empty for a word the index does not list
   bool built = false;
   bool needsDisplay = false;
-  std::string nearest;    // for an unknown word: the closest listed word
-  std::string onLinux;    // for a word with no Linux meaning: what it does instead
+  std::string nearest;  // for an unknown word: the closest listed word
+  std::string onLinux;  // for a word with no Linux meaning: what it does instead
   int uses = 0;
-  std::vector<std::string> places;           // distinct, in the order of the movie
+  std::vector<std::string> places;            // distinct, in the order of the movie
   std::vector<std::string> literalArguments;  // distinct
   int computedArguments = 0;                  // uses whose arguments are built at run time
   bool known() const { return !family.empty(); }
 };
 
 struct Finding {
-  std::string kind;     // "drive path", "registry key", "program", "database", "ActiveX control", "serial port"
-  std::string text;     // the string of the movie
-  std::string here;     // how Lumenforge meets it
+  std::string kind;  // "drive path", "registry key", "program", "database", "ActiveX control", "serial port"
+  std::string text;  // the string of the movie
+  std::string here;  // how Lumenforge meets it
 };
 
 struct MovieCheck {
-  std::vector<WordUse> words;         // families in index order, then unknown words; words sorted
+  std::vector<WordUse> words;  // families in index order, then unknown words; words sorted
   std::vector<Finding> findings;
   std::vector<std::string> computedNames;  // commands whose word is built at run time: the known start
   std::vector<std::string> otherCommands;  // fscommands outside "lumenforge.", with their counts

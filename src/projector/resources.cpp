@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "platform/ascii.h"
-#include "platform/zlib_stream.h"
 #include "platform/little_endian.h"
+#include "platform/zlib_stream.h"
 
 namespace lf::projector {
 
@@ -186,9 +186,7 @@ bool IsValidResourceName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-bool SameResourceName(std::string_view a, std::string_view b) {
-  return platform::AsciiEqualNoCase(a, b);
-}
+bool SameResourceName(std::string_view a, std::string_view b) { return platform::AsciiEqualNoCase(a, b); }
 
 bool EndsInResourceBlock(std::string_view fileBytes) {
   return fileBytes.size() >= kResourceTrailerSize &&

@@ -51,7 +51,7 @@ struct ResourceEntry {
   uint16_t type = kResourceTypeRcData;
   uint64_t offset = 0;  // from the start of the file
   uint64_t size = 0;
-  uint32_t crc32 = 0;   // of the entry's bytes
+  uint32_t crc32 = 0;  // of the entry's bytes
 };
 
 enum class ResourceStatus { kOk, kNotFound, kDamaged, kIoError };

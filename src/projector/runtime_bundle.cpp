@@ -13,8 +13,8 @@
 #include <iterator>
 #include <set>
 
-#include "platform/zlib_stream.h"
 #include "platform/little_endian.h"
+#include "platform/zlib_stream.h"
 
 namespace lf::projector {
 
@@ -206,7 +206,8 @@ void AppendFile(std::string& bundle, const std::string& path, const std::string&
   std::string deflated = Deflate(bytes);
   bool deflate = deflated.size() < bytes.size();
   platform::PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(path.size()));
-  platform::PutLittleEndian<uint16_t>(bundle, static_cast<uint16_t>(deflate ? BundleMethod::kDeflated : BundleMethod::kStored));
+  platform::PutLittleEndian<uint16_t>(bundle,
+                                      static_cast<uint16_t>(deflate ? BundleMethod::kDeflated : BundleMethod::kStored));
   platform::PutLittleEndian<uint32_t>(bundle, executable ? 0755 : 0644);
   platform::PutLittleEndian<uint64_t>(bundle, bytes.size());
   platform::PutLittleEndian<uint64_t>(bundle, deflate ? deflated.size() : bytes.size());
@@ -325,7 +326,8 @@ bool BuildRuntimeBundle(const fs::path& dir, std::string& bundle, std::string& e
       return false;
     }
     auto perms = fs::status(path, ec).permissions();
-    bool executable = (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
+    bool executable =
+        (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
     AppendFile(bundle, relative, bytes, executable);
     total += bytes.size();
   }

@@ -119,9 +119,18 @@ std::vector<std::string> SplitSettingsRecord(std::string_view text) {
 
 const std::vector<std::string>& DefaultSettingsRecord() {
   static const std::vector<std::string> record = {
-      "NO",  "BT1", "My Flash Movie", "SOT0", "FLA", "420", "640",  "CEN",  "0",    "0",  "HI", "SM0",
-      "LC2", "RC2", "ESC",            "TR0",  "125", "FI0", "10",   "FO0",  "10",   "NO", "KAR0", "SCA0",
-      "",    "",    "TRC0",           "SIT0", "SIT0", "SC0", "",    "",     "LM1",  "No",
+      "NO",   "BT1",  "My Flash Movie",
+      "SOT0", "FLA",  "420",
+      "640",  "CEN",  "0",
+      "0",    "HI",   "SM0",
+      "LC2",  "RC2",  "ESC",
+      "TR0",  "125",  "FI0",
+      "10",   "FO0",  "10",
+      "NO",   "KAR0", "SCA0",
+      "",     "",     "TRC0",
+      "SIT0", "SIT0", "SC0",
+      "",     "",     "LM1",
+      "No",
   };
   return record;
 }

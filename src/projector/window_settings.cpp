@@ -58,7 +58,9 @@ const std::vector<LineDecoder>& Decoders() {
       },
       /*13*/
       [](auto& s, auto& v) {
-        s.rightClick = v == "RC1" ? RightClick::kDragMoves : v == "RC3" ? RightClick::kMovieMenu : RightClick::kPlayerMenu;
+        s.rightClick = v == "RC1"   ? RightClick::kDragMoves
+                       : v == "RC3" ? RightClick::kMovieMenu
+                                    : RightClick::kPlayerMenu;
       },
       /*14*/
       [](auto& s, auto& v) {

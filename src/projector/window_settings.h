@@ -19,36 +19,36 @@ enum class CloseRule { kEscape, kNoEscape, kRefuseUser };
 using ColorRef = uint32_t;
 
 struct WindowSettings {
-  bool transparentBackground = false;  // line 0 "TBG"
-  std::optional<int> border;           // line 1: 1..6 for "BT1".."BT6"; none: sizeable
-  std::optional<std::string> caption;  // line 2
-  bool stayOnTop = false;              // line 3
-  InitialSize initialSize = InitialSize::kDesign;  // line 4
-  int customHeight = 0, customWidth = 0;           // lines 5, 6 (with "CUS")
-  Placement placement = Placement::kDesign;        // line 7
-  int top = 0, left = 0;                           // lines 8, 9
-  bool lowQuality = false;                         // line 10
-  bool fullMenu = false;                           // line 11
-  LeftClick leftClick = LeftClick::kNormal;        // line 12
-  RightClick rightClick = RightClick::kPlayerMenu; // line 13
-  CloseRule closeRule = CloseRule::kEscape;        // line 14
-  bool translucent = false;                        // line 15
-  int opacity = 0;                                 // line 16
-  bool fadeIn = false;                             // line 17
-  int fadeInStep = 0;                              // line 18
-  bool fadeOut = false;                            // line 19
-  int fadeOutStep = 0;                             // line 20
-  std::optional<std::string> base;                 // line 21: "" for "NO"
-  bool stretch = false;                            // line 22 "KAR1"
-  bool noScale = false;                            // line 23 "SCA1"
-  std::optional<ColorRef> panelColor;              // line 24 (none: design colour)
-  std::optional<std::string> bgColorText;          // line 25 as written
-  std::optional<ColorRef> transparentColor;        // line 25 decoded
-  bool trayIcon = false;                           // line 27
-  bool noTaskbarButton = false;                    // line 28
-  bool noTitleBar = false;                         // line 29
-  bool loop = false;                               // line 32 "LM1"
-  bool forceRuntimeUpdate = false;                 // line 33 exactly "Yes"
+  bool transparentBackground = false;               // line 0 "TBG"
+  std::optional<int> border;                        // line 1: 1..6 for "BT1".."BT6"; none: sizeable
+  std::optional<std::string> caption;               // line 2
+  bool stayOnTop = false;                           // line 3
+  InitialSize initialSize = InitialSize::kDesign;   // line 4
+  int customHeight = 0, customWidth = 0;            // lines 5, 6 (with "CUS")
+  Placement placement = Placement::kDesign;         // line 7
+  int top = 0, left = 0;                            // lines 8, 9
+  bool lowQuality = false;                          // line 10
+  bool fullMenu = false;                            // line 11
+  LeftClick leftClick = LeftClick::kNormal;         // line 12
+  RightClick rightClick = RightClick::kPlayerMenu;  // line 13
+  CloseRule closeRule = CloseRule::kEscape;         // line 14
+  bool translucent = false;                         // line 15
+  int opacity = 0;                                  // line 16
+  bool fadeIn = false;                              // line 17
+  int fadeInStep = 0;                               // line 18
+  bool fadeOut = false;                             // line 19
+  int fadeOutStep = 0;                              // line 20
+  std::optional<std::string> base;                  // line 21: "" for "NO"
+  bool stretch = false;                             // line 22 "KAR1"
+  bool noScale = false;                             // line 23 "SCA1"
+  std::optional<ColorRef> panelColor;               // line 24 (none: design colour)
+  std::optional<std::string> bgColorText;           // line 25 as written
+  std::optional<ColorRef> transparentColor;         // line 25 decoded
+  bool trayIcon = false;                            // line 27
+  bool noTaskbarButton = false;                     // line 28
+  bool noTitleBar = false;                          // line 29
+  bool loop = false;                                // line 32 "LM1"
+  bool forceRuntimeUpdate = false;                  // line 33 exactly "Yes"
 
   int linesApplied = 0;  // lines decoded before the record ended or a line failed
   std::string error;     // the conversion error that stopped decoding, if any

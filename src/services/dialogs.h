@@ -19,7 +19,7 @@ struct FileFilter {
 
 // What a file or folder dialog shows. Empty texts leave the toolkit's own.
 struct FileDialogSetup {
-  std::string folder;         // the file dialog's initial folder; the folder dialog's selection
+  std::string folder;  // the file dialog's initial folder; the folder dialog's selection
   std::vector<FileFilter> filters;
   std::string defaultSuffix;  // without the dot, added to a typed name that has no extension
   std::string acceptLabel;    // the Open button's caption
@@ -52,8 +52,7 @@ std::string NameFilter(const FileFilter& filter);
 // The file a name typed into a file dialog's name box stands for: relative names are taken in
 // `folder` (the current directory when empty), and `defaultSuffix` is added to a name without
 // an extension.
-std::string ResolveTypedFileName(const std::string& typed, const std::string& folder,
-                                 const std::string& defaultSuffix);
+std::string ResolveTypedFileName(const std::string& typed, const std::string& folder, const std::string& defaultSuffix);
 
 class Dialogs {
  public:

@@ -33,7 +33,7 @@ struct ViewState {
   std::string kind, owner;
   Rect bounds;
   bool visible = true;
-  bool removed = false;  // taken out of the movie area
+  bool removed = false;                        // taken out of the movie area
   std::map<std::string, std::string> details;  // what it shows, as its family describes it
   bool operator==(const ViewState&) const = default;
 };
@@ -59,7 +59,7 @@ struct WindowState {
   bool ownSize = false;  // the movie at its own pixel size, centred
   int alerts = 0;        // taskbar flashes so far
   bool minimizeToTray = false;
-  BalloonState balloon;  // the last balloon shown
+  BalloonState balloon;          // the last balloon shown
   std::vector<ViewState> views;  // child views over the movie, oldest first
 };
 

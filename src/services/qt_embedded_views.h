@@ -16,8 +16,7 @@ class QtEmbeddedViews : public services::EmbeddedViews {
   void SetMovieWidget(QWidget* movie) { movie_ = movie; }
 
   services::Size MovieArea() const override;
-  services::ViewId CreateView(const std::string& kind, const std::string& owner,
-                              const services::Rect& bounds) override;
+  services::ViewId CreateView(const std::string& kind, const std::string& owner, const services::Rect& bounds) override;
   services::Rect Bounds(services::ViewId view) const override;
   void SetBounds(services::ViewId view, const services::Rect& bounds) override;
   bool Visible(services::ViewId view) const override;

@@ -70,7 +70,7 @@ class BodyReader {
   void SkipMatrix() {
     if (Bits(1)) Bits(static_cast<int>(Bits(5)) * 2);  // scale
     if (Bits(1)) Bits(static_cast<int>(Bits(5)) * 2);  // rotate and skew
-    Bits(static_cast<int>(Bits(5)) * 2);                // translate
+    Bits(static_cast<int>(Bits(5)) * 2);               // translate
     Align();
   }
   void SkipColorTransform(bool withAlpha) {
@@ -99,14 +99,15 @@ void SkipFilters(BodyReader& r) {
       case 1: r.Skip(9); break;   // blur
       case 2: r.Skip(15); break;  // glow
       case 3: r.Skip(27); break;  // bevel
-      case 4: case 7: r.Skip(r.U8() * 5u + 19); break;  // gradient glow and bevel
-      case 5: {  // convolution
+      case 4:
+      case 7: r.Skip(r.U8() * 5u + 19); break;  // gradient glow and bevel
+      case 5: {                                 // convolution
         size_t x = r.U8();
         size_t y = r.U8();
         r.Skip(8 + 4 * x * y + 5);
         break;
       }
-      case 6: r.Skip(80); break;  // colour matrix
+      case 6: r.Skip(80); break;   // colour matrix
       default: throw Truncated();  // an unknown filter: its length cannot be known
     }
   }
@@ -133,7 +134,8 @@ class Walker {
         return Fail("tag " + std::to_string(tag.code) + Where(sprite, tag) + " is damaged");
       }
     }
-    if (!it.error().empty()) return Fail(sprite ? it.error() + " (in sprite " + std::to_string(sprite) + ")" : it.error());
+    if (!it.error().empty())
+      return Fail(sprite ? it.error() + " (in sprite " + std::to_string(sprite) + ")" : it.error());
     if (nesting == 0) out_.endTag = it.endTagOffset() != TagIterator::kNoEndTag;
     return true;
   }
@@ -157,9 +159,7 @@ class Walker {
   bool Tag(const TagView& tag, const ActionBlock& where, int nesting) {
     BodyReader r(tag.body);
     switch (tag.code) {
-      case kTagDoAction:
-        Add(where, ActionBlockKind::kFrame, tag.body);
-        return true;
+      case kTagDoAction: Add(where, ActionBlockKind::kFrame, tag.body); return true;
       case kTagDoInitAction: {
         uint16_t id = r.U16();
         Add(where, ActionBlockKind::kInitClip, r.Rest(), id);
@@ -172,17 +172,16 @@ class Walker {
       case kTagDefineSprite: {
         uint16_t id = r.U16();
         r.U16();  // frame count
-        if (nesting >= kMaxSpriteNesting) return Fail("sprites nested deeper than " + std::to_string(kMaxSpriteNesting));
+        if (nesting >= kMaxSpriteNesting)
+          return Fail("sprites nested deeper than " + std::to_string(kMaxSpriteNesting));
         return Timeline(r.Rest(), id, nesting + 1);
       }
       case kTagFileAttributes:
         if (tag.body.size() >= 1 && (tag.body[0] & kFileAttributesActionScript3)) out_.actionScript3 = true;
         return true;
-      case kTagDoAbc: case kTagDoAbcDefine:
-        out_.actionScript3 = true;
-        return true;
-      default:
-        return true;
+      case kTagDoAbc:
+      case kTagDoAbcDefine: out_.actionScript3 = true; return true;
+      default: return true;
     }
   }
 
@@ -221,19 +220,19 @@ class Walker {
     uint8_t flags = r.U8();
     uint8_t more = third ? r.U8() : 0;
     const bool hasCharacter = flags & 0x02;
-    r.U16();  // depth
+    r.U16();                                                                          // depth
     if (third && ((more & 0x08) || ((more & 0x10) && hasCharacter))) r.SkipString();  // class name
     if (hasCharacter) r.U16();
     if (flags & 0x04) r.SkipMatrix();
     if (flags & 0x08) r.SkipColorTransform(true);
-    if (flags & 0x10) r.U16();  // ratio
+    if (flags & 0x10) r.U16();         // ratio
     if (flags & 0x20) r.SkipString();  // name
-    if (flags & 0x40) r.U16();  // clip depth
+    if (flags & 0x40) r.U16();         // clip depth
     if (third) {
       if (more & 0x01) SkipFilters(r);
-      if (more & 0x02) r.U8();  // blend mode
-      if (more & 0x04) r.U8();  // bitmap cache
-      if (more & 0x20) r.U8();  // visible
+      if (more & 0x02) r.U8();   // blend mode
+      if (more & 0x04) r.U8();   // bitmap cache
+      if (more & 0x20) r.U8();   // visible
       if (more & 0x40) r.U32();  // background colour
     }
     if (flags & 0x80) ClipActions(r, where);
@@ -243,7 +242,7 @@ class Walker {
   void ClipActions(BodyReader& r, const ActionBlock& where) {
     auto eventFlags = [&] { return version_ <= 5 ? uint32_t{r.U16()} : r.U32(); };
     constexpr uint32_t kKeyPress = 0x00020000;
-    r.U16();  // reserved
+    r.U16();       // reserved
     eventFlags();  // every event used
     while (true) {
       uint32_t events = eventFlags();

@@ -71,29 +71,16 @@ Assembler& Assembler::Push(const std::vector<Value>& values) {
         CheckString(v.text);
         AppendString(p, v.text);
         break;
-      case Value::kFloat:
-        AppendFloat(p, static_cast<float>(v.number));
-        break;
+      case Value::kFloat: AppendFloat(p, static_cast<float>(v.number)); break;
       case Value::kNull:
-      case Value::kUndefined:
-        break;
+      case Value::kUndefined: break;
       case Value::kRegister:
       case Value::kBoolean:
-      case Value::kConstant8:
-        p.push_back(static_cast<uint8_t>(v.integer));
-        break;
-      case Value::kDouble:
-        AppendDouble(p, v.number);
-        break;
-      case Value::kInteger:
-        AppendU32(p, static_cast<uint32_t>(static_cast<int32_t>(v.integer)));
-        break;
-      case Value::kConstant16:
-        AppendU16(p, static_cast<uint16_t>(v.integer));
-        break;
-      default:
-        SetError("unknown push value type " + std::to_string(v.type));
-        return *this;
+      case Value::kConstant8: p.push_back(static_cast<uint8_t>(v.integer)); break;
+      case Value::kDouble: AppendDouble(p, v.number); break;
+      case Value::kInteger: AppendU32(p, static_cast<uint32_t>(static_cast<int32_t>(v.integer))); break;
+      case Value::kConstant16: AppendU16(p, static_cast<uint16_t>(v.integer)); break;
+      default: SetError("unknown push value type " + std::to_string(v.type)); return *this;
     }
   }
   return Record(kPush, p);

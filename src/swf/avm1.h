@@ -120,7 +120,7 @@ struct Value {
   };
   Type type = kUndefined;
   std::string text;
-  double number = 0;  // float and double
+  double number = 0;    // float and double
   int64_t integer = 0;  // integer, register, boolean, constant index
 
   static Value String(std::string_view s) { return Value{kString, std::string(s), 0, 0}; }

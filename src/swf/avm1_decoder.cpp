@@ -156,30 +156,83 @@ struct Effect {
 
 std::optional<Effect> FixedEffect(uint8_t code) {
   switch (code) {
-    case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x28:  // frames, play, sound
-    case 0x81: case 0x8A: case 0x8B: case 0x8C: case 0x8F:                    // goto, wait, target, try
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x28:  // frames, play, sound
+    case 0x81:
+    case 0x8A:
+    case 0x8B:
+    case 0x8C:
+    case 0x8F:  // goto, wait, target, try
       return Effect{0, 0};
-    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11:
-    case 0x13: case 0x22: case 0x29: case 0x2B: case 0x3A: case 0x3F: case 0x48: case 0x49:
-    case 0x4E: case 0x54: case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65:
-    case 0x66: case 0x67: case 0x68:
-      return Effect{2, 1};
-    case 0x12: case 0x14: case 0x18: case 0x1C: case 0x30: case 0x31: case 0x32: case 0x33:
-    case 0x36: case 0x37: case 0x3B: case 0x44: case 0x45: case 0x4A: case 0x50: case 0x51:
-      return Effect{1, 1};
-    case 0x15: case 0x35:
-      return Effect{3, 1};
-    case 0x17: case 0x20: case 0x25: case 0x26: case 0x2A: case 0x3E: case 0x41: case 0x8D:
-    case 0x94: case 0x9E: case 0x9F:
-      return Effect{1, 0};
-    case 0x1D: case 0x3C: case 0x69:
-      return Effect{2, 0};
-    case 0x23: case 0x24: case 0x4F:
-      return Effect{3, 0};
-    case 0x34:
-      return Effect{0, 1};
-    default:
-      return std::nullopt;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x0E:
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x13:
+    case 0x22:
+    case 0x29:
+    case 0x2B:
+    case 0x3A:
+    case 0x3F:
+    case 0x48:
+    case 0x49:
+    case 0x4E:
+    case 0x54:
+    case 0x60:
+    case 0x61:
+    case 0x62:
+    case 0x63:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0x68: return Effect{2, 1};
+    case 0x12:
+    case 0x14:
+    case 0x18:
+    case 0x1C:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x33:
+    case 0x36:
+    case 0x37:
+    case 0x3B:
+    case 0x44:
+    case 0x45:
+    case 0x4A:
+    case 0x50:
+    case 0x51: return Effect{1, 1};
+    case 0x15:
+    case 0x35: return Effect{3, 1};
+    case 0x17:
+    case 0x20:
+    case 0x25:
+    case 0x26:
+    case 0x2A:
+    case 0x3E:
+    case 0x41:
+    case 0x8D:
+    case 0x94:
+    case 0x9E:
+    case 0x9F: return Effect{1, 0};
+    case 0x1D:
+    case 0x3C:
+    case 0x69: return Effect{2, 0};
+    case 0x23:
+    case 0x24:
+    case 0x4F: return Effect{3, 0};
+    case 0x34: return Effect{0, 1};
+    default: return std::nullopt;
   }
 }
 
@@ -305,11 +358,13 @@ class BlockDecoder {
         BranchTo(r);
         reachable_ = false;
         return true;
-      case kReturn: case 0x2A:  // Throw
+      case kReturn:
+      case 0x2A:  // Throw
         Pop();
         reachable_ = false;
         return true;
-      case kDefineFunction: case kDefineFunction2: return DefineFunction(r);
+      case kDefineFunction:
+      case kDefineFunction2: return DefineFunction(r);
       default: return Generic(r);
     }
   }
@@ -322,11 +377,13 @@ class BlockDecoder {
     }
     bool counted = false;
     switch (r.code) {
-      case kCallFunction: case kNewObject:  // name, count, arguments
+      case kCallFunction:
+      case kNewObject:  // name, count, arguments
         Pop();
         counted = PopCounted(1);
         break;
-      case kCallMethod: case kNewMethod:  // name, object, count, arguments
+      case kCallMethod:
+      case kNewMethod:  // name, object, count, arguments
         Pop();
         Pop();
         counted = PopCounted(1);
@@ -395,8 +452,7 @@ class BlockDecoder {
         if (*index >= pool_.size()) return Unknown();  // the player pushes undefined
         return Known(pool_[*index], true);
       }
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
 

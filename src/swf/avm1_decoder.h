@@ -44,8 +44,8 @@ struct TracedText {
 
 // One GetURL or GetURL2 whose address starts with "FSCommand:" (in any case).
 struct FoundCommand {
-  size_t offset = 0;    // of the action, from the start of the block
-  TracedText command;   // the address after "FSCommand:"
+  size_t offset = 0;     // of the action, from the start of the block
+  TracedText command;    // the address after "FSCommand:"
   TracedText arguments;  // the target: what fscommand passes as its arguments
 };
 

@@ -1,6 +1,5 @@
 #include "swf/bit_writer.h"
 
-
 namespace lf::swf {
 
 int UnsignedBitCount(uint32_t value) {

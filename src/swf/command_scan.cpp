@@ -16,14 +16,15 @@ MovieScan ScanMovie(std::span<const uint8_t> file, size_t maxInflated) {
   for (const ActionBlock& block : walk.blocks) {
     avm1::DecodedBlock decoded = avm1::DecodeBlock(block.code);
     for (auto& found : decoded.commands) {
-      scan.calls.push_back({std::move(found.command), std::move(found.arguments), block.kind, block.sprite,
-                            block.frame, block.character});
+      scan.calls.push_back({std::move(found.command), std::move(found.arguments), block.kind, block.sprite, block.frame,
+                            block.character});
     }
     for (auto& s : decoded.strings) {
       if (seen.insert(s).second) scan.strings.push_back(std::move(s));
     }
     if (!decoded.error.empty() && scan.error.empty()) {
-      scan.error = decoded.error + ", in the actions of " + DescribePlace({{}, {}, block.kind, block.sprite, block.frame, block.character});
+      scan.error = decoded.error + ", in the actions of " +
+                   DescribePlace({{}, {}, block.kind, block.sprite, block.frame, block.character});
     }
   }
   if (scan.error.empty()) scan.error = walk.error;

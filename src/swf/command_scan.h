@@ -13,7 +13,7 @@
 namespace lf::swf {
 
 struct CommandCall {
-  avm1::TracedText command;    // after "FSCommand:"
+  avm1::TracedText command;  // after "FSCommand:"
   avm1::TracedText arguments;
   ActionBlockKind kind = ActionBlockKind::kFrame;
   uint16_t sprite = 0;

@@ -71,19 +71,14 @@ bool ParseHeaderTail(std::span<const uint8_t> tail, SwfHeader* h, std::string* e
 }
 
 bool ParseSignature(std::span<const uint8_t> file, SwfHeader* h, std::string* error) {
-  if (file.size() < kFileHeaderSize) return Fail(error, "too short to be a movie (" + std::to_string(file.size()) + " bytes)");
+  if (file.size() < kFileHeaderSize)
+    return Fail(error, "too short to be a movie (" + std::to_string(file.size()) + " bytes)");
   if (file[1] != 'W' || file[2] != 'S') return Fail(error, "not a SWF movie (no FWS, CWS or ZWS signature)");
   switch (file[0]) {
-    case 'F':
-      h->signature = Signature::kFws;
-      break;
-    case 'C':
-      h->signature = Signature::kCws;
-      break;
-    case 'Z':
-      return Fail(error, "LZMA-compressed movies (signature ZWS) are not supported");
-    default:
-      return Fail(error, "not a SWF movie (no FWS, CWS or ZWS signature)");
+    case 'F': h->signature = Signature::kFws; break;
+    case 'C': h->signature = Signature::kCws; break;
+    case 'Z': return Fail(error, "LZMA-compressed movies (signature ZWS) are not supported");
+    default: return Fail(error, "not a SWF movie (no FWS, CWS or ZWS signature)");
   }
   h->version = file[3];
   h->fileLength = static_cast<uint32_t>(file[4]) | (static_cast<uint32_t>(file[5]) << 8) |
@@ -121,7 +116,9 @@ bool LoadSwf(std::span<const uint8_t> file, SwfFile* out, std::string* error, si
     result.data.assign(file.begin(), file.end());
   } else {
     std::vector<uint8_t> inflated;
-    if (!Inflate(file.subspan(kFileHeaderSize), std::max(maxInflated, kFileHeaderSize) - kFileHeaderSize, false, &inflated, error)) return false;
+    if (!Inflate(file.subspan(kFileHeaderSize), std::max(maxInflated, kFileHeaderSize) - kFileHeaderSize, false,
+                 &inflated, error))
+      return false;
     result.data.reserve(kFileHeaderSize + inflated.size());
     result.data.assign(file.begin(), file.begin() + kFileHeaderSize);
     result.data[0] = 'F';

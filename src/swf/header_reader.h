@@ -43,8 +43,7 @@ struct SwfFile {
 };
 
 // Reads the header and inflates a compressed movie whole (up to maxInflated bytes).
-bool LoadSwf(std::span<const uint8_t> file, SwfFile* out, std::string* error,
-             size_t maxInflated = kMaxInflatedSize);
+bool LoadSwf(std::span<const uint8_t> file, SwfFile* out, std::string* error, size_t maxInflated = kMaxInflatedSize);
 
 struct TagView {
   uint16_t code = 0;

@@ -70,15 +70,15 @@ std::vector<uint8_t> PictureShapeBody(uint16_t shapeId, uint16_t bitmapId, int x
   w.WriteU8(2);
   WriteClippedBitmapFill(w, 0xFFFF, 0, 0);
   WriteClippedBitmapFill(w, bitmapId, left, top);
-  w.WriteU8(0);                 // no line styles
-  w.WriteUnsigned(2, 4);        // fill index bits
-  w.WriteUnsigned(0, 4);        // line index bits
-  w.WriteBit(false);            // style change record
-  w.WriteBit(false);            // new styles
-  w.WriteBit(true);             // line style
-  w.WriteBit(true);             // fill style 1
-  w.WriteBit(false);            // fill style 0
-  w.WriteBit(true);             // move to
+  w.WriteU8(0);           // no line styles
+  w.WriteUnsigned(2, 4);  // fill index bits
+  w.WriteUnsigned(0, 4);  // line index bits
+  w.WriteBit(false);      // style change record
+  w.WriteBit(false);      // new styles
+  w.WriteBit(true);       // line style
+  w.WriteBit(true);       // fill style 1
+  w.WriteBit(false);      // fill style 0
+  w.WriteBit(true);       // move to
   int moveBits = SignedBitCount({right, bottom});
   w.WriteUnsigned(static_cast<uint32_t>(moveBits), 5);
   w.WriteSigned(right, moveBits);
@@ -197,8 +197,8 @@ bool WriteImageMovie(const std::string& jpegPath, const std::string& outPath, st
   if (size.width > image_movie::kMaxSide || size.height > image_movie::kMaxSide) {
     if (error) {
       *error = jpegPath + ": a " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-               " pixel picture does not fit a movie; the largest is " + std::to_string(image_movie::kMaxSide) +
-               " x " + std::to_string(image_movie::kMaxSide) + " pixels";
+               " pixel picture does not fit a movie; the largest is " + std::to_string(image_movie::kMaxSide) + " x " +
+               std::to_string(image_movie::kMaxSide) + " pixels";
     }
     return false;
   }

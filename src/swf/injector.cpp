@@ -19,10 +19,8 @@ bool StaysBeforeActions(uint16_t code) {
     case kTagEnableDebugger2:
     case kTagProductInfo:
     case kTagDebugId:
-    case kTagDefineSceneAndFrameLabelData:
-      return true;
-    default:
-      return false;
+    case kTagDefineSceneAndFrameLabelData: return true;
+    default: return false;
   }
 }
 

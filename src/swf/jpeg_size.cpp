@@ -24,7 +24,8 @@ bool Fail(std::string* error, const std::string& message) {
 }  // namespace
 
 bool ReadJpegSize(std::span<const uint8_t> data, JpegSize* size, std::string* error) {
-  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return Fail(error, "not a JPEG file (no start-of-image marker)");
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
+    return Fail(error, "not a JPEG file (no start-of-image marker)");
   size_t pos = 2;
   while (true) {
     // Each segment starts with 0xFF, possibly padded with more 0xFF fill bytes.

@@ -56,10 +56,10 @@ void Emit(const Expr& e, avm1::Assembler& out) {
   Emit(swap ? *e.right : *e.left, out);
   Emit(swap ? *e.left : *e.right, out);
   static const std::map<std::string, uint8_t> kOps = {
-      {"+", avm1::kAdd2}, {"-", avm1::kSubtract}, {"*", avm1::kMultiply}, {"/", avm1::kDivide},
+      {"+", avm1::kAdd2},   {"-", avm1::kSubtract},  {"*", avm1::kMultiply}, {"/", avm1::kDivide},
       {"%", avm1::kModulo}, {"&", avm1::kStringAdd}, {"==", avm1::kEquals2}, {"!=", avm1::kEquals2},
-      {"<", avm1::kLess2}, {">", avm1::kLess2}, {"<=", avm1::kLess2}, {">=", avm1::kLess2},
-      {"and", avm1::kAnd}, {"or", avm1::kOr}};
+      {"<", avm1::kLess2},  {">", avm1::kLess2},     {"<=", avm1::kLess2},   {">=", avm1::kLess2},
+      {"and", avm1::kAnd},  {"or", avm1::kOr}};
   out.Action(kOps.at(op));
   if (op == "!=" || op == "<=" || op == ">=") out.Not();
 }
@@ -231,25 +231,36 @@ class Compiler {
     if (key.kind != Token::kName) Throw("a text property was expected, not '" + Tokens::Describe(key) + "'");
     std::string k = platform::AsciiLowerCase(key.text);
     static const std::map<std::string, bool TextField::*> kFlags = {
-        {"bold", &TextField::bold},         {"italic", &TextField::italic},         {"border", &TextField::border},
-        {"multiline", &TextField::multiline}, {"wordwrap", &TextField::wordWrap}, {"input", &TextField::input},
-        {"password", &TextField::password}, {"selectable", &TextField::selectable}, {"html", &TextField::html}};
+        {"bold", &TextField::bold},           {"italic", &TextField::italic},         {"border", &TextField::border},
+        {"multiline", &TextField::multiline}, {"wordwrap", &TextField::wordWrap},     {"input", &TextField::input},
+        {"password", &TextField::password},   {"selectable", &TextField::selectable}, {"html", &TextField::html}};
     if (auto flag = kFlags.find(k); flag != kFlags.end()) {
       f.*(flag->second) = true;
       return;
     }
     if (!t.TakeOp("=")) Throw("unknown text property '" + key.text + "'");
-    if (k == "x") f.x = TakeInt(t, "x", -10000, 10000);
-    else if (k == "y") f.y = TakeInt(t, "y", -10000, 10000);
-    else if (k == "width" || k == "w") f.width = TakeInt(t, "the width", 1, 8191);
-    else if (k == "height" || k == "h") f.height = TakeInt(t, "the height", 1, 8191);
-    else if (k == "size") f.size = TakeInt(t, "the text size", 1, 1000);
-    else if (k == "var") f.variable = TakeNameOrString(t, "var");
-    else if (k == "text") f.text = TakeString(t, "text");
-    else if (k == "font") f.font = TakeNameOrString(t, "font");
-    else if (k == "color" || k == "colour") f.colour = TakeColour(t);
-    else if (k == "align") f.align = TakeAlign(t);
-    else Throw("unknown text property '" + key.text + "'");
+    if (k == "x")
+      f.x = TakeInt(t, "x", -10000, 10000);
+    else if (k == "y")
+      f.y = TakeInt(t, "y", -10000, 10000);
+    else if (k == "width" || k == "w")
+      f.width = TakeInt(t, "the width", 1, 8191);
+    else if (k == "height" || k == "h")
+      f.height = TakeInt(t, "the height", 1, 8191);
+    else if (k == "size")
+      f.size = TakeInt(t, "the text size", 1, 1000);
+    else if (k == "var")
+      f.variable = TakeNameOrString(t, "var");
+    else if (k == "text")
+      f.text = TakeString(t, "text");
+    else if (k == "font")
+      f.font = TakeNameOrString(t, "font");
+    else if (k == "color" || k == "colour")
+      f.colour = TakeColour(t);
+    else if (k == "align")
+      f.align = TakeAlign(t);
+    else
+      Throw("unknown text property '" + key.text + "'");
   }
 
   static std::string TakeString(Tokens& t, const std::string& key) {
@@ -275,7 +286,8 @@ class Compiler {
 
   static uint8_t TakeAlign(Tokens& t) {
     Token tok = t.Take();
-    static const std::map<std::string, uint8_t> kAlign = {{"left", 0}, {"right", 1}, {"center", 2}, {"centre", 2}, {"justify", 3}};
+    static const std::map<std::string, uint8_t> kAlign = {
+        {"left", 0}, {"right", 1}, {"center", 2}, {"centre", 2}, {"justify", 3}};
     auto it = kAlign.find(platform::AsciiLowerCase(tok.text));
     if (tok.kind != Token::kName || it == kAlign.end()) Throw("align= takes left, right, center or justify");
     return it->second;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <map>
-#include <set>
 #include <new>
+#include <set>
 #include <utility>
 
 namespace lf::swf::script {
@@ -14,7 +14,9 @@ namespace lf::swf::script {
 namespace {
 
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-bool IsNameChar(char c) { return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':'; }
+bool IsNameChar(char c) {
+  return IsNameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':';
+}
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 int HexDigit(char c) {
@@ -121,7 +123,8 @@ class Lexer {
       ++pos_;
       while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
     }
-    if (pos_ < s_.size() && IsNameStart(s_[pos_])) Throw("'" + std::string(s_.substr(start, pos_ - start + 1)) + "' is not a number");
+    if (pos_ < s_.size() && IsNameStart(s_[pos_]))
+      Throw("'" + std::string(s_.substr(start, pos_ - start + 1)) + "' is not a number");
     Token t;
     t.kind = Token::kNumber;
     t.text = std::string(s_.substr(start, pos_ - start));
@@ -200,7 +203,8 @@ class ExprParser {
   ExprPtr Or() { return Binary(&ExprParser::And, {{"or", "or"}, {"||", "or"}}); }
   ExprPtr And() { return Binary(&ExprParser::Compare, {{"and", "and"}, {"&&", "and"}}); }
   ExprPtr Compare() {
-    return Binary(&ExprParser::Concat, {{"==", "=="}, {"!=", "!="}, {"<=", "<="}, {">=", ">="}, {"<", "<"}, {">", ">"}});
+    return Binary(&ExprParser::Concat,
+                  {{"==", "=="}, {"!=", "!="}, {"<=", "<="}, {">=", ">="}, {"<", "<"}, {">", ">"}});
   }
   ExprPtr Concat() { return Binary(&ExprParser::Sum, {{"&", "&"}}); }
   ExprPtr Sum() { return Binary(&ExprParser::Product, {{"+", "+"}, {"-", "-"}}); }
@@ -208,8 +212,10 @@ class ExprParser {
 
   ExprPtr Unary() {
     std::string op;
-    if (t_.TakeOp("!") || t_.TakeWord("not")) op = "!";
-    else if (t_.TakeOp("-")) op = "-";
+    if (t_.TakeOp("!") || t_.TakeWord("not"))
+      op = "!";
+    else if (t_.TakeOp("-"))
+      op = "-";
     if (op.empty()) return Primary();
     if (++depth_ > kMaxNesting) Throw("the expression is nested too deeply");
     CountOperator();
@@ -223,15 +229,13 @@ class ExprParser {
     if (t_.AtEnd()) Throw("a value is missing at the end of the line");
     Token tok = t_.Take();
     switch (tok.kind) {
-      case Token::kString:
-        return MakeExpr(Expr::kString, tok.text);
+      case Token::kString: return MakeExpr(Expr::kString, tok.text);
       case Token::kNumber: {
         auto e = MakeExpr(Expr::kNumber, tok.text);
         e->number = tok.number;
         return e;
       }
-      case Token::kName:
-        return NameValue(tok.text);
+      case Token::kName: return NameValue(tok.text);
       case Token::kOp:
         if (tok.text == "(") {
           if (++depth_ > kMaxNesting) Throw("the expression is nested too deeply");
@@ -241,8 +245,7 @@ class ExprParser {
           return inner;
         }
         break;
-      case Token::kColour:
-        break;
+      case Token::kColour: break;
     }
     Throw("a value was expected, not '" + Tokens::Describe(tok) + "'");
   }

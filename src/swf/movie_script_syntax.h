@@ -76,7 +76,6 @@ inline ExprPtr MakeExpr(Expr::Kind kind, std::string text = {}) {
   return e;
 }
 
-
 inline constexpr int kMaxNesting = 64;
 
 // Parses an expression from the tokens' current place. Throws ScriptError.

@@ -80,8 +80,7 @@ uint16_t FrameRateFixed(double framesPerSecond) {
   return fixed >= 65535.0 ? 65535 : static_cast<uint16_t>(fixed);
 }
 
-std::vector<uint8_t> SerializeMovie(const MovieHeader& header, const std::vector<Tag>& tags,
-                                    Compression compression) {
+std::vector<uint8_t> SerializeMovie(const MovieHeader& header, const std::vector<Tag>& tags, Compression compression) {
   BitWriter w;
   w.WriteBytes(reinterpret_cast<const uint8_t*>("FWS"), 3);
   w.WriteU8(header.version);

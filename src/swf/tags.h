@@ -84,7 +84,7 @@ void AppendTag(std::vector<uint8_t>& out, const Tag& tag);
 struct MovieHeader {
   uint8_t version = 8;
   Rect frame;
-  int frameRectBits = 0;      // 0: smallest that fits
+  int frameRectBits = 0;        // 0: smallest that fits
   uint16_t frameRate = 0x0C00;  // 8.8 fixed point
   uint16_t frameCount = 1;
 };

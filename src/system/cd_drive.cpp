@@ -117,8 +117,8 @@ void MoveCdTray(std::string_view drive, bool open) {
       }
     }
   } else if (std::isalpha(static_cast<unsigned char>(drive[0]))) {
-    device = CdDeviceOfDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))),
-                             ReadMountInfo(), IsCdDevice);
+    device = CdDeviceOfDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))), ReadMountInfo(),
+                             IsCdDevice);
   }
   if (device.empty()) CannotOpen(kNoDevice);
   const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

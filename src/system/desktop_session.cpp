@@ -102,8 +102,10 @@ void GnomeWallpaper(const std::string& path) {
 void KdeWallpaper(const std::string& path) {
   // The path reaches the script only as a JSON string literal.
   const QString url = QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded);
-  const QString literal = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{url}).toJson(QJsonDocument::Compact));
-  const QString script = "var url = " + literal + "[0];"
+  const QString literal =
+      QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{url}).toJson(QJsonDocument::Compact));
+  const QString script = "var url = " + literal +
+                         "[0];"
                          "desktops().forEach(function (d) {"
                          " d.wallpaperPlugin = 'org.kde.image';"
                          " d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];"

@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -249,8 +249,8 @@ void ProcessesFamily::KillById(CommandContext& ctx) {
   if (pid <= 0 || pid == ::getpid()) return;
   auto own = children_.find(pid);
   // A copy of the descriptor: reaping our own child while we wait closes the original.
-  const int pidfd = own != children_.end() ? ::fcntl(own->second.child.pidfd, F_DUPFD_CLOEXEC, 0)
-                                           : platform::OpenPidfd(pid);
+  const int pidfd =
+      own != children_.end() ? ::fcntl(own->second.child.pidfd, F_DUPFD_CLOEXEC, 0) : platform::OpenPidfd(pid);
   if (pidfd < 0) return;
   windows_->Close(pid);
   if (platform::SignalPidfd(pidfd, SIGTERM)) {

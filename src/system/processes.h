@@ -18,7 +18,7 @@ class QSocketNotifier;
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::system {
 

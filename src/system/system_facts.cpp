@@ -74,7 +74,7 @@ std::string TimeFormatWithSeconds(std::string_view format) {
 std::string LocalTimeText() {
   tzset();
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   localtime_r(&now, &local);
   locale_t locale = newlocale(LC_TIME_MASK, "", nullptr);
   if (!locale) locale = newlocale(LC_TIME_MASK, "C", nullptr);

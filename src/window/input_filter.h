@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "services/services.h"
 #include "projector/window_settings.h"
+#include "services/services.h"
 
 namespace lf::services {
 class PlayerControl;
@@ -15,7 +15,7 @@ class PlayerControl;
 namespace lf::bridge {
 class BridgeHost;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::window {
 
@@ -36,9 +36,9 @@ struct InputEvent {
   };
   Kind kind = Kind::kMouseMove;
   MouseButton button = MouseButton::kNone;
-  services::Point cursor;           // screen position of the mouse
-  bool overPlayer = true;           // the event is for the movie (not a menu, not a dialog)
-  std::vector<std::string> paths;   // dropped files, full native paths
+  services::Point cursor;          // screen position of the mouse
+  bool overPlayer = true;          // the event is for the movie (not a menu, not a dialog)
+  std::vector<std::string> paths;  // dropped files, full native paths
 };
 
 class InputFilter {

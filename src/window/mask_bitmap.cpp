@@ -147,9 +147,8 @@ std::vector<services::Rect> MaskRegion(const MaskBitmap& mask) {
       runs.push_back({start, y, x - start, 1});
     }
     const bool same = runs.size() == open.size() &&
-                      std::equal(runs.begin(), runs.end(), open.begin(), [](const auto& a, const auto& b) {
-                        return a.left == b.left && a.width == b.width;
-                      });
+                      std::equal(runs.begin(), runs.end(), open.begin(),
+                                 [](const auto& a, const auto& b) { return a.left == b.left && a.width == b.width; });
     if (same) {
       for (auto& r : open) ++r.height;
     } else {

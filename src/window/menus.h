@@ -14,7 +14,7 @@ class PlayerControl;
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::window {
 

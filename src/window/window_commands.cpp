@@ -11,8 +11,8 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "platform/paths.h"
-#include "services/player_control.h"
 #include "projector/settings_record.h"
+#include "services/player_control.h"
 #include "window/input_filter.h"
 
 namespace lf::window {
@@ -99,9 +99,8 @@ void WindowCommands::RegisterCommands(bridge::CommandTable& table) {
   add("setwindowtitle", [&window](CommandContext& ctx) { window.SetCaption(ctx.Value(1)); });
   add("hidecaption", member(&WindowCommands::HideCaption));
   add("taskbarblink", [&window](CommandContext&) { window.Alert(); });
-  add("setwindowfocus", [&desktop](CommandContext& ctx) {
-    desktop.FocusWindow(static_cast<uint32_t>(ctx.LenientInt(1)));
-  });
+  add("setwindowfocus",
+      [&desktop](CommandContext& ctx) { desktop.FocusWindow(static_cast<uint32_t>(ctx.LenientInt(1))); });
 
   // Appearance.
   add("alpha", member(&WindowCommands::Alpha));

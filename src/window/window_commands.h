@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "services/services.h"
 #include "projector/window_settings.h"
+#include "services/services.h"
 #include "window/mask_bitmap.h"
 #include "window/window_lifecycle.h"
 
@@ -16,7 +16,7 @@ class PlayerControl;
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::window {
 

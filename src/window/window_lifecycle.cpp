@@ -5,8 +5,8 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "services/player_control.h"
 #include "projector/settings_record.h"
+#include "services/player_control.h"
 
 namespace lf::window {
 

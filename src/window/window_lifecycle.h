@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "services/services.h"
 #include "projector/window_settings.h"
+#include "services/services.h"
 
 namespace lf::services {
 class PlayerControl;
@@ -16,7 +16,7 @@ namespace lf::bridge {
 class CommandContext;
 class CommandTable;
 struct BridgeState;
-}
+}  // namespace lf::bridge
 
 namespace lf::window {
 

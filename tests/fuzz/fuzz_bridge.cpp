@@ -14,8 +14,8 @@
 #include "bridge/arguments.h"
 #include "bridge/bridge.h"
 #include "bridge/command_context.h"
-#include "bridge/command_table.h"
 #include "bridge/command_index.h"
+#include "bridge/command_table.h"
 #include "families/headless_bridge.h"
 #include "player/headless_player.h"
 
@@ -67,8 +67,8 @@ void CheckConversions(std::string_view text) {
 // lumenforge.shake is left out as well: it holds the program on purpose, up to seconds.
 bool SafeToRun(const std::string& command) {
   static const std::set<std::string> kUnsafeWords = [] {
-    static constexpr std::string_view kSafeFamilies[] = {
-        "Bridge", "Window lifecycle", "Input filter and menus", "Window and appearance", "Dialogs and prompts"};
+    static constexpr std::string_view kSafeFamilies[] = {"Bridge", "Window lifecycle", "Input filter and menus",
+                                                         "Window and appearance", "Dialogs and prompts"};
     std::set<std::string> unsafe = {"shake"};
     for (const CommandFamily& family : CommandIndex()) {
       if (std::find(std::begin(kSafeFamilies), std::end(kSafeFamilies), family.name) != std::end(kSafeFamilies))

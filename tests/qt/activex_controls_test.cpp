@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "event_pump.h"
 #include "activex/container_file.h"
 #include "activex/qt_controls.h"
+#include "event_pump.h"
 #include "services/qt_embedded_views.h"
 
 namespace {
 
-using lf::qttest::PumpUntil;
 using lf::activex::Value;
+using lf::qttest::PumpUntil;
 
 // A one-page 200x200 PDF with a black square in its middle, cross-reference table and all.
 std::string SquarePdf() {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "event_pump.h"
 #include "browser/qt_web_browser.h"
+#include "event_pump.h"
 #include "families/headless_bridge.h"
 #include "services/qt_embedded_views.h"
 

@@ -61,8 +61,8 @@ TEST(QtDialogs, FileDialogTakesEverySettingAndTheDefaultExtension) {
   request.kind = "file";
   request.caption = "Choose";
   request.buttons = {"ok", "cancel"};
-  request.files = {folder.path().toStdString(), {{"Images", {"*.jpg", "*.png"}}, {"All", {"*.*"}}}, "txt", "Pick",
-                   "Kinds:"};
+  request.files = {
+      folder.path().toStdString(), {{"Images", {"*.jpg", "*.png"}}, {"All", {"*.*"}}}, "txt", "Pick", "Kinds:"};
   QFileDialog* seen = nullptr;
   QStringList filters;
   QString accept, fileType, directory;

@@ -102,14 +102,16 @@ TEST_F(LocalServerTest, RefusesWhatLiesOutsideItsFoldersAndAnythingButRegularFil
     QString path;
     int status;
   };
-  for (const Case& c : {Case{"index.html", 200}, Case{"base/page.txt", 200}, Case{"base//etc/passwd", 403},
-                        Case{"ruffle//etc/hostname", 403}, Case{"base/.hidden", 403}, Case{"base/../served/page.txt", 403},
-                        Case{"base/zero", 403}, Case{"base/fifo", 403}, Case{"base/none", 404}}) {
+  for (const Case& c :
+       {Case{"index.html", 200}, Case{"base/page.txt", 200}, Case{"base//etc/passwd", 403},
+        Case{"ruffle//etc/hostname", 403}, Case{"base/.hidden", 403}, Case{"base/../served/page.txt", 403},
+        Case{"base/zero", 403}, Case{"base/fifo", 403}, Case{"base/none", 404}}) {
     const QList<Response> answers = Exchange(port_, Get(c.path));
     ASSERT_EQ(answers.size(), 1) << c.path.toStdString();
     EXPECT_EQ(answers[0].status, c.status) << c.path.toStdString();
   }
-  const QList<Response> wrongToken = Exchange(port_, "GET /ffffffffffffffffffffffffffffffff/index.html HTTP/1.1\r\n\r\n");
+  const QList<Response> wrongToken =
+      Exchange(port_, "GET /ffffffffffffffffffffffffffffffff/index.html HTTP/1.1\r\n\r\n");
   ASSERT_EQ(wrongToken.size(), 1);
   EXPECT_EQ(wrongToken[0].status, 404);
 }

@@ -2,9 +2,9 @@
 // folders of its own, so that stored browser data never leaks between runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QTemporaryDir>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
   QTemporaryDir home;

@@ -41,8 +41,10 @@ class QtMedia : public ::testing::Test {
 
 TEST_F(QtMedia, VideoPlaysPausesSeeksAndCloses) {
   const std::string video = Path("clip.avi");
-  ASSERT_TRUE(Make("videotestsrc num-buffers=90 ! video/x-raw,width=160,height=120,framerate=30/1 ! jpegenc ! "
-                   "avimux ! filesink location=" + video));
+  ASSERT_TRUE(
+      Make("videotestsrc num-buffers=90 ! video/x-raw,width=160,height=120,framerate=30/1 ! jpegenc ! "
+           "avimux ! filesink location=" +
+           video));
   ASSERT_TRUE(backend_->Installed());
   const auto view = views_.CreateView("video", "mp", {10, 20, 200, 150});
   auto player = backend_->Create(view, std::nullopt);
@@ -77,8 +79,8 @@ TEST_F(QtMedia, VideoPlaysPausesSeeksAndCloses) {
 
 TEST_F(QtMedia, SoundOnlyAdvances) {
   const std::string sound = Path("tone.wav");
-  ASSERT_TRUE(Make("audiotestsrc num-buffers=130 ! audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location=" +
-                   sound));
+  ASSERT_TRUE(
+      Make("audiotestsrc num-buffers=130 ! audio/x-raw,rate=44100,channels=1 ! wavenc ! filesink location=" + sound));
   const auto picture = views_.CreateView("video", "rm", {0, 0, 100, 100});
   const auto panel = views_.CreateView("panel", "rm", {0, 0, 320, 40});
   auto player = backend_->Create(picture, panel);

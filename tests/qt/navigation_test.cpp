@@ -27,8 +27,8 @@ std::vector<uint8_t> LeavingMovie() {
   lf::swf::MovieHeader header;
   header.version = 8;
   header.frame = {0, 2000, 0, 2000};
-  return lf::swf::SerializeMovie(header, {{lf::swf::kTagDoAction, a.Finish().bytes, false},
-                                          {lf::swf::kTagShowFrame, {}, false}});
+  return lf::swf::SerializeMovie(
+      header, {{lf::swf::kTagDoAction, a.Finish().bytes, false}, {lf::swf::kTagShowFrame, {}, false}});
 }
 
 bool WaitUntil(const std::function<bool()>& done, int ms) {

@@ -8,8 +8,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include "services/player_control.h"
 #include "player/qt_page_channel.h"
+#include "services/player_control.h"
 
 namespace {
 

@@ -54,7 +54,8 @@ TEST(PlayerLog, AnOldLoopingMovieLoadsTheHelperOnce) {
         std::string("version ") + version + "\nrate 30\nframe\nset a = 1\nframe\nset b = 2\ntrace \"round\"\n";
     // Five rounds of the timeline after the helper came: time enough for a second load to show.
     const Lines lines = PlayAndLog(script.c_str(), [](const Lines& l) {
-      const auto ready = std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.find("helper ready") != s.npos; });
+      const auto ready =
+          std::find_if(l.begin(), l.end(), [](const std::string& s) { return s.find("helper ready") != s.npos; });
       return ready != l.end() && std::count(ready, l.end(), "round") >= 5;
     });
     EXPECT_EQ(CountContaining(lines, "helper ready"), 1u) << "version " << version;
@@ -62,15 +63,15 @@ TEST(PlayerLog, AnOldLoopingMovieLoadsTheHelperOnce) {
 }
 
 TEST(PlayerLog, NoLineShowsTheServerToken) {
-  const Lines lines = PlayAndLog(R"(
+  const Lines lines =
+      PlayAndLog(R"(
 frame
 trace "started"
 stop
 )",
-                                 [](const Lines& l) {
-                                   return std::count(l.begin(), l.end(), "started") == 1 &&
-                                          CountContaining(l, "/<token>/") >= 1;
-                                 });
+                 [](const Lines& l) {
+                   return std::count(l.begin(), l.end(), "started") == 1 && CountContaining(l, "/<token>/") >= 1;
+                 });
   EXPECT_GE(CountContaining(lines, "/<token>/"), 1u) << "the movie's address is logged with its token hidden";
   static const QRegularExpression token("[0-9a-f]{32}");
   for (const std::string& line : lines) EXPECT_FALSE(token.match(QString::fromStdString(line)).hasMatch()) << line;

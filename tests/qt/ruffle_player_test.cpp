@@ -2,6 +2,7 @@
 // a movie played by Ruffle in a web view. Runs under Xvfb.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
-#include <unistd.h>
 #include <functional>
 #include <memory>
 

@@ -34,8 +34,8 @@ std::vector<uint8_t> CountingMovie() {
   a.PushString("count").GetMember().Action(lf::swf::avm1::kStringAdd).Trace().Stop();
   lf::swf::MovieHeader header;
   header.frame = {0, 2000, 0, 2000};
-  return lf::swf::SerializeMovie(header, {{lf::swf::kTagDoAction, a.Finish().bytes, false},
-                                          {lf::swf::kTagShowFrame, {}, false}});
+  return lf::swf::SerializeMovie(
+      header, {{lf::swf::kTagDoAction, a.Finish().bytes, false}, {lf::swf::kTagShowFrame, {}, false}});
 }
 
 // Plays the movie in a fresh player and returns what it traced about the count.

@@ -12,7 +12,8 @@ namespace {
 
 // The colour of pixel (x, y) as 0x00RRGGBB.
 uint32_t RgbAt(const services::ScreenCapture& capture, int x, int y) {
-  const uint8_t* p = &capture.bgra[4 * (static_cast<size_t>(y) * static_cast<size_t>(capture.width) + static_cast<size_t>(x))];
+  const uint8_t* p =
+      &capture.bgra[4 * (static_cast<size_t>(y) * static_cast<size_t>(capture.width) + static_cast<size_t>(x))];
   return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 

@@ -1,13 +1,13 @@
 #include "lumenforge/bridge_console.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "bridge/command_table.h"
 #include "lumenforge/console_events.h"
@@ -163,18 +163,16 @@ window::MouseButton ButtonNamed(const QString& name) {
 
 // --- the console ----------------------------------------------------------------------
 
-Console::Console(ConsoleOptions options)
-    : options_(std::move(options)), host_(options_.commandLine) {
+Console::Console(ConsoleOptions options) : options_(std::move(options)), host_(options_.commandLine) {
   wiring_ = std::make_unique<families::BridgeWiring>(player_, host_, services_, [this] { return ReadRecord(); });
   wiring_->Bridge().State().trapErrors = options_.trapErrors;
   // The console never powers the machine off or changes the desktop: it says what would happen.
-  wiring_->Families().System().SetSession(std::make_unique<system::ReportingSession>(
-      [](const std::string& event, const std::string& value) {
+  wiring_->Families().System().SetSession(
+      std::make_unique<system::ReportingSession>([](const std::string& event, const std::string& value) {
         Emit(EventLine(event.c_str()).Add(event == "power" ? "action" : "path", value));
       }));
   // Nor does it open addresses with the desktop's programs.
-  wiring_->Families().Http().SetUrlOpener(
-      [](const std::string& url) { Emit(EventLine("openurl").Add("url", url)); });
+  wiring_->Families().Http().SetUrlOpener([](const std::string& url) { Emit(EventLine("openurl").Add("url", url)); });
   wiring_->Families().ActiveX().SetDocumentOpener(
       [](const std::string& path) { Emit(EventLine("opendocument").Add("path", path)); });
   player_.SetObserver([this](const player::PlayerEvent& e) {
@@ -311,8 +309,9 @@ void Console::Dispatch(const QJsonObject& request) {
   if (request.contains("get")) {
     const std::string name = request.value("get").toString().toStdString();
     const auto value = player_.Lookup(name);
-    Emit(EventLine("value").Add("name", name).Add("value", value ? QJsonValue(MovieText(*value))
-                                                                 : QJsonValue(QJsonValue::Null)));
+    Emit(EventLine("value")
+             .Add("name", name)
+             .Add("value", value ? QJsonValue(MovieText(*value)) : QJsonValue(QJsonValue::Null)));
   }
   if (request.contains("window")) {
     EventLine line("window");
@@ -330,14 +329,14 @@ void Console::Define(const QString& name, const QJsonValue& value) {
 
 void Console::Input(const QJsonObject& input) {
   using Kind = window::InputEvent::Kind;
-  static const std::pair<const char*, Kind> kKinds[] = {
-      {"escape", Kind::kEscapeDown}, {"char", Kind::kCharacter}, {"move", Kind::kMouseMove},
-      {"down", Kind::kButtonDown},   {"up", Kind::kButtonUp},    {"focuslost", Kind::kFocusLost},
-      {"drop", Kind::kDrop}};
+  static const std::pair<const char*, Kind> kKinds[] = {{"escape", Kind::kEscapeDown}, {"char", Kind::kCharacter},
+                                                        {"move", Kind::kMouseMove},    {"down", Kind::kButtonDown},
+                                                        {"up", Kind::kButtonUp},       {"focuslost", Kind::kFocusLost},
+                                                        {"drop", Kind::kDrop}};
   window::InputEvent event;
   const QString kind = input.value("kind").toString();
-  const auto* found = std::find_if(std::begin(kKinds), std::end(kKinds),
-                                   [&](const auto& k) { return kind == QLatin1String(k.first); });
+  const auto* found =
+      std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == QLatin1String(k.first); });
   if (found == std::end(kKinds)) {
     Emit(EventLine("error").Add("text", "bad request: unknown input kind \"" + kind.toStdString() + "\""));
     return;
@@ -378,7 +377,8 @@ void Console::Click(const QJsonObject& click) {
     return window_.ClickBalloon();
   }
   if (index < 0) {
-    Emit(EventLine("error").Add("text", "bad request: no menu item \"" + item + "\" in \"" + menu.toStdString() + "\""));
+    Emit(
+        EventLine("error").Add("text", "bad request: no menu item \"" + item + "\" in \"" + menu.toStdString() + "\""));
     return;
   }
   window_.ClickMenuItem(kind, header, index);

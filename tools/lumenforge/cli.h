@@ -15,7 +15,7 @@ enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 struct ParsedArgs {
   std::vector<std::string> positional;
   std::map<std::string, std::vector<std::string>> options;  // key without dashes
-  std::vector<std::string> flags;                          // options without a value
+  std::vector<std::string> flags;                           // options without a value
   std::string error;                                        // non-empty: usage error
 
   bool Has(const std::string& name) const;

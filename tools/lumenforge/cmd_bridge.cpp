@@ -9,9 +9,9 @@
 
 #include "bridge/command_index.h"
 #include "families/headless_bridge.h"
-#include "platform/own_executable.h"
 #include "lumenforge/bridge_console.h"
 #include "lumenforge/cli.h"
+#include "platform/own_executable.h"
 
 namespace lf::cli {
 

@@ -18,8 +18,8 @@
 #include "families/headless_bridge.h"
 #include "lumenforge/cli.h"
 #include "lumenforge/console_events.h"
-#include "projector/resources.h"
 #include "projector/movie_check.h"
+#include "projector/resources.h"
 
 namespace lf::cli {
 
@@ -245,7 +245,8 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
     for (const auto& name : check.computedNames) std::cout << "  " << Printable(name) << "<computed>\n";
   }
   if (!check.otherCommands.empty()) {
-    std::cout << "\n" << paint("Other fscommands (not lumenforge commands: the player ignores them)", kBold) << "\n  "
+    std::cout << "\n"
+              << paint("Other fscommands (not lumenforge commands: the player ignores them)", kBold) << "\n  "
               << Joined(check.otherCommands, 20) << "\n";
   }
   if (!check.findings.empty()) {
@@ -257,8 +258,9 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
                 << std::string(kindWidth + 4, ' ') << paint("-> " + f.here, kDim) << "\n";
     }
   }
-  std::cout << "\n" << check.words.size() << " command words: " << paint(std::to_string(built) + " built", kGreen)
-            << ", " << paint(std::to_string(missing) + " not built yet", missing ? kYellow : kDim) << ", "
+  std::cout << "\n"
+            << check.words.size() << " command words: " << paint(std::to_string(built) + " built", kGreen) << ", "
+            << paint(std::to_string(missing) + " not built yet", missing ? kYellow : kDim) << ", "
             << paint(std::to_string(unknown) + " unknown", unknown ? kRed : kDim) << "\n";
 }
 

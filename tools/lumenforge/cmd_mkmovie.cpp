@@ -125,8 +125,7 @@ int RunMkmovie(const std::vector<std::string>& args) {
         return Fail("mkmovie", "--image takes no description and no --compress (see --help)", kUsage);
       return BuildImage(*image, *output);
     }
-    if (parsed.positional.size() != 1)
-      return Fail("mkmovie", "give one description file (see --help)", kUsage);
+    if (parsed.positional.size() != 1) return Fail("mkmovie", "give one description file (see --help)", kUsage);
     return BuildDescription(parsed.positional[0], *output, parsed.Has("compress"));
   } catch (const std::exception& e) {
     return Fail("mkmovie", e.what());

@@ -108,11 +108,15 @@ const std::vector<Choice>& Choices() {
         {"BT4", {"tool"}},
         {"BT5", {"sizeable-tool"}},
         {"BT6", {"none"}}}},
-      {"size", projector::kLineSize, {{"MAX", {"maximised", "maximized"}}, {"MIN", {"hidden"}}, {"FLA", {"movie"}}, {"CUS", {"custom"}}}},
+      {"size",
+       projector::kLineSize,
+       {{"MAX", {"maximised", "maximized"}}, {"MIN", {"hidden"}}, {"FLA", {"movie"}}, {"CUS", {"custom"}}}},
       {"position", projector::kLinePosition, {{"CEN", {"centre", "center"}}, {"CUS", {"custom"}}}},
       {"quality", projector::kLineQuality, {{"HI", {"high"}}, {"LO", {"low"}}}},
       {"left-click", projector::kLineLeftClick, {{"LC1", {"drag"}}, {"LC2", {"normal"}}, {"ALLOFF", {"off"}}}},
-      {"right-click", projector::kLineRightClick, {{"RC1", {"drag"}}, {"RC2", {"player-menu"}}, {"RC3", {"movie-menu"}}}},
+      {"right-click",
+       projector::kLineRightClick,
+       {{"RC1", {"drag"}}, {"RC2", {"player-menu"}}, {"RC3", {"movie-menu"}}}},
       {"close", projector::kLineClose, {{"ESC", {"escape"}}, {"NOKE", {"no-escape"}}, {"AF4", {"exit-only"}}}},
   };
   return table;
@@ -152,8 +156,8 @@ const std::vector<Number>& Numbers() {
 }
 
 std::vector<std::string> ValueOptions() {
-  std::vector<std::string> names = {"output", "stub", "settings", "set-line", "resource", "runtime-dir",
-                                    "caption", "base", "panel-colour", "bgcolor"};
+  std::vector<std::string> names = {"output",      "stub",    "settings", "set-line",     "resource",
+                                    "runtime-dir", "caption", "base",     "panel-colour", "bgcolor"};
   for (const auto& c : Choices()) names.push_back(c.option);
   for (const auto& n : Numbers()) names.push_back(n.option);
   return names;
@@ -289,7 +293,8 @@ bool Packer::CollectRawLines(std::string& error) {
     auto eq = entry.find('=');
     auto index = projector::ParseSettingsInteger(entry.substr(0, eq == std::string::npos ? entry.size() : eq));
     if (eq == std::string::npos || !index || *index < 0 || *index >= static_cast<int>(projector::kSettingsLineCount)) {
-      error = "--set-line \"" + entry + "\" is not N=TEXT with N from 0 to " + std::to_string(projector::kSettingsLineCount - 1);
+      error = "--set-line \"" + entry + "\" is not N=TEXT with N from 0 to " +
+              std::to_string(projector::kSettingsLineCount - 1);
       return false;
     }
     std::string value = entry.substr(eq + 1);
@@ -356,9 +361,8 @@ bool Packer::BuildSettings(std::string& record, std::string& error) {
   if (!changes.empty()) {
     size_t highest = changes.rbegin()->first;
     if (highest >= lines.size()) {
-      Warn("the settings record has " + std::to_string(lines.size()) + " lines; lines " +
-           std::to_string(lines.size()) + " to " + std::to_string(highest) +
-           " are taken from the record of a new project");
+      Warn("the settings record has " + std::to_string(lines.size()) + " lines; lines " + std::to_string(lines.size()) +
+           " to " + std::to_string(highest) + " are taken from the record of a new project");
       for (size_t i = lines.size(); i <= highest; ++i) lines.push_back(projector::DefaultSettingsRecord()[i]);
     }
     for (const auto& [line, value] : changes) lines[line] = value;
@@ -393,7 +397,9 @@ bool Packer::LoadStub(std::string& stub, std::string& error) {
     if (!args_.Has("stub")) error += " (the default player stub; give --stub FILE)";
     return false;
   }
-  if (stub.compare(0, 4, "\x7F" "ELF") != 0) {
+  if (stub.compare(0, 4,
+                   "\x7F"
+                   "ELF") != 0) {
     error = path + " is not an ELF executable";
     return false;
   }
@@ -422,14 +428,15 @@ fs::path DefaultRuntimeFolder() {
 bool Packer::LoadRuntime(std::string& bundle, std::string& error) {
   fs::path dir = args_.Has("runtime-dir") ? fs::path(*args_.Value("runtime-dir")) : DefaultRuntimeFolder();
   if (dir.empty()) {
-    error = "no player runtime found next to lumenforge or in ./node_modules/@ruffle-rs/ruffle; "
-            "give --embed-runtime=DIR";
+    error =
+        "no player runtime found next to lumenforge or in ./node_modules/@ruffle-rs/ruffle; "
+        "give --embed-runtime=DIR";
     return false;
   }
   projector::BundleStats stats;
   if (!projector::BuildRuntimeBundle(dir, bundle, error, &stats)) return false;
-  Progress("runtime: " + dir.string() + " (" + std::to_string(stats.files) + " files, " +
-           std::to_string(stats.bytes) + " bytes, stored in " + std::to_string(stats.bundleBytes) + ")");
+  Progress("runtime: " + dir.string() + " (" + std::to_string(stats.files) + " files, " + std::to_string(stats.bytes) +
+           " bytes, stored in " + std::to_string(stats.bundleBytes) + ")");
   return true;
 }
 

@@ -35,8 +35,8 @@ Existing files are replaced.
 std::string SafeFileName(const std::string& name) {
   std::string safe;
   for (char c : name) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                 c == '_' || c == '-';
+    bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     safe.push_back(plain ? c : '_');
   }
   if (safe.empty() || safe[0] == '.') safe[0] = '_';
@@ -57,8 +57,7 @@ std::vector<std::string> UniqueFileNames(const std::vector<ResourceEntry>& entri
   return names;
 }
 
-bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const std::string& path,
-                std::string& error) {
+bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const std::string& path, std::string& error) {
   lf::projector::ResourceData data = reader.ReadEntry(entry);
   if (!data.ok()) {
     error = data.error;

@@ -1,8 +1,8 @@
 #include "lumenforge/console_events.h"
 
 #include <QJsonArray>
-#include <QLocale>
 #include <QJsonObject>
+#include <QLocale>
 #include <cstdio>
 
 namespace lf::cli {
@@ -186,9 +186,9 @@ void FlushEvents() {
 
 const std::vector<std::string>& AllWindowFields() {
   static const std::vector<std::string> kFields = {
-      "left",    "top",     "width",   "height",     "visible", "minimized",   "maximized", "closed",
-      "caption", "opacity", "topmost", "statusbars", "menubar", "contextmenu", "tray",  "captionbar",
-      "colorkey", "shape",   "ownsize", "alerts",     "minimizetotray", "balloon", "views"};
+      "left",     "top",     "width",   "height",     "visible",        "minimized",   "maximized", "closed",
+      "caption",  "opacity", "topmost", "statusbars", "menubar",        "contextmenu", "tray",      "captionbar",
+      "colorkey", "shape",   "ownsize", "alerts",     "minimizetotray", "balloon",     "views"};
   return kFields;
 }
 

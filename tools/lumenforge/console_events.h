@@ -3,8 +3,8 @@
 // "event" member first, so that a reader sees what a line is at once). Values are encoded with
 // Qt's JSON classes.
 #include <QJsonValue>
-#include <QStringDecoder>
 #include <QString>
+#include <QStringDecoder>
 #include <string>
 #include <utility>
 #include <vector>

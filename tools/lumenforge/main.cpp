@@ -29,7 +29,8 @@ constexpr Subcommand kSubcommands[] = {
 void PrintUsage(std::ostream& out) {
   out << lf::ProductBanner() << ": the authoring and developer tool\n\n"
       << "usage: lumenforge <command> [arguments] [options]\n\ncommands:\n";
-  for (const auto& s : kSubcommands) out << "  " << s.name << std::string(12 - std::strlen(s.name), ' ') << s.summary << "\n";
+  for (const auto& s : kSubcommands)
+    out << "  " << s.name << std::string(12 - std::strlen(s.name), ' ') << s.summary << "\n";
   out << "\n'lumenforge <command> --help' describes a command.\n";
 }
 

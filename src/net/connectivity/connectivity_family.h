@@ -7,7 +7,7 @@
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::net::connectivity {
 

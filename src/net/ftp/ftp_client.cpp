@@ -14,7 +14,8 @@ Endpoint ParseEndpoint(const std::string& text) {
   if (bracketed) {
     const size_t close = text.find(']');
     endpoint.host = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    colon = close != std::string::npos && close + 1 < text.size() && text[close + 1] == ':' ? close + 1 : std::string::npos;
+    colon =
+        close != std::string::npos && close + 1 < text.size() && text[close + 1] == ':' ? close + 1 : std::string::npos;
   } else if (colon != std::string::npos && text.find(':') != colon) {
     colon = std::string::npos;  // a bare IPv6 address
   }

@@ -39,7 +39,8 @@ void Expect(const FtpReply& reply) {
 PassiveTarget ParsePassiveReply(const FtpReply& reply) {
   std::smatch match;
   const std::string text = reply.FirstLine();
-  if (reply.code != 227 || !std::regex_search(text, match, std::regex(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"))) {
+  if (reply.code != 227 ||
+      !std::regex_search(text, match, std::regex(R"((\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}),(\d{1,3}))"))) {
     throw FtpError(text.empty() ? "The server refused passive mode." : text, reply.code ? reply.code : 500);
   }
   int parts[6];
@@ -55,8 +56,8 @@ PassiveTarget ParsePassiveReply(const FtpReply& reply) {
 }
 
 DataConnection::DataConnection(ControlChannel& control, bool passive) : control_(control) {
-  const bool v4 = control.PeerAddress().protocol() == QAbstractSocket::IPv4Protocol ||
-                  control.PeerAddress().toIPv4Address() != 0;
+  const bool v4 =
+      control.PeerAddress().protocol() == QAbstractSocket::IPv4Protocol || control.PeerAddress().toIPv4Address() != 0;
   if (passive) {
     const int port = PassivePort(control.Command(v4 ? "PASV" : "EPSV"));
     if (port <= 0 || port > 65535) throw FtpError("The server named no usable data port.", kData);
@@ -101,9 +102,12 @@ void DataConnection::Open() {
     return;
   }
   QTcpSocket* socket = socket_.get();
-  control_.WaitFor([socket] { return socket->state() != QAbstractSocket::ConnectingState &&
-                                     socket->state() != QAbstractSocket::HostLookupState; },
-                   "Cannot open the data connection.", kData);
+  control_.WaitFor(
+      [socket] {
+        return socket->state() != QAbstractSocket::ConnectingState &&
+               socket->state() != QAbstractSocket::HostLookupState;
+      },
+      "Cannot open the data connection.", kData);
   // A short transfer (an empty listing) may be over before we look: connected, sent, closed.
   const bool alreadyDone = socket->error() == QAbstractSocket::RemoteHostClosedError || socket->bytesAvailable() > 0;
   if (socket->state() != QAbstractSocket::ConnectedState && !alreadyDone) {

@@ -16,15 +16,13 @@ std::string HostAndPort(const LoginPlan& plan) {
 FtpReply ReachTarget(const LoginPlan& plan, const CommandFn& command) {
   const std::string user = plan.user.empty() ? std::string("anonymous") : plan.user;
   switch (plan.proxy) {
-    case ProxyType::kNone:
-      return command("USER " + user);
+    case ProxyType::kNone: return command("USER " + user);
     case ProxyType::kHost: {
       const FtpReply reply = command("HOST " + plan.host);
       if (!Is(reply, 3)) Refused(reply);
       return command("USER " + user);
     }
-    case ProxyType::kHostUser:
-      return command("USER " + HostAndPort(plan) + "!" + user);
+    case ProxyType::kHostUser: return command("USER " + HostAndPort(plan) + "!" + user);
     case ProxyType::kOpen: {
       const FtpReply reply = command("OPEN " + plan.host);
       if (!Is(reply, 2)) Refused(reply);
@@ -38,8 +36,7 @@ FtpReply ReachTarget(const LoginPlan& plan, const CommandFn& command) {
       if (!Is(reply, 2)) Refused(reply);
       return command("USER " + user);
     }
-    case ProxyType::kUserSite:
-      return command("USER " + user + "@" + HostAndPort(plan));
+    case ProxyType::kUserSite: return command("USER " + user + "@" + HostAndPort(plan));
   }
   return command("USER " + user);
 }

@@ -128,7 +128,10 @@ void FtpSessionsFamily::RegisterSetup(bridge::CommandTable& table) {
     void (*apply)(FtpSession&, bool);
   };
   static const Switch kSwitches[] = {
-      {"ftp_async", [](FtpSession& s, bool on) { if (!s.Busy()) s.SetAsynchronous(on); }},
+      {"ftp_async",
+       [](FtpSession& s, bool on) {
+         if (!s.Busy()) s.SetAsynchronous(on);
+       }},
       {"ftp_passive", [](FtpSession& s, bool on) { s.Settings().passive = on; }},
       {"ftp_noop", [](FtpSession& s, bool on) { s.SetKeepAlive(on ? 30 : 0); }},
   };
@@ -189,9 +192,11 @@ void FtpSessionsFamily::RegisterStatus(bridge::CommandTable& table) {
     std::string (*read)(const FtpSession&, const SessionState&);
   };
   static const Status kStatus[] = {
-      {"ftp_isconnected", [](const FtpSession&, const SessionState& s) { return std::string(s.connected ? "true" : "false"); }},
+      {"ftp_isconnected",
+       [](const FtpSession&, const SessionState& s) { return std::string(s.connected ? "true" : "false"); }},
       {"ftp_isbusy", [](const FtpSession& f, const SessionState&) { return std::string(f.Busy() ? "true" : "false"); }},
-      {"ftp_success", [](const FtpSession&, const SessionState& s) { return std::string(s.success ? "true" : "false"); }},
+      {"ftp_success",
+       [](const FtpSession&, const SessionState& s) { return std::string(s.success ? "true" : "false"); }},
       {"ftp_supportsresume",
        [](const FtpSession&, const SessionState& s) { return std::string(s.supportsResume ? "true" : "false"); }},
       {"ftp_lastreply", [](const FtpSession&, const SessionState& s) { return s.lastReply; }},
@@ -240,10 +245,8 @@ void FtpSessionsFamily::RegisterListings(bridge::CommandTable& table) {
     std::string ListingEntry::*field;
   };
   static const Lookup kLookups[] = {
-      {"ftp_getfilesize", false, &ListingEntry::size},
-      {"ftp_getfiledatetime", false, &ListingEntry::date},
-      {"ftp_getfileattribs", false, &ListingEntry::attributes},
-      {"ftp_getdirdatetime", true, &ListingEntry::date},
+      {"ftp_getfilesize", false, &ListingEntry::size},          {"ftp_getfiledatetime", false, &ListingEntry::date},
+      {"ftp_getfileattribs", false, &ListingEntry::attributes}, {"ftp_getdirdatetime", true, &ListingEntry::date},
       {"ftp_getdirattribs", true, &ListingEntry::attributes},
   };
   for (const Lookup& lookup : kLookups) {
@@ -330,7 +333,8 @@ void FtpSessionsFamily::RegisterOperations(bridge::CommandTable& table) {
 void FtpSessionsFamily::RegisterMultiItem(bridge::CommandTable& table) {
   const auto family = bridge::kFtpConnectionsFamily;
   // Runs `start` for each item, waiting for each; an abort ends the remaining items.
-  auto each = [](CommandContext& ctx, const SessionPtr& session, size_t count, const std::function<bool(size_t)>& start) {
+  auto each = [](CommandContext& ctx, const SessionPtr& session, size_t count,
+                 const std::function<bool(size_t)>& start) {
     const int aborts = session->Aborts();
     for (size_t i = 0; i < count && session->Aborts() == aborts && !session->Closed(); ++i) {
       if (start(i)) Wait(ctx, session);
@@ -367,9 +371,12 @@ void FtpSessionsFamily::RegisterMultiItem(bridge::CommandTable& table) {
     bool localFirst, localSecond;
   };
   const TwoLists kTwoLists[] = {
-      {"ftp_mrenamefile", [](FtpSession& s, const std::string& a, const std::string& b) { return s.Rename(a, b); }, false, false},
-      {"ftp_mgetfile", [](FtpSession& s, const std::string& a, const std::string& b) { return s.Get(a, b); }, false, true},
-      {"ftp_msendfile", [](FtpSession& s, const std::string& a, const std::string& b) { return s.Put(a, b); }, true, false},
+      {"ftp_mrenamefile", [](FtpSession& s, const std::string& a, const std::string& b) { return s.Rename(a, b); },
+       false, false},
+      {"ftp_mgetfile", [](FtpSession& s, const std::string& a, const std::string& b) { return s.Get(a, b); }, false,
+       true},
+      {"ftp_msendfile", [](FtpSession& s, const std::string& a, const std::string& b) { return s.Put(a, b); }, true,
+       false},
   };
   for (const TwoLists& command : kTwoLists) {
     table.Register(family, command.word, [this, command, each](CommandContext& ctx) {

@@ -17,13 +17,13 @@ struct TypeKeyword {
 
 // In the order of the server type values; 1 and 19 have no keyword.
 constexpr TypeKeyword kServerTypes[] = {
-    {"AutoDetect", 0, Style::kAuto},   {"UNIX", 2, Style::kUnix},       {"ULTRIX", 3, Style::kUnix},
-    {"Clix", 4, Style::kUnix},         {"Chameleon", 5, Style::kDos},   {"NCSA", 6, Style::kDos},
-    {"QVT", 7, Style::kDos},           {"ftpstBSD", 8, Style::kUnix},   {"ftpstSunOS", 9, Style::kUnix},
-    {"VmsMultinet", 10, Style::kVms},  {"VmsUcx", 11, Style::kVms},     {"MVS", 12, Style::kMvs},
-    {"VM", 13, Style::kVm},            {"VMVPS", 14, Style::kVm},       {"MSFTP", 15, Style::kDos},
-    {"NetTerm", 16, Style::kDos},      {"ServU", 17, Style::kUnix},     {"WFTPD", 18, Style::kUnix},
-    {"Netware", 20, Style::kNetware},  {"NetPresenz", 21, Style::kUnix},
+    {"AutoDetect", 0, Style::kAuto},  {"UNIX", 2, Style::kUnix},        {"ULTRIX", 3, Style::kUnix},
+    {"Clix", 4, Style::kUnix},        {"Chameleon", 5, Style::kDos},    {"NCSA", 6, Style::kDos},
+    {"QVT", 7, Style::kDos},          {"ftpstBSD", 8, Style::kUnix},    {"ftpstSunOS", 9, Style::kUnix},
+    {"VmsMultinet", 10, Style::kVms}, {"VmsUcx", 11, Style::kVms},      {"MVS", 12, Style::kMvs},
+    {"VM", 13, Style::kVm},           {"VMVPS", 14, Style::kVm},        {"MSFTP", 15, Style::kDos},
+    {"NetTerm", 16, Style::kDos},     {"ServU", 17, Style::kUnix},      {"WFTPD", 18, Style::kUnix},
+    {"Netware", 20, Style::kNetware}, {"NetPresenz", 21, Style::kUnix},
 };
 
 Style StyleOf(int serverType) {
@@ -99,7 +99,8 @@ std::optional<ListingEntry> ParseUnix(std::string_view line) {
 std::optional<ListingEntry> ParseDos(std::string_view line) {
   std::string_view rest;
   const std::vector<std::string_view> words = Words(line, 3, &rest);
-  if (words.size() < 3 || rest.empty() || words[0].size() < 8 || !std::isdigit(static_cast<unsigned char>(words[0][0])) ||
+  if (words.size() < 3 || rest.empty() || words[0].size() < 8 ||
+      !std::isdigit(static_cast<unsigned char>(words[0][0])) ||
       !std::isdigit(static_cast<unsigned char>(words[1][0]))) {
     return std::nullopt;
   }
@@ -176,7 +177,8 @@ std::optional<ListingEntry> ParseVm(std::string_view line) {
   if (words.size() < 8) return std::nullopt;
   ListingEntry entry;
   entry.folder = words[2] == "DIR";
-  entry.name = entry.folder || words[1] == "-" ? std::string(words[0]) : std::string(words[0]) + "." + std::string(words[1]);
+  entry.name =
+      entry.folder || words[1] == "-" ? std::string(words[0]) : std::string(words[0]) + "." + std::string(words[1]);
   entry.attributes = std::string(words[2]);
   entry.size = AllDigits(words[4]) ? std::string(words[4]) : "0";
   entry.date = Join({words[6], words[7]});

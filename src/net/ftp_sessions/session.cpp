@@ -78,12 +78,14 @@ bool FtpSession::ChangeDir(const std::string& folder) {
 
 bool FtpSession::MakeDir(const std::string& folder) {
   const SessionSettings s = settings_;
-  return Start(true, [s, folder](SessionWorker& w) { w.Simple(s, [folder](ftp::FtpClient& c) { c.MakeDir(folder); }); });
+  return Start(true,
+               [s, folder](SessionWorker& w) { w.Simple(s, [folder](ftp::FtpClient& c) { c.MakeDir(folder); }); });
 }
 
 bool FtpSession::RemoveDir(const std::string& folder) {
   const SessionSettings s = settings_;
-  return Start(true, [s, folder](SessionWorker& w) { w.Simple(s, [folder](ftp::FtpClient& c) { c.RemoveDir(folder); }); });
+  return Start(true,
+               [s, folder](SessionWorker& w) { w.Simple(s, [folder](ftp::FtpClient& c) { c.RemoveDir(folder); }); });
 }
 
 bool FtpSession::Delete(const std::string& file) {
@@ -93,7 +95,8 @@ bool FtpSession::Delete(const std::string& file) {
 
 bool FtpSession::Rename(const std::string& from, const std::string& to) {
   const SessionSettings s = settings_;
-  return Start(true, [s, from, to](SessionWorker& w) { w.Simple(s, [from, to](ftp::FtpClient& c) { c.Rename(from, to); }); });
+  return Start(true,
+               [s, from, to](SessionWorker& w) { w.Simple(s, [from, to](ftp::FtpClient& c) { c.Rename(from, to); }); });
 }
 
 bool FtpSession::Refresh() {
@@ -309,7 +312,8 @@ void SessionWorker::Login(const SessionSettings& settings) {
       client_.Abort();
       error = FailureCode(failure, RefusalCode(lastCommand_, failure.Code()));
       // A refused log-in is not retried: trying a wrong password again only locks accounts.
-      if (failure.Kind() == ftp::Failure::kAborted || (failure.Kind() == ftp::Failure::kReply && failure.Code() >= 500)) break;
+      if (failure.Kind() == ftp::Failure::kAborted || (failure.Kind() == ftp::Failure::kReply && failure.Code() >= 500))
+        break;
     } catch (const std::exception&) {
       client_.Abort();
       error = kFtpInternalError;

@@ -11,8 +11,8 @@ namespace lf::net::ftp_sessions {
 namespace {
 
 std::string PortCommand(const ftp::PassiveTarget& target) {
-  std::string command = "PORT " + target.host + "," + std::to_string(target.port / 256) + "," +
-                        std::to_string(target.port % 256);
+  std::string command =
+      "PORT " + target.host + "," + std::to_string(target.port / 256) + "," + std::to_string(target.port % 256);
   for (char& c : command) {
     if (c == '.') c = ',';
   }

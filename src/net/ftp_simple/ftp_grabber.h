@@ -6,10 +6,10 @@
 #include <string>
 
 #include "net/download_file.h"
-#include "net/transfer.h"
 #include "net/progress_writer.h"
-#include "services/player_control.h"
+#include "net/transfer.h"
 #include "services/event_loop.h"
+#include "services/player_control.h"
 
 namespace lf::net::ftp_simple {
 
@@ -20,8 +20,7 @@ class FtpGrabber {
 
   void SetStatusName(std::string name) { statusName_ = std::move(name); }
   // Ignored while a download runs. `path` is native.
-  void Start(const std::string& address, const std::string& path, const std::string& user,
-             const std::string& password);
+  void Start(const std::string& address, const std::string& path, const std::string& user, const std::string& password);
   bool Busy() const { return transfer_ != 0; }
 
  private:

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "net/transfer.h"
-#include "services/player_control.h"
 #include "services/event_loop.h"
+#include "services/player_control.h"
 
 namespace lf::net::http {
 

@@ -83,8 +83,8 @@ void DownloadSlots::Get(int number, const SlotRequest& request) {
     return true;
   };
   try {
-    slot->transfer = driver_.Start(transfer, {onHead, onData, nullptr,
-                                              [this, slot](const TransferResult& r) { Finish(*slot, r); }});
+    slot->transfer =
+        driver_.Start(transfer, {onHead, onData, nullptr, [this, slot](const TransferResult& r) { Finish(*slot, r); }});
   } catch (...) {
     slot->file.reset();
     throw;
@@ -103,7 +103,8 @@ void DownloadSlots::Finish(Slot& slot, const TransferResult& result) {
     std::weak_ptr<bool> alive = alive_;
     loop_.After(0, [this, done, alive] {
       if (alive.expired()) return;
-      retired_.remove_if([done](const auto& s) { return s.get() == done; }); });
+      retired_.remove_if([done](const auto& s) { return s.get() == done; });
+    });
   }
 }
 

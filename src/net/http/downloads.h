@@ -7,10 +7,10 @@
 #include <string>
 
 #include "net/download_file.h"
-#include "net/transfer.h"
 #include "net/progress_writer.h"
-#include "services/player_control.h"
+#include "net/transfer.h"
 #include "services/event_loop.h"
+#include "services/player_control.h"
 
 namespace lf::net::http {
 

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "net/http/blocking_get.h"
-#include "net/transfer.h"
 #include "net/http/download_slots.h"
 #include "net/http/downloads.h"
+#include "net/transfer.h"
 #include "services/player_control.h"
 #include "services/services.h"
 
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::net::http {
 

@@ -22,9 +22,9 @@ class Movie {
 };
 
 struct Answer {
-  std::string body;      // the reply lines, each ending in CR LF
-  bool failed = false;   // too few parameters: answered with status 500, the body ending in the error
-  bool waits = false;    // gotolabel_ret: the body is the response text once the movie resumes
+  std::string body;     // the reply lines, each ending in CR LF
+  bool failed = false;  // too few parameters: answered with status 500, the body ending in the error
+  bool waits = false;   // gotolabel_ret: the body is the response text once the movie resumes
 };
 
 // Runs the operation. `responseText` is what a failing gotolabel_ret answers at once.

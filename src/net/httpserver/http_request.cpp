@@ -74,7 +74,8 @@ std::optional<ParseResult> ReadHeader(std::string_view line, Request& request) {
   if (line.front() == ' ' || line.front() == '\t' || HasControlCharacter(line)) return Refuse(400, "Bad Request");
   size_t colon = line.find(':');
   if (colon == std::string_view::npos || !IsToken(line.substr(0, colon))) return Refuse(400, "Bad Request");
-  request.headers.emplace_back(platform::AsciiLowerCase(line.substr(0, colon)), std::string(Trim(line.substr(colon + 1))));
+  request.headers.emplace_back(platform::AsciiLowerCase(line.substr(0, colon)),
+                               std::string(Trim(line.substr(colon + 1))));
   return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 namespace lf::net::httpserver {
 
 struct Limits {
-  size_t maxHead = 8 * 1024;   // request line and headers
+  size_t maxHead = 8 * 1024;  // request line and headers
   size_t maxBody = 64 * 1024;
 };
 

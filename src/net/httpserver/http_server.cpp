@@ -43,7 +43,7 @@ class Connection {
     const std::string bytes = FormatResponse(request, status, body);
     socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     socket_->disconnectFromHost();  // after the bytes are written
-    idle_.start(idleMs_);  // a client that never reads loses the connection anyway
+    idle_.start(idleMs_);           // a client that never reads loses the connection anyway
   }
   void Close() {
     if (socket_->state() == QAbstractSocket::UnconnectedState) return Closed();
@@ -102,8 +102,8 @@ void Server::Start(int port) {
   const QHostAddress address = ListenHostAddress();
   auto server = std::make_unique<QTcpServer>();
   if (!server->listen(address, static_cast<quint16>(port)))
-    throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + " port " +
-                             std::to_string(port) + ": " + server->errorString().toStdString());
+    throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + " port " + std::to_string(port) +
+                             ": " + server->errorString().toStdString());
   QObject::connect(server.get(), &QTcpServer::newConnection, [this] { Accept(); });
   server_ = std::move(server);
 }

@@ -17,8 +17,8 @@ class Connection;
 class Server {
  public:
   struct Limits {
-    int idleMs = 10000;       // a connection silent for this long is closed
-    size_t maxWaiting = 64;   // more requests than this waiting for the movie are answered 503
+    int idleMs = 10000;      // a connection silent for this long is closed
+    size_t maxWaiting = 64;  // more requests than this waiting for the movie are answered 503
   };
 
   explicit Server(Movie& movie);

@@ -8,7 +8,7 @@
 namespace lf::bridge {
 class CommandTable;
 struct BridgeState;
-}
+}  // namespace lf::bridge
 
 namespace lf::services {
 class PlayerControl;

@@ -14,8 +14,8 @@
 #include "net/mail/mx_resolver.h"
 #include "platform/paths.h"
 #include "platform/spawn.h"
-#include "services/player_control.h"
 #include "services/event_loop.h"
+#include "services/player_control.h"
 
 namespace lf::net::mail {
 
@@ -94,8 +94,9 @@ std::optional<std::string> SmtpUrl(const std::string& server, const std::string&
   if (colon != std::string::npos && (!bracketed || server[colon - 1] == ']')) {
     host = server.substr(0, colon);
     const std::string digits = server.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+    if (digits.empty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        })) {
       return std::nullopt;
     }
     port = std::stoi(digits);
@@ -132,9 +133,9 @@ std::string MailFamily::HeloName() const {
   return name;
 }
 
-void MailFamily::Submit(const std::string& url, const std::string& user, const std::string& password,
-                        net::MailTls tls, bool verifyPeer, const std::vector<std::string>& headers,
-                        net::MailEnvelope envelope, std::function<void(bool)> done) {
+void MailFamily::Submit(const std::string& url, const std::string& user, const std::string& password, net::MailTls tls,
+                        bool verifyPeer, const std::vector<std::string>& headers, net::MailEnvelope envelope,
+                        std::function<void(bool)> done) {
   net::TransferRequest request;
   request.scheme = net::Scheme::kSmtp;
   request.url = url;

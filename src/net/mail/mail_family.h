@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "net/transfer.h"
 #include "net/mail/direct_delivery.h"
 #include "net/mail/mail_message.h"
+#include "net/transfer.h"
 
 namespace lf::services {
 class PlayerControl;
@@ -23,7 +23,7 @@ class EventLoop;
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::net::mail {
 

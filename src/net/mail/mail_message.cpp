@@ -69,7 +69,8 @@ Mailbox ParseMailbox(const std::string& item) {
   if (open != std::string::npos && item.find('>', open) != std::string::npos) {
     box.address = Trim(std::string_view(item).substr(open + 1, item.find('>', open) - open - 1));
     std::string display = Trim(std::string_view(item).substr(0, open));
-    if (display.size() >= 2 && display.front() == '"' && display.back() == '"') display = display.substr(1, display.size() - 2);
+    if (display.size() >= 2 && display.front() == '"' && display.back() == '"')
+      display = display.substr(1, display.size() - 2);
     box.display = display;
   } else {
     box.address = item;

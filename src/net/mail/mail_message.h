@@ -41,8 +41,8 @@ std::string FormatDate(std::time_t when);
 std::vector<std::string> SplitAttachments(std::string_view list);
 
 struct MailMessage {
-  std::string from;                   // header text of the sender
-  std::vector<Mailbox> to;            // the To header
+  std::string from;         // header text of the sender
+  std::vector<Mailbox> to;  // the To header
   std::string subject;
   std::string body;
   bool html = false;

@@ -45,7 +45,8 @@ class Lookup : public QObject {
       quint16 fromPort = 0;
       socket_.readDatagram(packet.data(), packet.size(), &from, &fromPort);
       if (fromPort != port_ || !from.isEqual(server_, QHostAddress::TolerantConversion)) continue;
-      if (auto answer = ParseMxResponse(std::string_view(packet.constData(), static_cast<size_t>(packet.size())), id_)) {
+      if (auto answer =
+              ParseMxResponse(std::string_view(packet.constData(), static_cast<size_t>(packet.size())), id_)) {
         return Finish(std::move(*answer));
       }
     }
@@ -91,7 +92,8 @@ std::optional<DnsServer> ParseServer(const std::string& text) {
       return std::nullopt;
     }
   }
-  if (server.port <= 0 || server.port > 65535 || QHostAddress(QString::fromStdString(host)).isNull()) return std::nullopt;
+  if (server.port <= 0 || server.port > 65535 || QHostAddress(QString::fromStdString(host)).isNull())
+    return std::nullopt;
   server.address = host;
   return server;
 }

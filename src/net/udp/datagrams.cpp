@@ -7,16 +7,16 @@
 #include "net/host_address.h"
 #include "net/udp/variable_datagram.h"
 #include "platform/listen_address.h"
-#include "services/player_control.h"
 #include "platform/text_codec.h"
+#include "services/player_control.h"
 
 namespace lf::net::udp {
 void SendDatagram(const std::string& host, int port, const std::string& payload) {
   RequirePort(port);
   const QHostAddress address = ResolveHost(host);
   QUdpSocket socket;
-  const qint64 sent = socket.writeDatagram(payload.data(), static_cast<qint64>(payload.size()), address,
-                                           static_cast<quint16>(port));
+  const qint64 sent =
+      socket.writeDatagram(payload.data(), static_cast<qint64>(payload.size()), address, static_cast<quint16>(port));
   if (sent != static_cast<qint64>(payload.size()))
     throw std::runtime_error("Cannot send to " + host + " port " + std::to_string(port) + ": " +
                              socket.errorString().toStdString());
@@ -30,8 +30,8 @@ void DatagramListener::Listen(int port) {
   auto socket = std::make_unique<QUdpSocket>();
   const QHostAddress address = ListenHostAddress();
   if (!socket->bind(address, static_cast<quint16>(port)))
-    throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + " port " +
-                             std::to_string(port) + ": " + socket->errorString().toStdString());
+    throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + " port " + std::to_string(port) +
+                             ": " + socket->errorString().toStdString());
   QObject::connect(socket.get(), &QUdpSocket::readyRead, [this] { ReadPending(); });
   socket_ = std::move(socket);
 }

@@ -88,7 +88,8 @@ class ClientTransfer {
     Resend();
   }
   void Resend() {
-    socket_.writeDatagram(last_.data(), static_cast<qint64>(last_.size()), server_, peerPort_ ? peerPort_ : serverPort_);
+    socket_.writeDatagram(last_.data(), static_cast<qint64>(last_.size()), server_,
+                          peerPort_ ? peerPort_ : serverPort_);
   }
   void Refuse(const std::string& why) {
     const std::string packet = EncodeError(kIllegalOperation, why);
@@ -131,9 +132,7 @@ class ClientTransfer {
     if (!packet) return;
     sinceAnswer_.restart();
     switch (packet->opcode) {
-      case Opcode::kError:
-        Fail("TFTP error " + std::to_string(packet->errorCode) + ": " + packet->message);
-        return;
+      case Opcode::kError: Fail("TFTP error " + std::to_string(packet->errorCode) + ": " + packet->message); return;
       case Opcode::kOptionAck:
         if (answered_) return;
         answered_ = true;
@@ -147,8 +146,7 @@ class ClientTransfer {
         OnAck(packet->block);
         answered_ = true;
         return;
-      default:
-        Refuse("unexpected request");
+      default: Refuse("unexpected request");
     }
   }
 
@@ -178,7 +176,8 @@ class Upload : public ClientTransfer {
  public:
   Upload(const ClientSettings& settings, TransferCounts& counts, const QHostAddress& server, int port,
          const std::string& localFile, std::string remoteName)
-      : ClientTransfer(settings, counts, server, port), file_(QString::fromStdString(localFile)),
+      : ClientTransfer(settings, counts, server, port),
+        file_(QString::fromStdString(localFile)),
         remoteName_(std::move(remoteName)) {
     if (!file_.open(QIODevice::ReadOnly))
       throw std::runtime_error("Cannot open file " + localFile + ": " + file_.errorString().toStdString());

@@ -62,8 +62,7 @@ std::optional<Packet> Decode(std::string_view datagram) {
   p.opcode = opcode;
   switch (opcode) {
     case Opcode::kReadRequest:
-    case Opcode::kWriteRequest:
-      return DecodeRequest(opcode, body);
+    case Opcode::kWriteRequest: return DecodeRequest(opcode, body);
     case Opcode::kData:
     case Opcode::kAck:
       if (body.size() < 2 || (opcode == Opcode::kAck && body.size() != 2)) return std::nullopt;

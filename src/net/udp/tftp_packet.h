@@ -40,12 +40,12 @@ struct Request {
 
 struct Packet {
   Opcode opcode = Opcode::kError;
-  uint16_t block = 0;       // DATA, ACK
-  std::string_view data;    // DATA: points into the decoded datagram
-  uint16_t errorCode = 0;   // ERROR
-  std::string message;      // ERROR
-  Request request;          // RRQ, WRQ
-  Options options;          // OACK
+  uint16_t block = 0;      // DATA, ACK
+  std::string_view data;   // DATA: points into the decoded datagram
+  uint16_t errorCode = 0;  // ERROR
+  std::string message;     // ERROR
+  Request request;         // RRQ, WRQ
+  Options options;         // OACK
 };
 
 // nullopt for anything that is not a well-formed packet.

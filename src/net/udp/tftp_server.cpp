@@ -247,8 +247,8 @@ void Server::Start(int port, const std::filesystem::path& root) {
   const QHostAddress address = ListenHostAddress();
   auto socket = std::make_unique<QUdpSocket>();
   if (!socket->bind(address, static_cast<quint16>(port)))
-    throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + " port " +
-                             std::to_string(port) + ": " + socket->errorString().toStdString());
+    throw std::runtime_error("Cannot listen on " + address.toString().toStdString() + " port " + std::to_string(port) +
+                             ": " + socket->errorString().toStdString());
   ApplyReceiveBuffer(*socket, receiveBuffer_);
   QObject::connect(socket.get(), &QUdpSocket::readyRead, [this, s = socket.get()] {
     ForEachDatagram(*s, [this, s](std::string_view bytes, const QHostAddress& client, quint16 clientPort) {

@@ -27,18 +27,15 @@ void UdpFamily::RegisterCommands(bridge::CommandTable& table) {
     listener_.Listen(ctx.StrictInt(1));
   });
   table.Register(family, "socketlistenoff", [this](CommandContext&) { listener_.Stop(); });
-  table.Register(family, "startfileserver", [this](CommandContext& ctx) {
-    server_.Start(TftpPort(ctx, 1), std::filesystem::current_path());
-  });
+  table.Register(family, "startfileserver",
+                 [this](CommandContext& ctx) { server_.Start(TftpPort(ctx, 1), std::filesystem::current_path()); });
   table.Register(family, "stopfileserver", [this](CommandContext&) { server_.Stop(); });
   table.Register(family, "sendfile", [this](CommandContext& ctx) { SendFile(ctx); });
   table.Register(family, "getfile", [this](CommandContext& ctx) { GetFile(ctx); });
-  table.Register(family, "tftp_getfilesize", [this](CommandContext& ctx) {
-    ctx.SetResult(1, std::to_string(client_.Counts().size));
-  });
-  table.Register(family, "tftp_getprogress", [this](CommandContext& ctx) {
-    ctx.SetResult(1, std::to_string(client_.Counts().progress));
-  });
+  table.Register(family, "tftp_getfilesize",
+                 [this](CommandContext& ctx) { ctx.SetResult(1, std::to_string(client_.Counts().size)); });
+  table.Register(family, "tftp_getprogress",
+                 [this](CommandContext& ctx) { ctx.SetResult(1, std::to_string(client_.Counts().progress)); });
   table.Register(family, "tftp_buffer", [this](CommandContext& ctx) {
     const int bytes = ctx.LenientInt(1);
     client_.Settings().receiveBuffer = bytes;

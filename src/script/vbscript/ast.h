@@ -41,20 +41,20 @@ struct Stmt;
 using Block = std::vector<std::unique_ptr<Stmt>>;
 
 enum class StmtKind {
-  kAssign,    // target = value
-  kCall,      // target (a kName, kMember or kCall)
-  kDim,       // declarators
-  kReDim,     // declarators, preserve
-  kConst,     // declarators with values
-  kIf,        // conditions[i] -> blocks[i], else
-  kSelect,    // value; caseValues[i] -> blocks[i], else
-  kFor,       // variable = value To limit Step step
-  kForEach,   // variable In value
-  kDo,        // Do/Loop with condition before or after, While or Until; While/Wend
-  kExit,      // exitKind
-  kOnError,   // resumeNext
-  kErase,     // variable
-  kOption,    // Option Explicit (handled by the parser)
+  kAssign,   // target = value
+  kCall,     // target (a kName, kMember or kCall)
+  kDim,      // declarators
+  kReDim,    // declarators, preserve
+  kConst,    // declarators with values
+  kIf,       // conditions[i] -> blocks[i], else
+  kSelect,   // value; caseValues[i] -> blocks[i], else
+  kFor,      // variable = value To limit Step step
+  kForEach,  // variable In value
+  kDo,       // Do/Loop with condition before or after, While or Until; While/Wend
+  kExit,     // exitKind
+  kOnError,  // resumeNext
+  kErase,    // variable
+  kOption,   // Option Explicit (handled by the parser)
 };
 
 enum class ExitKind { kDo, kFor, kFunction, kSub };
@@ -62,9 +62,9 @@ enum class ExitKind { kDo, kFor, kFunction, kSub };
 struct Declarator {
   std::string name;
   std::string spelling;
-  bool isArray = false;            // written with parentheses
-  std::vector<ExprPtr> bounds;     // the upper bounds, empty for a dynamic array
-  ExprPtr value;                   // Const
+  bool isArray = false;         // written with parentheses
+  std::vector<ExprPtr> bounds;  // the upper bounds, empty for a dynamic array
+  ExprPtr value;                // Const
 };
 
 struct Stmt {

@@ -166,12 +166,18 @@ Value DateAdd(Interpreter&, const Arguments& args) {
   if (interval == u"q") return Value::Date(AddMonths(date, n * 3));
   if (interval == u"m") return Value::Date(AddMonths(date, n));
   double days = 0;
-  if (interval == u"d" || interval == u"y" || interval == u"w") days = count;
-  else if (interval == u"ww") days = count * 7;
-  else if (interval == u"h") days = count / 24;
-  else if (interval == u"n") days = count / 1440;
-  else if (interval == u"s") days = count / 86400;
-  else Raise(err::kInvalidCall);
+  if (interval == u"d" || interval == u"y" || interval == u"w")
+    days = count;
+  else if (interval == u"ww")
+    days = count * 7;
+  else if (interval == u"h")
+    days = count / 24;
+  else if (interval == u"n")
+    days = count / 1440;
+  else if (interval == u"s")
+    days = count / 86400;
+  else
+    Raise(err::kInvalidCall);
   // Whole seconds, counted on a time line that runs forward also before 1899.
   const double line = DatePart(date) + (date < 0 ? -TimePart(date) : TimePart(date));
   const double moved = std::round((line + days) * 86400.0) / 86400.0;
@@ -189,16 +195,26 @@ Value DateDiff(Interpreter&, const Arguments& args) {
            std::floor(std::round(line(a) * 86400.0) / 86400.0 * perDay + 1e-9);
   };
   double diff;
-  if (interval == u"yyyy") diff = pb.year - pa.year;
-  else if (interval == u"q") diff = (pb.year * 4 + (pb.month - 1) / 3) - (pa.year * 4 + (pa.month - 1) / 3);
-  else if (interval == u"m") diff = (pb.year * 12 + pb.month) - (pa.year * 12 + pa.month);
-  else if (interval == u"d" || interval == u"y") diff = std::floor(line(b)) - std::floor(line(a));
-  else if (interval == u"w") diff = std::trunc((std::floor(line(b)) - std::floor(line(a))) / 7);
-  else if (interval == u"ww") diff = std::floor((std::floor(line(b)) + 6) / 7) - std::floor((std::floor(line(a)) + 6) / 7);
-  else if (interval == u"h") diff = units(24);
-  else if (interval == u"n") diff = units(1440);
-  else if (interval == u"s") diff = units(86400);
-  else Raise(err::kInvalidCall);
+  if (interval == u"yyyy")
+    diff = pb.year - pa.year;
+  else if (interval == u"q")
+    diff = (pb.year * 4 + (pb.month - 1) / 3) - (pa.year * 4 + (pa.month - 1) / 3);
+  else if (interval == u"m")
+    diff = (pb.year * 12 + pb.month) - (pa.year * 12 + pa.month);
+  else if (interval == u"d" || interval == u"y")
+    diff = std::floor(line(b)) - std::floor(line(a));
+  else if (interval == u"w")
+    diff = std::trunc((std::floor(line(b)) - std::floor(line(a))) / 7);
+  else if (interval == u"ww")
+    diff = std::floor((std::floor(line(b)) + 6) / 7) - std::floor((std::floor(line(a)) + 6) / 7);
+  else if (interval == u"h")
+    diff = units(24);
+  else if (interval == u"n")
+    diff = units(1440);
+  else if (interval == u"s")
+    diff = units(86400);
+  else
+    Raise(err::kInvalidCall);
   return Value::Whole(diff);
 }
 
@@ -228,12 +244,24 @@ Value WeekdayName(Interpreter&, const Arguments& args) {
 
 void AddDateBuiltins(BuiltinTable& table) {
   table.insert({
-      {"now", {Now, 0, 0}},           {"date", {Today, 0, 0}},         {"time", {Time, 0, 0}},
-      {"timer", {Timer, 0, 0}},       {"year", {Year, 1, 1}},          {"month", {Month, 1, 1}},
-      {"day", {Day, 1, 1}},           {"hour", {Hour, 1, 1}},          {"minute", {Minute, 1, 1}},
-      {"second", {Second, 1, 1}},     {"weekday", {Weekday, 1, 2}},    {"cdate", {CDate, 1, 1}},
-      {"isdate", {IsDate, 1, 1}},     {"dateserial", {DateSerial, 3, 3}}, {"timeserial", {TimeSerial, 3, 3}},
-      {"dateadd", {DateAdd, 3, 3}},   {"datediff", {DateDiff, 3, 5}},  {"monthname", {MonthName, 1, 2}},
+      {"now", {Now, 0, 0}},
+      {"date", {Today, 0, 0}},
+      {"time", {Time, 0, 0}},
+      {"timer", {Timer, 0, 0}},
+      {"year", {Year, 1, 1}},
+      {"month", {Month, 1, 1}},
+      {"day", {Day, 1, 1}},
+      {"hour", {Hour, 1, 1}},
+      {"minute", {Minute, 1, 1}},
+      {"second", {Second, 1, 1}},
+      {"weekday", {Weekday, 1, 2}},
+      {"cdate", {CDate, 1, 1}},
+      {"isdate", {IsDate, 1, 1}},
+      {"dateserial", {DateSerial, 3, 3}},
+      {"timeserial", {TimeSerial, 3, 3}},
+      {"dateadd", {DateAdd, 3, 3}},
+      {"datediff", {DateDiff, 3, 5}},
+      {"monthname", {MonthName, 1, 2}},
       {"weekdayname", {WeekdayName, 1, 3}},
   });
 }

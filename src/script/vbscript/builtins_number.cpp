@@ -120,8 +120,10 @@ Value FormatNumber(Interpreter&, const Arguments& args) {
   std::string whole = fixed.substr(0, point);
   std::string fraction = point == std::string::npos ? "" : fixed.substr(point);
   if (places > 15) fraction.append(static_cast<size_t>(places - 15), '0');
-  if (whole == "0" && !leadingZero) whole.clear();
-  else if (grouping) whole = Grouped(whole);
+  if (whole == "0" && !leadingZero)
+    whole.clear();
+  else if (grouping)
+    whole = Grouped(whole);
   std::string text = whole + fraction;
   const bool negative = d < 0 && fixed.find_first_not_of("0.") != std::string::npos;
   if (negative) text = parentheses ? "(" + text + ")" : "-" + text;
@@ -154,12 +156,16 @@ Value Randomize(Interpreter& in, const Arguments& args) {
 
 void AddNumberBuiltins(BuiltinTable& table) {
   table.insert({
-      {"cint", {CInt, 1, 1}},   {"clng", {CLng, 1, 1}},   {"cdbl", {CDbl, 1, 1}},   {"csng", {CDbl, 1, 1}},
-      {"cbool", {CBool, 1, 1}}, {"int", {Int, 1, 1}},     {"fix", {Fix, 1, 1}},     {"abs", {Abs, 1, 1}},
-      {"sgn", {Sgn, 1, 1}},     {"sqr", {Sqr, 1, 1}},     {"exp", {Exp, 1, 1}},     {"log", {Log, 1, 1}},
-      {"sin", {Sin, 1, 1}},     {"cos", {Cos, 1, 1}},     {"tan", {Tan, 1, 1}},     {"atn", {Atn, 1, 1}},
-      {"round", {Round, 1, 2}}, {"formatnumber", {FormatNumber, 1, 5}}, {"rnd", {Rnd, 0, 1}},
-      {"randomize", {Randomize, 0, 1}},
+      {"cint", {CInt, 1, 1}},   {"clng", {CLng, 1, 1}},
+      {"cdbl", {CDbl, 1, 1}},   {"csng", {CDbl, 1, 1}},
+      {"cbool", {CBool, 1, 1}}, {"int", {Int, 1, 1}},
+      {"fix", {Fix, 1, 1}},     {"abs", {Abs, 1, 1}},
+      {"sgn", {Sgn, 1, 1}},     {"sqr", {Sqr, 1, 1}},
+      {"exp", {Exp, 1, 1}},     {"log", {Log, 1, 1}},
+      {"sin", {Sin, 1, 1}},     {"cos", {Cos, 1, 1}},
+      {"tan", {Tan, 1, 1}},     {"atn", {Atn, 1, 1}},
+      {"round", {Round, 1, 2}}, {"formatnumber", {FormatNumber, 1, 5}},
+      {"rnd", {Rnd, 0, 1}},     {"randomize", {Randomize, 0, 1}},
   });
 }
 

@@ -259,14 +259,14 @@ Value Oct(Interpreter&, const Arguments& args) { return Radix(args[0], "%o"); }
 
 void AddTextBuiltins(BuiltinTable& table) {
   table.insert({
-      {"len", {Len, 1, 1}},         {"left", {Left, 2, 2}},         {"right", {Right, 2, 2}},
-      {"mid", {Mid, 2, 3}},         {"instr", {InStr, 2, 4}},       {"instrrev", {InStrRev, 2, 4}},
-      {"replace", {Replace, 3, 6}}, {"ucase", {UCase, 1, 1}},       {"lcase", {LCase, 1, 1}},
-      {"trim", {Trim, 1, 1}},       {"ltrim", {LTrim, 1, 1}},       {"rtrim", {RTrim, 1, 1}},
-      {"space", {Space, 1, 1}},     {"string", {String, 2, 2}},     {"strreverse", {StrReverse, 1, 1}},
-      {"strcomp", {StrComp, 2, 3}}, {"chr", {Chr, 1, 1}},           {"chrw", {ChrW, 1, 1}},
-      {"asc", {Asc, 1, 1}},         {"ascw", {AscW, 1, 1}},         {"split", {Split, 1, 4}},
-      {"join", {Join, 1, 2}},       {"cstr", {CStr, 1, 1}},         {"hex", {Hex, 1, 1}},
+      {"len", {Len, 1, 1}},         {"left", {Left, 2, 2}},     {"right", {Right, 2, 2}},
+      {"mid", {Mid, 2, 3}},         {"instr", {InStr, 2, 4}},   {"instrrev", {InStrRev, 2, 4}},
+      {"replace", {Replace, 3, 6}}, {"ucase", {UCase, 1, 1}},   {"lcase", {LCase, 1, 1}},
+      {"trim", {Trim, 1, 1}},       {"ltrim", {LTrim, 1, 1}},   {"rtrim", {RTrim, 1, 1}},
+      {"space", {Space, 1, 1}},     {"string", {String, 2, 2}}, {"strreverse", {StrReverse, 1, 1}},
+      {"strcomp", {StrComp, 2, 3}}, {"chr", {Chr, 1, 1}},       {"chrw", {ChrW, 1, 1}},
+      {"asc", {Asc, 1, 1}},         {"ascw", {AscW, 1, 1}},     {"split", {Split, 1, 4}},
+      {"join", {Join, 1, 2}},       {"cstr", {CStr, 1, 1}},     {"hex", {Hex, 1, 1}},
       {"oct", {Oct, 1, 1}},
   });
 }

@@ -13,7 +13,7 @@ struct DateParts {
 };
 
 // Dates from year 100 to 9999 are valid; outside them the conversions fail with Overflow.
-inline constexpr double kMinDate = -657434.0;  // 1 January 100
+inline constexpr double kMinDate = -657434.0;          // 1 January 100
 inline constexpr double kMaxDate = 2958465.999988426;  // 31 December 9999 23:59:59
 
 DateParts SplitDate(double serial);

@@ -64,7 +64,9 @@ std::string ErrorDescription(int number) {
 }
 
 ScriptError::ScriptError(int number, std::string description, std::string detail)
-    : std::runtime_error(description), number_(number), description_(std::move(description)),
+    : std::runtime_error(description),
+      number_(number),
+      description_(std::move(description)),
       detail_(std::move(detail)) {}
 
 std::string ScriptError::Message() const {

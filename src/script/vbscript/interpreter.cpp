@@ -133,8 +133,9 @@ Interpreter::Flow Interpreter::Execute(const Stmt& s) {
     case StmtKind::kForEach: return ExecuteForEach(s);
     case StmtKind::kDo: return ExecuteDo(s);
     case StmtKind::kExit:
-      return s.exitKind == ExitKind::kDo ? Flow::kExitDo : s.exitKind == ExitKind::kFor ? Flow::kExitFor
-                                                                                          : Flow::kExitProcedure;
+      return s.exitKind == ExitKind::kDo    ? Flow::kExitDo
+             : s.exitKind == ExitKind::kFor ? Flow::kExitFor
+                                            : Flow::kExitProcedure;
     case StmtKind::kOnError:
       current_->resumeNext = s.resumeNext;
       err_ = {};
@@ -289,10 +290,14 @@ void Interpreter::ExecuteAssign(const Stmt& s) {
   if (target.kind == ExprKind::kMember) {
     if (target.target->kind != ExprKind::kName || target.target->name != "err") Raise(err::kObjectRequired);
     const Value value = Evaluate(*s.value);
-    if (target.name == "number") err_.number = ToLong(value);
-    else if (target.name == "description") err_.description = ToText(value);
-    else if (target.name == "source") err_.source = ToText(value);
-    else Raise(err::kNoSuchMember, "'Err." + target.spelling + "'");
+    if (target.name == "number")
+      err_.number = ToLong(value);
+    else if (target.name == "description")
+      err_.description = ToText(value);
+    else if (target.name == "source")
+      err_.source = ToText(value);
+    else
+      Raise(err::kNoSuchMember, "'Err." + target.spelling + "'");
     return;
   }
   // An element: name(subscripts) = value.
@@ -394,7 +399,8 @@ Value Interpreter::EvaluateCall(const Expr& e) {
 }
 
 Value Interpreter::EvaluateMember(const Expr& e) {
-  if (e.target->kind != ExprKind::kName || e.target->name != "err") Raise(err::kObjectRequired, "'" + e.target->spelling + "'");
+  if (e.target->kind != ExprKind::kName || e.target->name != "err")
+    Raise(err::kObjectRequired, "'" + e.target->spelling + "'");
   return CallErrMethod(e, {});
 }
 
@@ -431,7 +437,8 @@ Value Interpreter::CallProcedure(const Procedure& proc, const std::vector<ExprPt
     Slot& parameter = frame.vars[proc.parameters[i].name];
     if (proc.parameters[i].byRef && arg.kind == ExprKind::kName && !arg.parenthesized) {
       Slot* source = Find(arg.name);
-      if (!source && !FindProcedure(arg.name) && !FindBuiltin(arg.name) && arg.name != "err" && !program_.optionExplicit)
+      if (!source && !FindProcedure(arg.name) && !FindBuiltin(arg.name) && arg.name != "err" &&
+          !program_.optionExplicit)
         source = &Declare(arg.name);
       if (source && !source->constant) {
         parameter.ref = &source->Get();

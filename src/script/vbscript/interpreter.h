@@ -22,7 +22,7 @@ class Host {
   // An input box; nothing when cancelled.
   virtual std::optional<std::u16string> InputBox(const std::u16string& prompt, const std::u16string& title,
                                                  const std::u16string& defaultText) = 0;
-  virtual double Now() = 0;  // the local date and time as a date serial
+  virtual double Now() = 0;                     // the local date and time as a date serial
   virtual bool Interrupted() { return false; }  // asked every few thousand steps
 };
 

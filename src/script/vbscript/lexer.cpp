@@ -10,7 +10,9 @@ namespace lf::script::vbscript {
 
 namespace {
 
-bool IsLetter(char16_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000); }
+bool IsLetter(char16_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
+}
 bool IsDigit(char16_t c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char16_t c) { return c == ' ' || c == '\t' || c == 0xA0 || c == 0x0B || c == 0x0C; }
 bool IsLineEnd(char16_t c) { return c == '\r' || c == '\n' || c == 0x2028 || c == 0x2029; }

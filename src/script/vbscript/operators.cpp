@@ -20,7 +20,9 @@ int Rank(const Value& v) {
   }
 }
 
-double Number(const Value& v) { return v.GetType() == Type::kDouble || v.GetType() == Type::kDate ? v.AsDouble() : v.AsWhole(); }
+double Number(const Value& v) {
+  return v.GetType() == Type::kDouble || v.GetType() == Type::kDate ? v.AsDouble() : v.AsWhole();
+}
 
 Value WholeOfRank(int64_t n, int rank) {
   if (rank == 0 && n >= -32768 && n <= 32767) return Value::Integer(static_cast<int16_t>(n));

@@ -7,9 +7,26 @@
 namespace lf::script::vbscript {
 
 enum class BinaryOp {
-  kAdd, kSubtract, kMultiply, kDivide, kIntDivide, kMod, kPower, kConcat,
-  kEqual, kNotEqual, kLess, kGreater, kLessEqual, kGreaterEqual, kIs,
-  kAnd, kOr, kXor, kEqv, kImp,
+  kAdd,
+  kSubtract,
+  kMultiply,
+  kDivide,
+  kIntDivide,
+  kMod,
+  kPower,
+  kConcat,
+  kEqual,
+  kNotEqual,
+  kLess,
+  kGreater,
+  kLessEqual,
+  kGreaterEqual,
+  kIs,
+  kAnd,
+  kOr,
+  kXor,
+  kEqv,
+  kImp,
 };
 
 // An operand written as a literal in the script: comparing a literal number with a string

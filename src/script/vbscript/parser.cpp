@@ -13,19 +13,19 @@ namespace {
 
 const std::set<std::string>& ReservedWords() {
   static const std::set<std::string> kWords = {
-      "and",  "byref", "byval", "call",  "case",     "class",  "const",  "dim",     "do",     "each",
-      "else", "elseif", "empty", "end",  "eqv",      "erase",  "exit",   "false",   "for",    "function",
-      "if",   "imp",   "in",    "is",    "loop",     "mod",    "new",    "next",    "not",    "nothing",
-      "null", "on",    "option", "or",   "preserve", "private", "public", "redim",  "select", "set",
-      "sub",  "then",  "to",    "true",  "until",    "wend",   "while",  "with",    "xor",    "property",
+      "and",  "byref",  "byval",  "call", "case",     "class",   "const",  "dim",   "do",     "each",
+      "else", "elseif", "empty",  "end",  "eqv",      "erase",   "exit",   "false", "for",    "function",
+      "if",   "imp",    "in",     "is",   "loop",     "mod",     "new",    "next",  "not",    "nothing",
+      "null", "on",     "option", "or",   "preserve", "private", "public", "redim", "select", "set",
+      "sub",  "then",   "to",     "true", "until",    "wend",    "while",  "with",  "xor",    "property",
   };
   return kWords;
 }
 
 // Statements of the language this interpreter does not run.
 const std::set<std::string>& UnsupportedStatements() {
-  static const std::set<std::string> kWords = {"class", "with", "property", "set", "new", "goto", "stop", "execute",
-                                               "executeglobal"};
+  static const std::set<std::string> kWords = {"class", "with", "property", "set",          "new",
+                                               "goto",  "stop", "execute",  "executeglobal"};
   return kWords;
 }
 
@@ -137,8 +137,10 @@ class Parser {
     if (AcceptSymbol("(")) {
       while (!IsSymbol(")")) {
         Parameter parameter;
-        if (Accept("byval")) parameter.byRef = false;
-        else Accept("byref");
+        if (Accept("byval"))
+          parameter.byRef = false;
+        else
+          Accept("byref");
         parameter.name = ExpectName();
         if (AcceptSymbol("(")) ExpectSymbol(")", err::kExpectedCloseParen);
         proc.parameters.push_back(parameter);
@@ -542,15 +544,16 @@ class Parser {
 
   ExprPtr ParseComparison() {
     static const std::pair<const char*, BinaryOp> kOps[] = {
-        {"=", BinaryOp::kEqual},         {"<>", BinaryOp::kNotEqual}, {"<", BinaryOp::kLess},
-        {">", BinaryOp::kGreater},       {"<=", BinaryOp::kLessEqual}, {">=", BinaryOp::kGreaterEqual}};
+        {"=", BinaryOp::kEqual},   {"<>", BinaryOp::kNotEqual},  {"<", BinaryOp::kLess},
+        {">", BinaryOp::kGreater}, {"<=", BinaryOp::kLessEqual}, {">=", BinaryOp::kGreaterEqual}};
     ExprPtr left = ParseConcat();
     for (;;) {
       if (Accept("is")) {
         left = Binary(BinaryOp::kIs, std::move(left), ParseConcat());
         continue;
       }
-      const auto* found = std::find_if(std::begin(kOps), std::end(kOps), [this](auto& op) { return IsSymbol(op.first); });
+      const auto* found =
+          std::find_if(std::begin(kOps), std::end(kOps), [this](auto& op) { return IsSymbol(op.first); });
       if (found == std::end(kOps)) return left;
       Advance();
       left = Binary(found->second, std::move(left), ParseConcat());
@@ -566,9 +569,12 @@ class Parser {
   ExprPtr ParseAdditive() {
     ExprPtr left = ParseMod();
     for (;;) {
-      if (AcceptSymbol("+")) left = Binary(BinaryOp::kAdd, std::move(left), ParseMod());
-      else if (AcceptSymbol("-")) left = Binary(BinaryOp::kSubtract, std::move(left), ParseMod());
-      else return left;
+      if (AcceptSymbol("+"))
+        left = Binary(BinaryOp::kAdd, std::move(left), ParseMod());
+      else if (AcceptSymbol("-"))
+        left = Binary(BinaryOp::kSubtract, std::move(left), ParseMod());
+      else
+        return left;
     }
   }
 
@@ -583,9 +589,12 @@ class Parser {
   ExprPtr ParseMultiplicative() {
     ExprPtr left = ParseUnary();
     for (;;) {
-      if (AcceptSymbol("*")) left = Binary(BinaryOp::kMultiply, std::move(left), ParseUnary());
-      else if (AcceptSymbol("/")) left = Binary(BinaryOp::kDivide, std::move(left), ParseUnary());
-      else return left;
+      if (AcceptSymbol("*"))
+        left = Binary(BinaryOp::kMultiply, std::move(left), ParseUnary());
+      else if (AcceptSymbol("/"))
+        left = Binary(BinaryOp::kDivide, std::move(left), ParseUnary());
+      else
+        return left;
     }
   }
 
@@ -615,8 +624,10 @@ class Parser {
     ExprPtr left = ParsePrimary();
     while (AcceptSymbol("^")) {
       ExprPtr right;
-      if (AcceptSymbol("-")) right = Negated(ParsePrimary());
-      else right = ParsePrimary();
+      if (AcceptSymbol("-"))
+        right = Negated(ParsePrimary());
+      else
+        right = ParsePrimary();
       left = Binary(BinaryOp::kPower, std::move(left), std::move(right));
     }
     return left;
@@ -707,8 +718,10 @@ class Parser {
     std::vector<ExprPtr> args;
     if (atEnd()) return args;
     for (;;) {
-      if (IsSymbol(",") || atEnd()) args.push_back(NewExpr(ExprKind::kMissing));
-      else args.push_back(ParseExpression());
+      if (IsSymbol(",") || atEnd())
+        args.push_back(NewExpr(ExprKind::kMissing));
+      else
+        args.push_back(ParseExpression());
       if (!AcceptSymbol(",")) return args;
     }
   }

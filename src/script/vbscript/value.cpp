@@ -172,7 +172,10 @@ bool ParseRadix(std::u16string_view text, int radix, double& number) {
   if (text.empty() || text.size() > (radix == 16 ? 8u : 11u)) return false;
   uint64_t value = 0;
   for (char16_t c : text) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : 99;
     if (digit >= radix) return false;
     value = value * radix + digit;
   }
@@ -200,7 +203,8 @@ bool ParseNumber(std::u16string_view text, double& number) {
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) ascii += static_cast<char>(text[i]);
   if (i < text.size() && text[i] == '.') {
     ascii += '.';
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) ascii += static_cast<char>(text[i]);
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+      ascii += static_cast<char>(text[i]);
   }
   if (!digits) return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
@@ -208,7 +212,8 @@ bool ParseNumber(std::u16string_view text, double& number) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ascii += static_cast<char>(text[i++]);
     bool exponent = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, exponent = true) ascii += static_cast<char>(text[i]);
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, exponent = true)
+      ascii += static_cast<char>(text[i]);
     if (!exponent) return false;
   }
   if (i != text.size()) return false;

@@ -96,7 +96,7 @@ bool ParseNumber(std::u16string_view text, double& number);
 Value ToNumber(const Value& v);
 
 double RoundHalfEven(double d);
-std::u16string NumberText(double d);  // up to 15 significant digits, "1E+21"
+std::u16string NumberText(double d);     // up to 15 significant digits, "1E+21"
 std::u16string DateText(double serial);  // "1/15/2024 3:04:05 PM", date or time alone when the other is 0
 
 // Errors on strings and arrays that would pass the allocation bounds.

@@ -74,8 +74,7 @@ bool RemoveFolderAt(int parentFd, const char* name) {
   }
   bool all = true;
   for (const auto& [entryName, isFolder] : entries) {
-    const bool removed =
-        isFolder ? RemoveFolderAt(fd, entryName.c_str()) : unlinkat(fd, entryName.c_str(), 0) == 0;
+    const bool removed = isFolder ? RemoveFolderAt(fd, entryName.c_str()) : unlinkat(fd, entryName.c_str(), 0) == 0;
     all = all && removed;
   }
   closedir(dir);

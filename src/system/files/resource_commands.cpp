@@ -9,10 +9,10 @@
 #include "bridge/command_table.h"
 #include "platform/paths.h"
 #include "platform/user_folders.h"
+#include "platform/whole_file.h"
 #include "projector/resources.h"
 #include "system/files/files_family.h"
 #include "system/files/shortcut.h"
-#include "platform/whole_file.h"
 
 namespace lf::system::files {
 
@@ -40,7 +40,8 @@ void Extract(CommandContext& ctx, Destination where) {
   const std::string name = ctx.Value(1);
   const std::string file = ctx.Value(2);
   // The settings record and the player runtime are the projector's own business.
-  if (projector::SameResourceName(name, projector::kSettingsResource) || projector::SameResourceName(name, projector::kRuntimeResource))
+  if (projector::SameResourceName(name, projector::kSettingsResource) ||
+      projector::SameResourceName(name, projector::kRuntimeResource))
     return;
   // The resource is found before anything at the destination is touched.
   const projector::ResourceData data = projector::ResourceReader::OpenSelf().Read(name);

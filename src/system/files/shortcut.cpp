@@ -48,7 +48,10 @@ std::string DesktopEntry(const Shortcut& s) {
     out += "Exec=" + StringValue(ExecArgument(s.target)) + "\n";
   } else {
     out += "Type=Link\n";
-    out += "URL=" + StringValue(QUrl::fromLocalFile(QString::fromStdString(s.target)).toString(QUrl::FullyEncoded).toStdString()) + "\n";
+    out +=
+        "URL=" +
+        StringValue(QUrl::fromLocalFile(QString::fromStdString(s.target)).toString(QUrl::FullyEncoded).toStdString()) +
+        "\n";
   }
   out += "Name=" + StringValue(name) + "\n";
   if (!s.description.empty()) out += "Comment=" + StringValue(s.description) + "\n";

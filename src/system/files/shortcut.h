@@ -7,10 +7,10 @@
 namespace lf::system::files {
 
 struct Shortcut {
-  std::string target;            // native, absolute
-  std::string workingFolder;     // native; "" for none
+  std::string target;         // native, absolute
+  std::string workingFolder;  // native; "" for none
   std::string description;
-  std::string iconFile;          // native; "" for none
+  std::string iconFile;  // native; "" for none
   int iconIndex = 0;
   bool targetIsProgram = false;  // an executable file: launched; anything else: opened
 };

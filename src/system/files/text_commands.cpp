@@ -6,9 +6,9 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "platform/paths.h"
-#include "system/files/files_family.h"
 #include "platform/text_codec.h"
 #include "platform/whole_file.h"
+#include "system/files/files_family.h"
 
 namespace lf::system::files {
 
@@ -45,7 +45,8 @@ void SaveUtf8(CommandContext& ctx, const std::string& fileName) {
   // The argument string as the movie sent it: no fields, no variables, no expressions.
   const std::string& text = ctx.Arguments();
   if (fileName.empty()) throw std::runtime_error("Cannot create file (no name set by lumenforge.saveutf8_filename)");
-  platform::ThrowIfFailed(platform::WriteWholeFile(platform::NativePath(fileName), platform::DecodeUtf8(text)), fileName);
+  platform::ThrowIfFailed(platform::WriteWholeFile(platform::NativePath(fileName), platform::DecodeUtf8(text)),
+                          fileName);
 }
 
 void LoadUtf8(CommandContext& ctx) {

@@ -22,8 +22,8 @@ uint32_t U16(std::span<const uint8_t> d, size_t at) {
 
 uint32_t U32(std::span<const uint8_t> d, size_t at) {
   if (at + 4 > d.size()) Invalid();
-  return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 |
-         static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+  return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 | static_cast<uint32_t>(d[at + 2]) << 16 |
+         static_cast<uint32_t>(d[at + 3]) << 24;
 }
 
 // One channel read through a bit mask, scaled to 0..255.
@@ -123,9 +123,9 @@ void DecodeRows(std::span<const uint8_t> d, size_t pixelsAt, const Header& h, Im
         continue;
       }
       const uint8_t* p = src + x * static_cast<size_t>(h.bits / 8);
-      const uint32_t pixel = h.bits == 16 ? static_cast<uint32_t>(p[0] | p[1] << 8)
-                                          : static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
-                                                static_cast<uint32_t>(p[3]) << 24;
+      const uint32_t pixel =
+          h.bits == 16 ? static_cast<uint32_t>(p[0] | p[1] << 8)
+                       : static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
       out[0] = blue.Read(pixel), out[1] = green.Read(pixel), out[2] = red.Read(pixel);
       out[3] = alpha.mask ? alpha.Read(pixel) : 0xFF;
     }
@@ -146,10 +146,10 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 Image DecodeBmp(std::span<const uint8_t> d) {
   const Header h = ReadHeader(d);
-  const bool supported = (h.compression == kRgb && (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 ||
-                                                    h.bits == 24 || h.bits == 32)) ||
-                         ((h.compression == kBitFields || h.compression == kAlphaBitFields) &&
-                          (h.bits == 16 || h.bits == 32));
+  const bool supported =
+      (h.compression == kRgb &&
+       (h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32)) ||
+      ((h.compression == kBitFields || h.compression == kAlphaBitFields) && (h.bits == 16 || h.bits == 32));
   if (!supported) Invalid();
   try {
     CheckPictureSize(h.width, h.height);

@@ -54,8 +54,8 @@ std::vector<uint8_t> PackedRows(const Image& image, size_t* stride) {
   return rows;
 }
 
-bool WriteInto(const Image& image, std::optional<uint32_t> transparent, const std::vector<uint8_t>& rows,
-               size_t stride, std::vector<uint8_t>& out) {
+bool WriteInto(const Image& image, std::optional<uint32_t> transparent, const std::vector<uint8_t>& rows, size_t stride,
+               std::vector<uint8_t>& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpBack, Silent);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -143,7 +143,8 @@ bool ReadInto(std::span<const uint8_t> data, PngPicture& picture, std::vector<ui
     if (picture.colourType == PNG_COLOR_TYPE_PALETTE)
       picture.paletteAlpha.assign(alpha, alpha + alphaCount);
     else if (key)
-      picture.colourKey = static_cast<uint32_t>((key->red & 0xFF) << 16 | (key->green & 0xFF) << 8 | (key->blue & 0xFF));
+      picture.colourKey =
+          static_cast<uint32_t>((key->red & 0xFF) << 16 | (key->green & 0xFF) << 8 | (key->blue & 0xFF));
   }
   png_set_expand(png);
   png_set_strip_16(png);
@@ -155,7 +156,8 @@ bool ReadInto(std::span<const uint8_t> data, PngPicture& picture, std::vector<ui
   picture.image.height = static_cast<int>(height);
   rgba.resize(4 * picture.image.PixelCount());
   for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rgba.data() + 4 * static_cast<size_t>(width) * y, nullptr);
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_read_row(png, rgba.data() + 4 * static_cast<size_t>(width) * y, nullptr);
   }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -181,7 +183,8 @@ PngPicture DecodePng(std::span<const uint8_t> data) {
   image.bitsPerPixel = 32;
   image.bgra.resize(rgba.size());
   for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-    image.bgra[i] = rgba[i + 2], image.bgra[i + 1] = rgba[i + 1], image.bgra[i + 2] = rgba[i], image.bgra[i + 3] = rgba[i + 3];
+    image.bgra[i] = rgba[i + 2], image.bgra[i + 1] = rgba[i + 1], image.bgra[i + 2] = rgba[i],
+    image.bgra[i + 3] = rgba[i + 3];
   }
   return picture;
 }

@@ -19,7 +19,7 @@ std::vector<uint8_t> EncodePng(const Image& image, std::optional<uint32_t> trans
 struct PngPicture {
   int colourType = 0;  // PNG_COLOR_TYPE_*
   int bitDepth = 0;
-  std::vector<uint32_t> palette;     // 0x00RRGGBB
+  std::vector<uint32_t> palette;      // 0x00RRGGBB
   std::vector<uint8_t> paletteAlpha;  // tRNS of an indexed picture
   std::optional<uint32_t> colourKey;  // tRNS of a true-colour picture, 8-bit channels
   Image image;                        // the pixels as true colour; alpha from tRNS

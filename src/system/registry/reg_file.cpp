@@ -74,7 +74,8 @@ std::optional<std::string> ExpandStringFromHex(const std::string& hex) {
     i += 2;
   }
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+    units +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
   const size_t nul = units.find(u'\0');
   if (nul != std::u16string::npos) units.resize(nul);
   return QString::fromStdU16String(units).toStdString();
@@ -82,10 +83,12 @@ std::optional<std::string> ExpandStringFromHex(const std::string& hex) {
 
 // The file's text in UTF-8 whatever it was written in.
 std::string AsUtf8(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xff && static_cast<unsigned char>(bytes[1]) == 0xfe) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xff &&
+      static_cast<unsigned char>(bytes[1]) == 0xfe) {
     std::u16string units;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
+      units +=
+          static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
     return QString::fromStdU16String(units).toStdString();
   }
   if (bytes.rfind("\xef\xbb\xbf", 0) == 0) return bytes.substr(3);

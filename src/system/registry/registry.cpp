@@ -11,8 +11,8 @@ namespace {
 void MergeFolded(std::vector<std::string>& names, const std::vector<std::string>& more) {
   for (const std::string& name : more) {
     const std::string folded = FoldCase(name);
-    const bool known = std::any_of(names.begin(), names.end(),
-                                   [&](const std::string& n) { return FoldCase(n) == folded; });
+    const bool known =
+        std::any_of(names.begin(), names.end(), [&](const std::string& n) { return FoldCase(n) == folded; });
     if (!known) names.push_back(name);
   }
 }

@@ -1,8 +1,10 @@
 #include "system/registry/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <map>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -10,9 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <map>
 
 #include "platform/user_folders.h"
 
@@ -62,7 +62,6 @@ std::string FoldedPath(const KeyNames& key) {
   }
   return out;
 }
-
 
 }  // namespace
 
@@ -181,11 +180,13 @@ bool Store::CreateSchema() {
   }
   if (*now >= kSchemaVersion) return Commit();
   const bool created =
-      q.exec("CREATE TABLE IF NOT EXISTS keys(root INTEGER NOT NULL, path TEXT NOT NULL, parent TEXT NOT NULL,"
-             " name TEXT NOT NULL, PRIMARY KEY(root, path)) WITHOUT ROWID") &&
+      q.exec(
+          "CREATE TABLE IF NOT EXISTS keys(root INTEGER NOT NULL, path TEXT NOT NULL, parent TEXT NOT NULL,"
+          " name TEXT NOT NULL, PRIMARY KEY(root, path)) WITHOUT ROWID") &&
       q.exec("CREATE INDEX IF NOT EXISTS keys_by_parent ON keys(root, parent)") &&
-      q.exec("CREATE TABLE IF NOT EXISTS vals(root INTEGER NOT NULL, path TEXT NOT NULL, folded TEXT NOT NULL,"
-             " name TEXT NOT NULL, type INTEGER NOT NULL, data, PRIMARY KEY(root, path, folded)) WITHOUT ROWID") &&
+      q.exec(
+          "CREATE TABLE IF NOT EXISTS vals(root INTEGER NOT NULL, path TEXT NOT NULL, folded TEXT NOT NULL,"
+          " name TEXT NOT NULL, type INTEGER NOT NULL, data, PRIMARY KEY(root, path, folded)) WITHOUT ROWID") &&
       q.exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchemaVersion));
   bool seeded = created;
   for (const auto& [root, path] : kStandardKeys) seeded = seeded && InsertKeys(root, *SplitKeyPath(path));
@@ -243,7 +244,8 @@ bool Store::InsertKeys(Root root, const KeyNames& key) {
 }
 
 bool Store::InsertValue(Root root, const std::string& path, const std::string& name, const Value& value) {
-  QSqlQuery& q = Statement("INSERT OR REPLACE INTO vals(root, path, folded, name, type, data) VALUES(?, ?, ?, ?, ?, ?)");
+  QSqlQuery& q =
+      Statement("INSERT OR REPLACE INTO vals(root, path, folded, name, type, data) VALUES(?, ?, ?, ?, ?, ?)");
   q.addBindValue(static_cast<int>(root));
   q.addBindValue(Q(path));
   q.addBindValue(Q(FoldCase(name)));
@@ -323,8 +325,7 @@ Store::Write Store::SetValue(Root root, const KeyNames& key, const std::string& 
   return Commit() ? Write::kOk : Write::kValueFailed;
 }
 
-Store::Write Store::CreateKeyAndSetValue(Root root, const KeyNames& key, const std::string& name,
-                                         const Value& value) {
+Store::Write Store::CreateKeyAndSetValue(Root root, const KeyNames& key, const std::string& name, const Value& value) {
   if (!Open() || !Begin()) return Write::kKeyFailed;
   if (!InsertKeys(root, key)) {
     Rollback();
@@ -371,8 +372,8 @@ bool Store::DeleteKey(Root root, const KeyNames& key) {
   bool ok = true;
   int keys = 0;
   for (const char* table : {"keys", "vals"}) {
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE root = ? AND (path = ? OR substr(path, 1, length(?)) = ?)")
-                  .arg(table));
+    q.prepare(
+        QStringLiteral("DELETE FROM %1 WHERE root = ? AND (path = ? OR substr(path, 1, length(?)) = ?)").arg(table));
     q.addBindValue(static_cast<int>(root));
     q.addBindValue(path);
     q.addBindValue(below);

@@ -21,8 +21,8 @@ enum class ValueType { kString = 1, kExpandString = 2, kDword = 4 };
 
 struct Value {
   ValueType type = ValueType::kString;
-  std::string text;     // kString, kExpandString
-  int32_t number = 0;   // kDword
+  std::string text;    // kString, kExpandString
+  int32_t number = 0;  // kDword
 
   static Value String(std::string text) { return {ValueType::kString, std::move(text), 0}; }
   static Value Dword(int32_t number) { return {ValueType::kDword, "", number}; }

@@ -39,9 +39,8 @@ size_t AssociationDepth(const KeyNames& key) {
 }  // namespace
 
 std::string MimeTypeForExtension(const std::string& extension) {
-  const QMimeType type =
-      QMimeDatabase().mimeTypeForFile(QStringLiteral("file") + QString::fromStdString(extension),
-                                      QMimeDatabase::MatchExtension);
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("file") + QString::fromStdString(extension),
+                                                         QMimeDatabase::MatchExtension);
   return type.isDefault() ? "" : type.name().toStdString();
 }
 

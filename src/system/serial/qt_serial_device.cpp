@@ -79,9 +79,7 @@ void QtSerialDevice::ApplyLine(const DeviceSettings& settings) {
   port_.clearError();
 }
 
-void QtSerialDevice::Write(std::string_view bytes) {
-  port_.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
+void QtSerialDevice::Write(std::string_view bytes) { port_.write(bytes.data(), static_cast<qint64>(bytes.size())); }
 
 void QtSerialDevice::SetDtr(bool raised) {
   if (port_.isOpen()) port_.setDataTerminalReady(raised);

@@ -7,8 +7,8 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "services/player_control.h"
 #include "platform/text_codec.h"
+#include "services/player_control.h"
 
 namespace lf::system::serial {
 
@@ -120,9 +120,7 @@ void SerialPortFamily::GetPorts(CommandContext& ctx) {
   ctx.SetResult(1, list);
 }
 
-void SerialPortFamily::OnDataAvailable(const std::string& bytes) {
-  Deliver(buffer_.Feed(bytes));
-}
+void SerialPortFamily::OnDataAvailable(const std::string& bytes) { Deliver(buffer_.Feed(bytes)); }
 
 void SerialPortFamily::Deliver(const std::vector<std::string>& pieces) {
   for (const std::string& piece : pieces) {

@@ -14,14 +14,13 @@ class PlayerControl;
 namespace lf::bridge {
 class CommandContext;
 class CommandTable;
-}
+}  // namespace lf::bridge
 
 namespace lf::system::serial {
 
 class SerialPortFamily {
  public:
-  SerialPortFamily(services::PlayerControl& player, std::unique_ptr<SerialDevice> device,
-                   EnvironmentLookup lookup);
+  SerialPortFamily(services::PlayerControl& player, std::unique_ptr<SerialDevice> device, EnvironmentLookup lookup);
   ~SerialPortFamily();
 
   void RegisterCommands(bridge::CommandTable& table);

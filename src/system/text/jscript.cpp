@@ -1,9 +1,9 @@
 #include "system/text/jscript.h"
 
 #include <QJSEngine>
-#include <cmath>
 #include <QRegularExpression>
 #include <QStringList>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 

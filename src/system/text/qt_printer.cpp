@@ -29,8 +29,7 @@ void QtPrinter::Print(const std::vector<std::string>& lines) {
   const QFontMetrics metrics(painter.font(), &printer_);
   const int pageHeight = printer_.pageLayout().paintRectPixels(printer_.resolution()).height();
   const auto pages = LayOutPages(
-      lines, [&](const std::string&) { return metrics.height(); },
-      pageHeight);
+      lines, [&](const std::string&) { return metrics.height(); }, pageHeight);
   for (size_t page = 0; page < pages.size(); ++page) {
     if (page > 0) printer_.newPage();
     for (const PlacedLine& line : pages[page])

@@ -20,8 +20,8 @@ constexpr int kStartTimeoutMs = 10000;
 
 [[noreturn]] void ThrowSpeechError(const QTextToSpeech& speech) {
   const QString reason = speech.errorString();
-  throw std::runtime_error("Speech failed: " +
-                           (reason.isEmpty() ? std::string("the speech engine reported an error") : reason.toStdString()));
+  throw std::runtime_error("Speech failed: " + (reason.isEmpty() ? std::string("the speech engine reported an error")
+                                                                 : reason.toStdString()));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ using script::vbscript::ToUtf8;
 // The button sets of MsgBox by the low three bits of its flags, and the number each button returns.
 const std::vector<std::string>& ButtonSet(int flags) {
   static const std::vector<std::string> kSets[] = {
-      {"ok"}, {"ok", "cancel"}, {"abort", "retry", "ignore"}, {"yes", "no", "cancel"}, {"yes", "no"}, {"retry", "cancel"},
+      {"ok"},        {"ok", "cancel"},    {"abort", "retry", "ignore"}, {"yes", "no", "cancel"},
+      {"yes", "no"}, {"retry", "cancel"},
   };
   const int set = flags & 7;
   return kSets[set < 6 ? set : 0];
@@ -82,8 +83,9 @@ class DialogHost : public script::vbscript::Host {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return script::vbscript::JoinDateTime(script::vbscript::DateFromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                                  script::vbscript::TimeFromParts(local.tm_hour, local.tm_min, local.tm_sec));
+    return script::vbscript::JoinDateTime(
+        script::vbscript::DateFromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+        script::vbscript::TimeFromParts(local.tm_hour, local.tm_min, local.tm_sec));
   }
 
   bool Interrupted() override { return interrupted_.load(std::memory_order_relaxed); }

@@ -63,7 +63,7 @@ std::string ViewSummary(const QJsonObject& v) {
 struct Case {
   const char* what;
   std::vector<std::string> input;
-  std::vector<std::string> lines;  // everything but the window's change events
+  std::vector<std::string> lines;       // everything but the window's change events
   std::vector<std::string> views = {};  // as the last change left them; empty: not checked
 };
 
@@ -121,8 +121,8 @@ TEST(ActiveXSlots, MethodParametersComeFromTheSlotsLastFirst) {
       {"slots filled before the insert are there after it; slot numbers are lenient",
        {Param(1, "string", "x"), Call("activex_addmethodparam", "'1st','string','y'"), kInsertTest,
         CallRet("typeof", 1), Call("activex_addmethodparam", "'11','integer','3'"), CallRet("typeof", 1)},
-       {Done("activex_addmethodparam"), Done("activex_addmethodparam"), Done("activexinsert"),
-        Set("r", "string"), Done("activex_runmethod_ret"), Done("activex_addmethodparam"), Set("r", "string"),
+       {Done("activex_addmethodparam"), Done("activex_addmethodparam"), Done("activexinsert"), Set("r", "string"),
+        Done("activex_runmethod_ret"), Done("activex_addmethodparam"), Set("r", "string"),
         Done("activex_runmethod_ret")}},
       {"booleans only for exactly true or false; other words leave the slot as it was",
        {kInsertTest, Param(1, "string", "s"), Param(1, "boolean", "yes"), CallRet("typeof", 1),
@@ -133,16 +133,15 @@ TEST(ActiveXSlots, MethodParametersComeFromTheSlotsLastFirst) {
         Done("activex_runmethod_ret"), Done("activex_addmethodparam"), Done("activex_addmethodparam"),
         Set("r", "string"), Done("activex_runmethod_ret"), Done("activex_addmethodparam"), Set("r", "boolean"),
         Done("activex_runmethod_ret"), Done("activex_addmethodparam"), Set("r", "boolean"),
-        Done("activex_runmethod_ret"), Done("activex_setproperty"), Set("r", "True"),
-        Done("activex_getproperty")}},
+        Done("activex_runmethod_ret"), Done("activex_setproperty"), Set("r", "True"), Done("activex_getproperty")}},
       {"integers by lenient conversion",
        {kInsertTest, Param(1, "integer", "x-5"), Param(2, "integer", "2.9"), CallRet("add", 2)},
        {Done("activexinsert"), Done("activex_addmethodparam"), Done("activex_addmethodparam"), Set("r", "-3"),
         Done("activex_runmethod_ret")}},
       {"all ten slots reach a method, last first",
-       {kInsertTest, Param(1, "string", "a"), Param(2, "string", "b"), Param(3, "string", "c"),
-        Param(4, "string", "d"), Param(5, "string", "e"), Param(6, "string", "f"), Param(7, "string", "g"),
-        Param(8, "string", "h"), Param(9, "string", "i"), Param(10, "string", "j"), CallRet("join", 10)},
+       {kInsertTest, Param(1, "string", "a"), Param(2, "string", "b"), Param(3, "string", "c"), Param(4, "string", "d"),
+        Param(5, "string", "e"), Param(6, "string", "f"), Param(7, "string", "g"), Param(8, "string", "h"),
+        Param(9, "string", "i"), Param(10, "string", "j"), CallRet("join", 10)},
        Lines({{Done("activexinsert")},
               std::vector<std::string>(10, Done("activex_addmethodparam")),
               {Set("r", "jihgfedcba"), Done("activex_runmethod_ret")}})},
@@ -167,8 +166,8 @@ TEST(ActiveXLateBinding, PropertiesAndMethodsByName) {
         Done("activex_getproperty")}},
       {"null comes back as the empty text, from a property and from a method",
        {kInsertTest, Get("tag"), CallRet("nothing", 0), Call("activex_runmethod", "'ring','0'"), Get("rings")},
-       {Done("activexinsert"), Set("r", ""), Done("activex_getproperty"), Set("r", ""),
-        Done("activex_runmethod_ret"), Done("activex_runmethod"), Set("r", "1"), Done("activex_getproperty")}},
+       {Done("activexinsert"), Set("r", ""), Done("activex_getproperty"), Set("r", ""), Done("activex_runmethod_ret"),
+        Done("activex_runmethod"), Set("r", "1"), Done("activex_getproperty")}},
       {"what the object does not know or take ends the command",
        Lines({{kInsertTest, Get("nosuch"), Call("activex_setproperty", "'rings','integer','1'"),
                Call("activex_runmethod", "'deleteLater','0'"), Call("activex_runmethod", "'add','1'"),
@@ -244,14 +243,14 @@ TEST(ActiveXContainer, InsertPlaceAndVerbs) {
 
 TEST_F(ActiveXFiles, LoadKeepsTheReferenceOnTheOldObject) {
   const std::string saved = PathOf("one.bdoc");
-  RunCases({{"after a load, the reference reaches the object inserted before",
-             {kInsertTest, Call("activex_setproperty", "'caption','string','one'"),
-              Call("activex_save", "'" + saved + "'"), Call("activex_setproperty", "'caption','string','two'"),
-              Call("activex_load", "'" + saved + "'"), Get("caption"),
-              Call("activex_save", "'" + PathOf("after.bdoc") + "'")},
-             {Done("activexinsert"), Done("activex_setproperty"), Done("activex_save"), Done("activex_setproperty"),
-              Done("activex_load"), Set("r", "two"), Done("activex_getproperty"), Done("activex_save")},
-             {"control 10,20 100x50 class=TestControl detached=TestControl"}}});
+  RunCases(
+      {{"after a load, the reference reaches the object inserted before",
+        {kInsertTest, Call("activex_setproperty", "'caption','string','one'"), Call("activex_save", "'" + saved + "'"),
+         Call("activex_setproperty", "'caption','string','two'"), Call("activex_load", "'" + saved + "'"),
+         Get("caption"), Call("activex_save", "'" + PathOf("after.bdoc") + "'")},
+        {Done("activexinsert"), Done("activex_setproperty"), Done("activex_save"), Done("activex_setproperty"),
+         Done("activex_load"), Set("r", "two"), Done("activex_getproperty"), Done("activex_save")},
+        {"control 10,20 100x50 class=TestControl detached=TestControl"}}});
   // The container now holds the loaded object: what it saves is "one".
   const std::string after = Read("after.bdoc");
   EXPECT_EQ(after.substr(0, 4), "BDOC");
@@ -261,7 +260,8 @@ TEST_F(ActiveXFiles, LoadKeepsTheReferenceOnTheOldObject) {
 
 TEST_F(ActiveXFiles, ContainerFilesAreCheckedBeforeUse) {
   std::string good = [&] {
-    RunCases({{"save", {kInsertTest, Call("activex_save", "'" + PathOf("good.bdoc") + "'")},
+    RunCases({{"save",
+               {kInsertTest, Call("activex_save", "'" + PathOf("good.bdoc") + "'")},
                {Done("activexinsert"), Done("activex_save")}}});
     return Read("good.bdoc");
   }();

@@ -49,9 +49,7 @@ std::string Area(const std::string& path) {
   return second == std::string::npos ? top : path.substr(0, second);
 }
 
-bool IsFamilyHeader(const std::string& path) {
-  return std::regex_search(path, std::regex(R"(_famil(y|ies)\.h$)"));
-}
+bool IsFamilyHeader(const std::string& path) { return std::regex_search(path, std::regex(R"(_famil(y|ies)\.h$)")); }
 
 struct Include {
   std::string file;

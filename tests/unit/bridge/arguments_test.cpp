@@ -19,11 +19,10 @@ struct FieldCase {
 
 TEST(GetField, SplitsCountsAndRepeatsTheLastField) {
   const FieldCase cases[] = {
-      {"a,b,c", ',', 1, "a"},        {"a,b,c", ',', 2, "b"},       {"a,b,c", ',', 3, "c"},
-      {"a,b,c", ',', 5, "c"},        {"a, b", ',', 2, " b"},       {"", ',', 1, ""},
-      {"", ',', 7, ""},              {"a,", ',', 2, ""},           {"a,", ',', 3, ""},
-      {",b", ',', 1, ""},            {"a,,c", ',', 2, ""},         {"\"x,y\"", ',', 2, "y\""},
-      {"one", ',', 4, "one"},        {"p&q&r", '&', 2, "q"},       {"p&q&r", ',', 2, "p&q&r"},
+      {"a,b,c", ',', 1, "a"}, {"a,b,c", ',', 2, "b"}, {"a,b,c", ',', 3, "c"},     {"a,b,c", ',', 5, "c"},
+      {"a, b", ',', 2, " b"}, {"", ',', 1, ""},       {"", ',', 7, ""},           {"a,", ',', 2, ""},
+      {"a,", ',', 3, ""},     {",b", ',', 1, ""},     {"a,,c", ',', 2, ""},       {"\"x,y\"", ',', 2, "y\""},
+      {"one", ',', 4, "one"}, {"p&q&r", '&', 2, "q"}, {"p&q&r", ',', 2, "p&q&r"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text + " #" + std::to_string(c.n));
@@ -45,9 +44,8 @@ class ArgumentResolution : public BridgeTest {
   enum class Kind { kValue, kName };
 
   ArgumentResolution() {
-    table.Register("probe", [this](CommandContext& ctx) {
-      resolved = kind == Kind::kValue ? ctx.Value(index) : ctx.Name(index);
-    });
+    table.Register(
+        "probe", [this](CommandContext& ctx) { resolved = kind == Kind::kValue ? ctx.Value(index) : ctx.Name(index); });
   }
 
   Kind kind = Kind::kValue;
@@ -92,15 +90,35 @@ TEST_F(ArgumentResolution, ResolvesLikeTheMovieExpects) {
       {"empty argument string, name", "", 1, true, {}, ""},
       {"empty argument string, value", "", 1, false, {}, "Variable `` (parameter number: 1" + missing, true},
       {"missing variable", "a,b,zz", 3, false, {}, "Variable `zz` (parameter number: 3" + missing, true},
-      {"ampersand inside a quoted literal", "\"a & b\"", 1, false, {{"a", "1"}, {"b", "2"}},
-       "Variable `\"a & b\"` (parameter number: 1" + missing, true},
-      {"space before a literal part", "\"Hello \" & name", 1, false, {{"name", "World"}},
-       "Variable `\"Hello \" & name` (parameter number: 1" + missing, true},
-      {"missing expression part names its part number", "x,\"a\"&nope", 2, false, {},
-       "Variable `\"a\"&nope` (parameter number: 2" + missing, true},
+      {"ampersand inside a quoted literal",
+       "\"a & b\"",
+       1,
+       false,
+       {{"a", "1"}, {"b", "2"}},
+       "Variable `\"a & b\"` (parameter number: 1" + missing,
+       true},
+      {"space before a literal part",
+       "\"Hello \" & name",
+       1,
+       false,
+       {{"name", "World"}},
+       "Variable `\"Hello \" & name` (parameter number: 1" + missing,
+       true},
+      {"missing expression part names its part number",
+       "x,\"a\"&nope",
+       2,
+       false,
+       {},
+       "Variable `\"a\"&nope` (parameter number: 2" + missing,
+       true},
       // The counter holds the part number, so the text quotes argument 3 although argument 1 failed.
-      {"part number beyond the argument's index", "\"a\"&\"b\"&nope,q,zz", 1, false, {},
-       "Variable `zz` (parameter number: 3" + missing, true},
+      {"part number beyond the argument's index",
+       "\"a\"&\"b\"&nope,q,zz",
+       1,
+       false,
+       {},
+       "Variable `zz` (parameter number: 3" + missing,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "bridge/command_index.h"
-#include "families/headless_bridge.h"
 #include "bridge/command_table.h"
+#include "families/headless_bridge.h"
 
 namespace lf::bridge {
 namespace {
@@ -38,8 +38,7 @@ TEST(CommandIndex, StatusTableCountsImplementedWords) {
   const CommandTable& table = headless.wiring.Table();
   std::string status = CommandStatusMarkdown(table);
   EXPECT_NE(status.find("| Bridge | 6 | 6 |  |"), std::string::npos) << status;
-  EXPECT_NE(status.find("| **all** | **" + std::to_string(table.Words().size()) + "** | **414** |"),
-            std::string::npos)
+  EXPECT_NE(status.find("| **all** | **" + std::to_string(table.Words().size()) + "** | **414** |"), std::string::npos)
       << status;
 }
 

@@ -49,7 +49,10 @@ TEST(LenientToInt, FollowsOtherLocales) {
   // No grouping at all (the C locale): a comma is just dropped.
   ExpectLenient({"", "."}, {{"1,234", 1234}, {"2.9", 2}});
   // A narrow no-break space (three bytes in UTF-8) groups thousands.
-  ExpectLenient({"\xE2\x80\xAF", ","}, {{"1\xE2\x80\xAF" "234", 1}, {"7,5", 7}});
+  ExpectLenient({"\xE2\x80\xAF", ","}, {{"1\xE2\x80\xAF"
+                                         "234",
+                                         1},
+                                        {"7,5", 7}});
 }
 
 TEST(LenientToInt, UserSeparatorsComeFromTheLocale) {
@@ -60,9 +63,18 @@ TEST(LenientToInt, UserSeparatorsComeFromTheLocale) {
 
 TEST(StrictToInt, AcceptsDecimalAndDollarHex) {
   const std::pair<std::string, int> cases[] = {
-      {"0", 0},           {"42", 42},          {"-42", -42},        {"+7", 7},
-      {"$FF", 255},       {"$ff", 255},        {"-$10", -16},       {"$7FFFFFFF", INT_MAX},
-      {"$FFFFFFFF", -1},  {"2147483647", INT_MAX}, {"-2147483648", INT_MIN}, {"  12", 12},
+      {"0", 0},
+      {"42", 42},
+      {"-42", -42},
+      {"+7", 7},
+      {"$FF", 255},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"$7FFFFFFF", INT_MAX},
+      {"$FFFFFFFF", -1},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"  12", 12},
       {"007", 7},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(StrictToInt(text), expected) << "'" << text << "'";

@@ -18,13 +18,13 @@ TEST_F(BridgeTest, MatchesCommandNamesWithoutRegardToCase) {
       {"LumenForge.Version", 1},
       {"lumenforge.mixed_case", 1},
       {"LUMENFORGE.MIXED_CASE", 1},
-      {"version", 0},                      // no prefix
+      {"version", 0},  // no prefix
       {"lumenforgeversion", 0},
       {"other.version", 0},
-      {"lumenforge.versions", 0},          // unknown word
+      {"lumenforge.versions", 0},  // unknown word
       {"lumenforge.", 0},
       {"", 0},
-      {"lumenforge.exit", 0},              // indexed but not built here: nothing happens
+      {"lumenforge.exit", 0},  // indexed but not built here: nothing happens
       {"lumenforge.activex_doverb_UIActivate", 0},
   };
   for (const auto& [name, shown] : cases) {
@@ -81,8 +81,8 @@ TEST_F(BridgeTest, ErrorTextFormsDependOnTheCounter) {
 
 TEST_F(BridgeTest, TrappingSwallowsErrorsUntilShowErrors) {
   const std::pair<std::string, size_t> steps[] = {
-      {"lumenforge.other", 1},      {"lumenforge.traperrors", 1}, {"lumenforge.other", 1},
-      {"LUMENFORGE.OTHER", 1},      {"lumenforge.showerrors", 1}, {"lumenforge.other", 2},
+      {"lumenforge.other", 1}, {"lumenforge.traperrors", 1}, {"lumenforge.other", 1},
+      {"LUMENFORGE.OTHER", 1}, {"lumenforge.showerrors", 1}, {"lumenforge.other", 2},
   };
   for (const auto& [command, boxesSoFar] : steps) {
     Call(command, "missing");
@@ -126,8 +126,14 @@ TEST_F(BridgeTest, SetExitHandlerKeepsTheLabel) {
 
 TEST_F(BridgeTest, CmdParametersReadsTheCommandLine) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\"0\"", "/opt/game/movie"}, {"\"1\"", "first"},  {"\"2\"", "second"}, {"\"3\"", ""},
-      {"\"-1\"", ""},               {"\"1.9\"", "first"}, {"\"x2y\"", "second"}, {"\"\"", "/opt/game/movie"},
+      {"\"0\"", "/opt/game/movie"},
+      {"\"1\"", "first"},
+      {"\"2\"", "second"},
+      {"\"3\"", ""},
+      {"\"-1\"", ""},
+      {"\"1.9\"", "first"},
+      {"\"x2y\"", "second"},
+      {"\"\"", "/opt/game/movie"},
       {"\"99999999999\"", ""},
   };
   for (const auto& [index, expected] : cases) {
@@ -170,7 +176,8 @@ TEST_F(BridgeTest, NestedCommandsShareTheArgumentCounter) {
   Define({{"a", "1"}});
 
   Call("lumenforge.pumps", "a,b,missing");
-  EXPECT_EQ(OnlyErrorText(), "Variable `missing` (parameter number: 3) does not exist in the movie, or is null and is required.");
+  EXPECT_EQ(OnlyErrorText(),
+            "Variable `missing` (parameter number: 3) does not exist in the movie, or is null and is required.");
 
   host.errorBoxes.clear();
   Call("lumenforge.pumpsthenfails", "a,a");
@@ -180,7 +187,8 @@ TEST_F(BridgeTest, NestedCommandsShareTheArgumentCounter) {
   host.errorBoxes.clear();
   nestedArgs = "gone";
   Call("lumenforge.pumps", "a,b,a");
-  EXPECT_EQ(OnlyErrorText(), "Variable `gone` (parameter number: 1) does not exist in the movie, or is null and is required.");
+  EXPECT_EQ(OnlyErrorText(),
+            "Variable `gone` (parameter number: 1) does not exist in the movie, or is null and is required.");
   EXPECT_EQ(ArgumentCounter(), kNoArgumentTaken);
 }
 

@@ -20,13 +20,10 @@ TEST(VariablesNamedIn, NamesEveryVariableAnArgumentCouldRead) {
     Names names;
   };
   for (const Case& c : {
-           Case{"a,b,c", {"a", "b", "c"}},
-           Case{"a, b,a", {"a", " b"}},
-           Case{R"("lit",x)", {"x"}},
+           Case{"a,b,c", {"a", "b", "c"}}, Case{"a, b,a", {"a", " b"}}, Case{R"("lit",x)", {"x"}},
            Case{R"("Hello "&name&"!",r)", {"name", "r"}},
            Case{R"("a & b")", {"\"a", "b\""}},  // neither part is a literal
-           Case{R"("fish@AMP@chips")", {}},
-           Case{"", {}},
+           Case{R"("fish@AMP@chips")", {}}, Case{"", {}},
            Case{R"(& &,"x"&&y)", {"& &", "y"}},  // a field without a quote is a name as written
        }) {
     EXPECT_EQ(VariablesNamedIn(c.args), c.names) << c.args;
@@ -67,8 +64,7 @@ TEST(SnapshotPlayer, ReadsAheadOnceAndNeverServesStaleValues) {
     int singleReads;       // reads that went past the snapshot
   };
   const Case cases[] = {
-      {"nothing happens: both reads from the snapshot", [](auto&, auto& movie) { movie.Define("v", "new"); }, "old",
-       0},
+      {"nothing happens: both reads from the snapshot", [](auto&, auto& movie) { movie.Define("v", "new"); }, "old", 0},
       {"the command writes a variable", [](auto& snap, auto&) { snap.SetVariable("v", "written"); }, "written", 1},
       {"the command moves the movie",
        [](auto& snap, auto& movie) {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "bridge/command_index.h"
-#include "families/headless_bridge.h"
 #include "bridge/command_table.h"
+#include "families/headless_bridge.h"
 
 namespace {
 std::string ReadFile(const std::string& path) {

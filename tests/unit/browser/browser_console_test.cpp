@@ -23,8 +23,8 @@ using lf::testing::Set;
 
 // One view as "kind left,top widthxheight", then "removed" and its details.
 std::string ViewSummary(const QJsonObject& v) {
-  return v["kind"].toString().toStdString() + " " + lf::testing::ViewBox(v) + (v["removed"].toBool() ? " removed" : "") +
-         lf::testing::ViewDetails(v);
+  return v["kind"].toString().toStdString() + " " + lf::testing::ViewBox(v) +
+         (v["removed"].toBool() ? " removed" : "") + lf::testing::ViewDetails(v);
 }
 
 struct Case {
@@ -64,8 +64,8 @@ TEST(BrowserPlacement, PixelsAndPercentOfTheMovieArea) {
        {Done("size"), Done("browserload_per")},
        {"web 56,38 444x299 action=navigate address=http://127.0.0.1/a"}},
       {"browsersize and browsersize_per move the current browser",
-       {Call("browserload", "\"1\",\"2\",\"3\",\"4\",\"about:blank\""), Call("browsersize", "\"5\",\"6\",\"70\",\"80\""),
-        Call("browsersize_per", "\"r\",\"x\",\"50\",\"50\"")},
+       {Call("browserload", "\"1\",\"2\",\"3\",\"4\",\"about:blank\""),
+        Call("browsersize", "\"5\",\"6\",\"70\",\"80\""), Call("browsersize_per", "\"r\",\"x\",\"50\",\"50\"")},
        {Done("browserload"), Done("browsersize"), Done("browsersize_per")},
        {"web 320,6 320x210 action=navigate address=about:blank"}},
       {"a rejected width leaves left, top, the page and the height done",
@@ -74,7 +74,8 @@ TEST(BrowserPlacement, PixelsAndPercentOfTheMovieArea) {
         Done("browserload")},
        {"web 7,8 300x90 action=navigate address=http://127.0.0.1/a"}},
       {"a rejected left has made the browser, which later commands reach",
-       {Call("browserload", "\"x\",\"8\",\"10\",\"10\",\"http://127.0.0.1/a\""), Call("browsergoto", "\"about:blank\"")},
+       {Call("browserload", "\"x\",\"8\",\"10\",\"10\",\"http://127.0.0.1/a\""),
+        Call("browsergoto", "\"about:blank\"")},
        {Failure("browserload", "\"x\",\"8\",\"10\",\"10\",\"http://127.0.0.1/a\"", Conversion("x")),
         Done("browserload"), Done("browsergoto")},
        {"web 0,0 300x150 action=navigate address=about:blank"}},
@@ -114,7 +115,8 @@ TEST(BrowserNavigation, HistoryResultsAndPrinting) {
        {Done("browserload"), Done("browserprint"), Done("browserprint"), Done("browserprint")},
        {"web 0,0 10x10 action=navigate address=http://127.0.0.1/a print=direct"}},
       {"refresh, stop and a named target reach the browser",
-       {load, Call("browserrefresh"), Call("browserstop"), Call("browsergoto_target", "\"http://127.0.0.1/b\",\"side\"")},
+       {load, Call("browserrefresh"), Call("browserstop"),
+        Call("browsergoto_target", "\"http://127.0.0.1/b\",\"side\"")},
        {Done("browserload"), Done("browserrefresh"), Done("browserstop"), Done("browsergoto_target")},
        {"web 0,0 10x10 action=stop address=http://127.0.0.1/a target=side http://127.0.0.1/b"}},
       {"movie paths are translated, addresses are not",
@@ -125,14 +127,14 @@ TEST(BrowserNavigation, HistoryResultsAndPrinting) {
       {"before any load the commands do nothing and write nothing",
        {Call("browserback"), Call("browseraddress", "r"), Call("getbrowserdata", "s"), Call("browserisbusy", "b"),
         Call("browsersize", "\"x\",\"y\",\"1\",\"1\""), Call("browserclose"), Call("browserprint", "\"true\"")},
-       {Done("browserback"), Done("browseraddress"), Done("getbrowserdata"), Done("browserisbusy"),
-        Done("browsersize"), Done("browserclose"), Done("browserprint")},
+       {Done("browserback"), Done("browseraddress"), Done("getbrowserdata"), Done("browserisbusy"), Done("browsersize"),
+        Done("browserclose"), Done("browserprint")},
        {}},
       {"a missing address variable fails after the browser is made",
        {Call("browsergoto", "nope"), Call("browserload", "\"1\",\"2\",\"3\",\"4\",page")},
        {Done("browsergoto"),
         Failure("browserload", "\"1\",\"2\",\"3\",\"4\",page",
-              "Variable `page` (parameter number: 5) does not exist in the movie, or is null and is required."),
+                "Variable `page` (parameter number: 5) does not exist in the movie, or is null and is required."),
         Done("browserload")},
        {"web 1,2 300x150"}},
   });
@@ -142,9 +144,9 @@ TEST(BrowserSource, ALocalPageSourceComesThroughThePrivateFile) {
   lf::testing::XdgHomes homes;
   const auto page = homes.Root() / "page.htm";
   std::ofstream(page, std::ios::binary) << "<html><title>T</title>marker-7\r\n</html>";
-  const auto run = lf::testing::RunConsole(
-      "", {Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"" + page.string() + "\""), Call("getbrowserdata", "s"),
-           R"({"get":"s"})"});
+  const auto run =
+      lf::testing::RunConsole("", {Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"" + page.string() + "\""),
+                                   Call("getbrowserdata", "s"), R"({"get":"s"})"});
   ASSERT_FALSE(run.lines.empty());
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
                       R"({"event":"value","name":"s","value":"<html><title>T</title>marker-7\r\n</html>"})"),
@@ -163,10 +165,10 @@ TEST(BrowserFavorites, ListAndAddInTheRegistrysFolder) {
              Call("browseraddfavorite", "\"http://127.0.0.1/n\",\"News\""), Call("browserfavorites", "f")});
     const std::string dialog =
         R"({"event":"dialog","kind":"addfavorite","caption":"Add Favourite","text":"Add http://127.0.0.1/n to your favourites as:","buttons":["ok","cancel"]})";
-    EXPECT_EQ(run.lines, (std::vector<std::string>{Set("f", ""), Done("browserfavorites"), dialog,
-                                                   Done("browseraddfavorite"), dialog, Done("browseraddfavorite"),
-                                                   Set("f", "Today's_ News;http://127.0.0.1/n"),
-                                                   Done("browserfavorites")}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{Set("f", ""), Done("browserfavorites"), dialog, Done("browseraddfavorite"),
+                                        dialog, Done("browseraddfavorite"),
+                                        Set("f", "Today's_ News;http://127.0.0.1/n"), Done("browserfavorites")}));
     EXPECT_TRUE(std::filesystem::exists(favorites() / "Today's_ News.url"));
   }
   {

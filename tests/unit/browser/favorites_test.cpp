@@ -1,9 +1,9 @@
 // Favourites as files: the list text, shortcut files, and titles made into file names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "browser/favorites.h"
 

@@ -52,7 +52,8 @@ TEST(EchoReply, OnlyTheReplyToOurRequestCounts) {
       {"an ICMPv6 reply", v6reply, IpVersion::kV6, false, false, true},
       {"an ICMPv4 reply type on ICMPv6", reply, IpVersion::kV6, false, false, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsEchoReply(c.packet, c.version, c.withIpHeader, 0x1234, 7, c.anyId), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(IsEchoReply(c.packet, c.version, c.withIpHeader, 0x1234, 7, c.anyId), c.expected) << c.what;
 }
 
 TEST(ConnectionText, Precedence) {
@@ -125,7 +126,8 @@ TEST(ConnectivityConsole, PingAnswersAndErrors) {
 TEST(ConnectivityConsole, AHostThatDoesNotAnswerGivesFalseAfterTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   const auto lines = RunIsolated(kSilentLoopback, {Call("checkconnection_ping", R"(\"127.0.0.1\",\"500\",p)")});
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   if (lines.size() == 1 && lines[0].find("unshare") != std::string::npos) GTEST_SKIP() << lines[0];
   EXPECT_EQ(lines, (std::vector<std::string>{Set("p", "false"), Done("checkconnection_ping")}));
   EXPECT_GE(ms, 480);
@@ -136,10 +138,11 @@ TEST(ConnectivityConsole, NoNetworkAtAll) {
   const auto lines = RunIsolated("true", {Call("checkconnection", "c"), Call("checkconnection_adv", "a"),
                                           Call("checkconnection_ping", R"(\"nohost.invalid\",\"500\",p)")});
   if (lines.size() == 1 && lines[0].find("unshare") != std::string::npos) GTEST_SKIP() << lines[0];
-  EXPECT_EQ(lines, (std::vector<std::string>{Set("c", "false"), Done("checkconnection"), Set("a", "Not connected"),
-                                             Done("checkconnection_adv"),
-                                             Error(R"(\"nohost.invalid\",\"500\",p)", "Host not found: 'nohost.invalid'"),
-                                             Done("checkconnection_ping")}));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          Set("c", "false"), Done("checkconnection"), Set("a", "Not connected"), Done("checkconnection_adv"),
+          Error(R"(\"nohost.invalid\",\"500\",p)", "Host not found: 'nohost.invalid'"), Done("checkconnection_ping")}));
 }
 
 TEST(ConnectivityConsole, AnEnvironmentProxyIsReportedWhenConnected) {
@@ -148,7 +151,8 @@ TEST(ConnectivityConsole, AnEnvironmentProxyIsReportedWhenConnected) {
   ::setenv("http_proxy", "http://127.0.0.1:3128", 1);
   const auto proxied = lf::testing::RunConsole("", {Call("checkconnection_adv", "a")});
   ::unsetenv("http_proxy");
-  EXPECT_EQ(proxied.lines, (std::vector<std::string>{Set("a", "Proxy server configured"), Done("checkconnection_adv")}));
+  EXPECT_EQ(proxied.lines,
+            (std::vector<std::string>{Set("a", "Proxy server configured"), Done("checkconnection_adv")}));
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ TEST(AdoConsole, SuccessFlagAndConnects) {
   const std::string abs = (box.Work() / "Data/T.db").string();
   box.RunCases({
       {"false before any connect, true after one, false after closedb",
-       {Call("dbsuccess", "r"), Call("connecttodb", R"("data\t.db","")"), Call("dbsuccess", "r"),
-        Call("closedb", ""), Call("dbsuccess", "r")},
-       {Set("r", "false"), Done("dbsuccess"), Done("connecttodb"), Set("r", "true"), Done("dbsuccess"),
-        Done("closedb"), Set("r", "false"), Done("dbsuccess")}},
+       {Call("dbsuccess", "r"), Call("connecttodb", R"("data\t.db","")"), Call("dbsuccess", "r"), Call("closedb", ""),
+        Call("dbsuccess", "r")},
+       {Set("r", "false"), Done("dbsuccess"), Done("connecttodb"), Set("r", "true"), Done("dbsuccess"), Done("closedb"),
+        Set("r", "false"), Done("dbsuccess")}},
       {"a failed connect closes the open connection first and leaves none",
        {Call("connecttodb_abs", "\"" + abs + "\",\"\""), Call("connecttodb", R"("gone.db","pw")"),
         Call("dbsuccess", "r"), Call("selectfromdb", R"("select 1")")},
@@ -43,7 +43,8 @@ TEST(AdoConsole, SuccessFlagAndConnects) {
         Done("rundbquery"), Done("selectfromdb"), Set("r", "2"), Done("getdelfromdb")}},
   });
   WriteFile(box.Work() / "Data/T.db.txt", "not a database");
-  box.RunCases({{"a file that is no database is refused", {Call("connecttodb", R"("data\T.db.txt","")")},
+  box.RunCases({{"a file that is no database is refused",
+                 {Call("connecttodb", R"("data\T.db.txt","")")},
                  {Error("connecttodb", R"("data\T.db.txt","")",
                         Lux("Unrecognized database format '" + box.Work().string() + "/Data/T.db.txt'.")),
                   Done("connecttodb")}}});
@@ -52,9 +53,9 @@ TEST(AdoConsole, SuccessFlagAndConnects) {
 
 TEST(AdoConsole, ExportsByteForByte) {
   Sandbox box;
-  Sqlite(box.Work() / "x.db",
-         std::string(kPairs) + "CREATE TABLE m(id, html, note); INSERT INTO m VALUES (1, '<b>a&b</b>', NULL);"
-                               "CREATE TABLE e(a);");
+  Sqlite(box.Work() / "x.db", std::string(kPairs) +
+                                  "CREATE TABLE m(id, html, note); INSERT INTO m VALUES (1, '<b>a&b</b>', NULL);"
+                                  "CREATE TABLE e(a);");
   const std::string xml2 =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r<dataroot>\r   <luxdata>\r      <a>1</a>\r      <b>2</b>\r"
       "   </luxdata>\r   <luxdata>\r      <a>3</a>\r      <b>4</b>\r   </luxdata>\r</dataroot>";
@@ -70,9 +71,9 @@ TEST(AdoConsole, ExportsByteForByte) {
         Done("gethtmlfromdb"), Set("r", "1,2;3,4"), Done("getdelfromdb"), Set("r", "1<|>2\\r\\n3<|>4"),
         Done("getdelfromdb"), Set("r", "2"), Done("getrecordcount")}},
       {"no records",
-       {Call("connecttodb", R"("x.db","")"), Call("selectfromdb", R"("select * from e")"),
-        Call("getxmlfromdb", "r"), Call("gethtmlfromdb", "r"), Call("getdelfromdb", R"(r,"","")"),
-        Call("getrecordcount", "r"), Call("getfieldfromdb", R"("a","1",r)")},
+       {Call("connecttodb", R"("x.db","")"), Call("selectfromdb", R"("select * from e")"), Call("getxmlfromdb", "r"),
+        Call("gethtmlfromdb", "r"), Call("getdelfromdb", R"(r,"","")"), Call("getrecordcount", "r"),
+        Call("getfieldfromdb", R"("a","1",r)")},
        {Done("connecttodb"), Done("selectfromdb"),
         Set("r", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r<dataroot>\r</dataroot>"), Done("getxmlfromdb"),
         Set("r", "<table>\r</table>"), Done("gethtmlfromdb"), Set("r", ""), Done("getdelfromdb"), Set("r", "0"),
@@ -82,8 +83,8 @@ TEST(AdoConsole, ExportsByteForByte) {
                   "requires a current record.")),
         Done("getfieldfromdb")}},
       {"markup goes in unescaped, NULL as the empty text",
-       {Call("connecttodb", R"("x.db","")"), Call("selectfromdb", R"("select * from m")"),
-        Call("gethtmlfromdb", "r"), Call("getdelfromdb", R"(r,"","")")},
+       {Call("connecttodb", R"("x.db","")"), Call("selectfromdb", R"("select * from m")"), Call("gethtmlfromdb", "r"),
+        Call("getdelfromdb", R"(r,"","")")},
        {Done("connecttodb"), Done("selectfromdb"),
         Set("r", "<table>\r   <tr>\r      <td>1</td>\r      <td><b>a&b</b></td>\r      <td></td>\r   </tr>\r</table>"),
         Done("gethtmlfromdb"), Set("r", "1,<b>a&b</b>,"), Done("getdelfromdb")}},
@@ -119,13 +120,11 @@ TEST(AdoConsole, RecordNumbersAndFields) {
       {"strict conversion, unknown fields and NULL values fail",
        withOpen({Call("getfieldfromdb", R"("a","2x",r)"), Call("getfieldfromdb", R"("zz","1",r)"),
                  Call("getfieldfromdb", R"("a","2",r)")}),
-       expectOpen({Error("getfieldfromdb", R"("a","2x",r)", Lux("'2x' is not a valid integer value")),
-                   Done("getfieldfromdb"),
-                   Error("getfieldfromdb", R"("zz","1",r)", Lux("ADOQuery1: Field 'zz' not found")),
-                   Done("getfieldfromdb"),
-                   Error("getfieldfromdb", R"("a","2",r)",
-                         Lux("Could not convert variant of type (Null) into type (OleStr)")),
-                   Done("getfieldfromdb")})},
+       expectOpen(
+           {Error("getfieldfromdb", R"("a","2x",r)", Lux("'2x' is not a valid integer value")), Done("getfieldfromdb"),
+            Error("getfieldfromdb", R"("zz","1",r)", Lux("ADOQuery1: Field 'zz' not found")), Done("getfieldfromdb"),
+            Error("getfieldfromdb", R"("a","2",r)", Lux("Could not convert variant of type (Null) into type (OleStr)")),
+            Done("getfieldfromdb")})},
       {"Jet SQL: TOP, LIKE wildcards and date literals",
        withOpen({Var("q", "SELECT TOP 1 a FROM t WHERE b LIKE '?' AND #1/31/2024# = '2024-01-31' ORDER BY a DESC"),
                  Call("selectfromdb", "q"), Call("getdelfromdb", R"(r,"","")")}),
@@ -148,9 +147,7 @@ TEST(AdoConsole, QueryFailuresShowAPlainBox) {
        {Done("traperrors"), Done("connecttodb"), Done("rundbquery")}},
       {"selectfromdb fails to the error box",
        {Call("connecttodb", R"("x.db","")"), Call("selectfromdb", R"("select * from nope")")},
-       {Done("connecttodb"),
-        Error("selectfromdb", R"("select * from nope")",
-              Lux("no such table: nope")),
+       {Done("connecttodb"), Error("selectfromdb", R"("select * from nope")", Lux("no such table: nope")),
         Done("selectfromdb")}},
   });
 }
@@ -176,8 +173,9 @@ TEST(AdoConsole, BlobsAreWrittenByteExact) {
 TEST(AdoConsole, CompactionReplacesTheFileWhole) {
   Sandbox box;
   const fs::path db = box.Work() / "big.db";
-  Sqlite(db, "CREATE TABLE t(a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-             "INSERT INTO t SELECT hex(randomblob(100)) FROM n; DELETE FROM t WHERE rowid > 10;");
+  Sqlite(db,
+         "CREATE TABLE t(a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+         "INSERT INTO t SELECT hex(randomblob(100)) FROM n; DELETE FROM t WHERE rowid > 10;");
   fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const auto before = fs::file_size(db);
   const std::string original = ReadFile(db);
@@ -255,9 +253,10 @@ TEST(AdoConsole, ConnectionStrings) {
                        [&](const std::string& line) { return line.find(part) != std::string::npos; });
   };
   EXPECT_TRUE(has(Set("r", "true")));
-  EXPECT_TRUE(has("lumenforge.selectfromdb\\rParameter(s): \\\"select * from x\\\"\\rFrame Number: 1\\rLUX error: "
-                  "LUX has encountered the following error: [unixODBC][Driver Manager]Driver does not support this "
-                  "function"));
+  EXPECT_TRUE(
+      has("lumenforge.selectfromdb\\rParameter(s): \\\"select * from x\\\"\\rFrame Number: 1\\rLUX error: "
+          "LUX has encountered the following error: [unixODBC][Driver Manager]Driver does not support this "
+          "function"));
 }
 
 }  // namespace

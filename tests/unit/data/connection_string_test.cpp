@@ -70,10 +70,10 @@ TEST(ConnectionString, MapsProvidersOntoEngines) {
 }
 
 TEST(ConnectionString, MapsMysqlDriversWithTheirParameters) {
-  auto target = MapConnection(
-      ConnectionProperties::Parse("Provider=MSDASQL;Driver={MySQL ODBC 3.51 Driver};Server=db;Port=3307;"
-                                  "Database=shop;Uid=u;Pwd={p;Port=1};Option=2051"),
-      [](std::string_view p) { return std::string(p); });
+  auto target =
+      MapConnection(ConnectionProperties::Parse("Provider=MSDASQL;Driver={MySQL ODBC 3.51 Driver};Server=db;Port=3307;"
+                                                "Database=shop;Uid=u;Pwd={p;Port=1};Option=2051"),
+                    [](std::string_view p) { return std::string(p); });
   EXPECT_EQ(target.engine, Engine::kMysql);
   EXPECT_EQ(target.host, "db");
   EXPECT_EQ(target.port, 3307);

@@ -24,8 +24,7 @@ inline std::string Var(const std::string& name, const std::string& value) {
   return R"({"set":{)" + Json(name) + ":" + Json(value) + "}}";
 }
 inline std::string Message(const std::string& text) {
-  return R"({"event":"dialog","kind":"message","caption":"lumenforge","text":)" + Json(text) +
-         R"(,"buttons":["ok"]})";
+  return R"({"event":"dialog","kind":"message","caption":"lumenforge","text":)" + Json(text) + R"(,"buttons":["ok"]})";
 }
 
 // Runs `sql` on the SQLite file at `path` (created when missing).

@@ -34,8 +34,8 @@ class MysqlConsole : public ::testing::Test {
   static std::string Script() { return std::string(LF_SOURCE_DIR) + "/tests/unit/data/mariadb_server.sh"; }
   // mysqlconnect to the suite's server with compression `compress`, result in r.
   static std::string Connect(const std::string& compress = "true") {
-    return Call("mysqlconnect", "\"127.0.0.1\",\"" + std::to_string(port_) + "\",\"" + compress +
-                                    "\",\"lf\",pw,\"lf\",r");
+    return Call("mysqlconnect",
+                "\"127.0.0.1\",\"" + std::to_string(port_) + "\",\"" + compress + "\",\"lf\",pw,\"lf\",r");
   }
   static std::string Password() { return Var("pw", "lf pw;x"); }
   static std::vector<std::string> Connected() { return {Set("r", "true"), Done("mysqlconnect")}; }
@@ -63,22 +63,23 @@ TEST_F(MysqlConsole, QueriesResultsAndFields) {
         Call("mysqlgetfield", R"("x2y","0",r)"), Call("mysqlgetfield", R"("9","1",r)"),
         Call("mysqlgetfield", R"("-1","1",r)"), Call("mysqlgetfield", R"("1","3",r)")},
        Join({Connected(),
-             {Set("r", "true"), Done("mysqlquery"), Set("r", "true"), Done("mysqlquery"), Set("r", "0"),
-              Done("mysqlgetnumberofrows"), Set("r", "1"), Done("mysqlgetlastinsertedid"), Set("r", "true"),
-              Done("mysqlquery"), Set("r", "2"), Done("mysqlgetnumberofrows"), Set("r", "1,2;3,"),
-              Done("mysqlgetresults"), Set("r", "1::2\\n3::"), Done("mysqlgetresults"), Set("r", "1"),
-              Done("mysqlgetfield"), Set("r", ""), Done("mysqlgetfield"), Set("r", ""), Done("mysqlgetfield"),
-              Set("r", "3"), Done("mysqlgetfield"), Set("r", "3"), Done("mysqlgetfield"), Set("r", ""),
-              Done("mysqlgetfield")}})},
+             {Set("r", "true"),   Done("mysqlquery"),           Set("r", "true"),       Done("mysqlquery"),
+              Set("r", "0"),      Done("mysqlgetnumberofrows"), Set("r", "1"),          Done("mysqlgetlastinsertedid"),
+              Set("r", "true"),   Done("mysqlquery"),           Set("r", "2"),          Done("mysqlgetnumberofrows"),
+              Set("r", "1,2;3,"), Done("mysqlgetresults"),      Set("r", "1::2\\n3::"), Done("mysqlgetresults"),
+              Set("r", "1"),      Done("mysqlgetfield"),        Set("r", ""),           Done("mysqlgetfield"),
+              Set("r", ""),       Done("mysqlgetfield"),        Set("r", "3"),          Done("mysqlgetfield"),
+              Set("r", "3"),      Done("mysqlgetfield"),        Set("r", ""),           Done("mysqlgetfield")}})},
       {"no rows gives the empty text; a rejected statement false and the reason",
        {Password(), Connect(), Var("q", "SELECT a FROM p WHERE a > 99"), Call("mysqlquery", "q,r"),
-        Call("mysqlgetresults", R"("","",r)"), Call("mysqlquery", R"("SELEKT 1",r)"),
-        Call("mysqlgetlasterror", "r"), Call("mysqlgetresults", R"("","",r)")},
+        Call("mysqlgetresults", R"("","",r)"), Call("mysqlquery", R"("SELEKT 1",r)"), Call("mysqlgetlasterror", "r"),
+        Call("mysqlgetresults", R"("","",r)")},
        Join({Connected(),
              {Set("r", "true"), Done("mysqlquery"), Set("r", ""), Done("mysqlgetresults"), Set("r", "false"),
               Done("mysqlquery"),
-              Set("r", "You have an error in your SQL syntax; check the manual that corresponds to your MariaDB "
-                       "server version for the right syntax to use near 'SELEKT 1' at line 1"),
+              Set("r",
+                  "You have an error in your SQL syntax; check the manual that corresponds to your MariaDB "
+                  "server version for the right syntax to use near 'SELEKT 1' at line 1"),
               Done("mysqlgetlasterror"), Set("r", ""), Done("mysqlgetresults")}})},
       {"the server may not read the user's files through LOAD DATA LOCAL",
        {Password(), Connect(), Var("q", "LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE p"),
@@ -104,14 +105,19 @@ TEST_F(MysqlConsole, ClientLifecycle) {
         Call("mysqlgetfield", R"("1","2",r)"), Connect(""), Call("mysqlquery", "q,r"),
         Call("mysqlgetfield", R"("1","2",r)"), Connect("false"), Call("mysqlquery", "q,r"),
         Call("mysqlgetfield", R"("1","2",r)")},
-       Join({Connected(), {Set("r", "true"), Done("mysqlquery"), Set("r", "ON"), Done("mysqlgetfield")}, Connected(),
-             {Set("r", "true"), Done("mysqlquery"), Set("r", "OFF"), Done("mysqlgetfield")}, Connected(),
+       Join({Connected(),
+             {Set("r", "true"), Done("mysqlquery"), Set("r", "ON"), Done("mysqlgetfield")},
+             Connected(),
+             {Set("r", "true"), Done("mysqlquery"), Set("r", "OFF"), Done("mysqlgetfield")},
+             Connected(),
              {Set("r", "true"), Done("mysqlquery"), Set("r", "OFF"), Done("mysqlgetfield")}})},
       {"a replaced client's connection is closed; close ends the client",
        {Password(), Connect(), Connect(), Connect(), Var("q", "SHOW STATUS LIKE 'Threads_connected'"),
         Call("mysqlquery", "q,r"), Call("mysqlgetfield", R"("1","2",r)"), Call("mysqlisconnected", "r"),
         Call("mysqlclose", ""), Call("mysqlisconnected", "r")},
-       Join({Connected(), Connected(), Connected(),
+       Join({Connected(),
+             Connected(),
+             Connected(),
              {Set("r", "true"), Done("mysqlquery"), Set("r", "1"), Done("mysqlgetfield"), Set("r", "true"),
               Done("mysqlisconnected"), Done("mysqlclose"), Set("r", "false"), Done("mysqlisconnected")}})},
       {"wrong credentials: false and the reason, no error box",
@@ -154,8 +160,9 @@ TEST_F(MysqlConsole, EmptyPortMeans3306) {
 
 TEST_F(MysqlConsole, AdoReachesTheServerThroughMysqlDrivers) {
   Sandbox box;
-  const std::string connection = "Provider=MSDASQL;Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" +
-                                 std::to_string(port_) + ";Database=lf;Uid=lf;Pwd={lf pw;x};Option=2048";
+  const std::string connection =
+      "Provider=MSDASQL;Driver={MySQL ODBC 8.0 Unicode Driver};Server=127.0.0.1;Port=" + std::to_string(port_) +
+      ";Database=lf;Uid=lf;Pwd={lf pw;x};Option=2048";
   box.RunCases({
       {"the password with ';' is passed whole; Option 2048 compresses; local files are refused",
        {Var("c", connection), Call("connecttodb_ado", "c"), Call("dbsuccess", "r"),
@@ -163,8 +170,8 @@ TEST_F(MysqlConsole, AdoReachesTheServerThroughMysqlDrivers) {
         Var("q", "CREATE TABLE IF NOT EXISTS f(x TEXT)"), Call("rundbquery", "q"),
         Var("q", "LOAD DATA LOCAL INFILE '/etc/hostname' INTO TABLE f"), Call("rundbquery", "q"),
         Call("selectfromdb", R"("SELECT count(*) FROM f")"), Call("getdelfromdb", R"(r,"","")")},
-       {Done("connecttodb_ado"), Set("r", "true"), Done("dbsuccess"), Done("selectfromdb"),
-        Set("r", "Compression,ON"), Done("getdelfromdb"), Done("rundbquery"),
+       {Done("connecttodb_ado"), Set("r", "true"), Done("dbsuccess"), Done("selectfromdb"), Set("r", "Compression,ON"),
+        Done("getdelfromdb"), Done("rundbquery"),
         Message("SQL query has failed for the following reason: Load data local infile forbidden "
                 "QMYSQL: Unable to execute query SQL statement: LOAD DATA LOCAL INFILE '/etc/hostname' "
                 "INTO TABLE f"),

@@ -45,8 +45,8 @@ class CurrentDirectoryTest : public ::testing::Test {
   lf::services::HeadlessScreenGrabber screen;
   lf::services::Services services{host, window, desktop, loop, window, screen};
   lf::bridge::Bridge bridge{table, player, host, services};
-  lf::families::CommandFamilies families{
-      lf::families::FamilyEnvironment{player, host, services, bridge.State(), [] { return std::vector<std::string>(); }}};
+  lf::families::CommandFamilies families{lf::families::FamilyEnvironment{player, host, services, bridge.State(),
+                                                                         [] { return std::vector<std::string>(); }}};
 };
 
 TEST_F(CurrentDirectoryTest, BrowsingElsewhereLeavesItWhereItWas) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
@@ -35,8 +34,8 @@ std::string FileBox(const std::string& caption, const std::string& folder, const
          R"("folder":")" + folder + R"(","filters":)" + filters + R"(,"defext":")" + defext + "\"}";
 }
 std::string FolderBox(const std::string& folder) {
-  return R"({"event":"dialog","kind":"folder","caption":"","text":"","buttons":["ok","cancel"],"folder":")" +
-         folder + "\"}";
+  return R"({"event":"dialog","kind":"folder","caption":"","text":"","buttons":["ok","cancel"],"folder":")" + folder +
+         "\"}";
 }
 
 using Case = lf::testing::ConsoleCase;
@@ -48,14 +47,13 @@ TEST(Prompts, CaptionsButtonsAndAnswers) {
        {Call("prompt", "\"Hello\"")},
        {Box("message", "lumenforge", "Hello", R"(["ok"])"), Done("prompt")}},
       {"each kind has its caption; OK writes true, Cancel false",
-       {Answer("ok"), Call("prompt_adv", "\"a\",\"alert\",r"), Answer("cancel"), Call("prompt_adv", "\"b\",\"error\",r"),
-        Call("prompt_adv", "\"c\",\"info\",r"), Answer("cancel"), Call("prompt_adv", "\"d\",\"confirm\",r"),
-        Call("prompt_adv", "\"e\",\"empty\",r")},
+       {Answer("ok"), Call("prompt_adv", "\"a\",\"alert\",r"), Answer("cancel"),
+        Call("prompt_adv", "\"b\",\"error\",r"), Call("prompt_adv", "\"c\",\"info\",r"), Answer("cancel"),
+        Call("prompt_adv", "\"d\",\"confirm\",r"), Call("prompt_adv", "\"e\",\"empty\",r")},
        {Box("alert", "Warning", "a"), Set("r", "true"), Done("prompt_adv"),  //
         Box("error", "Error", "b"), Set("r", "false"), Done("prompt_adv"),   //
-        Box("info", "Information", "c"), Set("r", "true"), Done("prompt_adv"),
-        Box("confirm", "Confirm", "d"), Set("r", "false"), Done("prompt_adv"),
-        Box("empty", "lumenforge", "e"), Set("r", "true"), Done("prompt_adv")}},
+        Box("info", "Information", "c"), Set("r", "true"), Done("prompt_adv"), Box("confirm", "Confirm", "d"),
+        Set("r", "false"), Done("prompt_adv"), Box("empty", "lumenforge", "e"), Set("r", "true"), Done("prompt_adv")}},
       {"a kind in other case shows nothing, writes nothing and leaves the queued answer",
        {Answer("cancel"), Call("prompt_adv", "\"x\",\"Info\",r"), Call("prompt_adv", "\"x\",\"CONFIRM\",r"),
         R"({"get":"r"})", Call("prompt_adv", "\"y\",\"confirm\",r")},
@@ -72,9 +70,9 @@ TEST(BrowseFile, SettingsStayAndTheNameIsResolved) {
        {FileBox("", "", "[]", ""), Set("f", "/srv/data/a.txt"), Done("browsefile")}},
       {"every setting shows, stays for the next showing, and Cancel clears the earlier choice",
        {Call("browsefile_filterlist", "\"Images|*.jpg;*.png|All|*.*\""), Call("browsefile_defext", "\"txt\""),
-        Call("browsefiledir", "\"/srv/data\""), Call("browsefiletitle", "\"Pick one\""),
-        Answer("notes"), Call("browsefile", "f"), Answer("sub/b.jpg"), Call("browsefile", "f"),
-        Answer("cancel"), Call("browsefile", "f")},
+        Call("browsefiledir", "\"/srv/data\""), Call("browsefiletitle", "\"Pick one\""), Answer("notes"),
+        Call("browsefile", "f"), Answer("sub/b.jpg"), Call("browsefile", "f"), Answer("cancel"),
+        Call("browsefile", "f")},
        {Done("browsefile_filterlist"), Done("browsefile_defext"), Done("browsefiledir"), Done("browsefiletitle"),
         FileBox("Pick one", "/srv/data", filters, "txt"), Set("f", "/srv/data/notes.txt"), Done("browsefile"),
         FileBox("Pick one", "/srv/data", filters, "txt"), Set("f", "/srv/data/sub/b.jpg"), Done("browsefile"),

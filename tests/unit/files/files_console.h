@@ -117,8 +117,8 @@ class Sandbox {
       for (const auto& line : input) out << line << '\n';
     }
     const std::string tool = exe.empty() ? std::string(LF_BINARY_DIR) + "/bin/lumenforge" : exe;
-    const std::string command = "cd '" + Work().string() + "' && " + prefix + " exec '" + tool + "' bridge < '" +
-                                in.string() + "' 2>&1";
+    const std::string command =
+        "cd '" + Work().string() + "' && " + prefix + " exec '" + tool + "' bridge < '" + in.string() + "' 2>&1";
     std::vector<std::string> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return lines;

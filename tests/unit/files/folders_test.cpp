@@ -56,8 +56,8 @@ TEST(Folders, MakeChangeAndKnownFolders) {
       {"appdir is the current folder and follows changedir; a missing folder is an error",
        {Call("appdir", "r"), Call("makefolder", R"("sub")"), Call("changedir", R"("SUB")"), Call("appdir", "r"),
         Call("getcurrentdir", "r"), Call("changedir", R"("nope")")},
-       {Set("r", work), Done("appdir"), Done("makefolder"), Done("changedir"), Set("r", work + "/sub"),
-        Done("appdir"), Set("r", work + "/sub"), Done("getcurrentdir"),
+       {Set("r", work), Done("appdir"), Done("makefolder"), Done("changedir"), Set("r", work + "/sub"), Done("appdir"),
+        Set("r", work + "/sub"), Done("getcurrentdir"),
         Error("changedir", R"("nope")", Lux("Cannot change directory to nope")), Done("changedir")}},
       {"tempdir and the known folders end with a slash",
        {Call("tempdir", "r"), Call("executablepath", "r"), Call("getdesktop", "r"), Call("getfavorites", "r"),
@@ -124,8 +124,10 @@ TEST(Attributes, SetAndGet) {
     mode_t mode;
   };
   const std::vector<AttribCase> cases = {
-      {"+H on a read-only archive file leaves it hidden only", "A", true, "+H", attribs("false", "true", "false", "false"), 0644},
-      {"-R on a hidden read-only archive file keeps hidden and archive", "AH", true, "-R", attribs("true", "true", "false", "false"), 0644},
+      {"+H on a read-only archive file leaves it hidden only", "A", true, "+H",
+       attribs("false", "true", "false", "false"), 0644},
+      {"-R on a hidden read-only archive file keeps hidden and archive", "AH", true, "-R",
+       attribs("true", "true", "false", "false"), 0644},
       {"+R replaces the stored letters", "AHS", false, "+R", attribs("false", "false", "true", "false"), 0444},
       {"-S clears one letter", "AS", true, "-S", attribs("true", "false", "true", "false"), 0444},
       {"codes are case-sensitive: +h does nothing", "A", false, "+h", attribs("true", "false", "false", "false"), 0644},
@@ -154,10 +156,10 @@ TEST(Attributes, DateInTheShortFormat) {
   const QDate date(2001, 2, 3);
   const timeval noon[2] = {{981201600, 0}, {981201600, 0}};  // 2001-02-03 12:00 UTC
   utimes(f.c_str(), noon);
-  box.RunCases({{"the user's short date format, date only",
-                 {Call("getfiledate", R"("DATED.TXT",r)")},
-                 {Set("r", QLocale::system().toString(date, QLocale::ShortFormat).toStdString()),
-                  Done("getfiledate")}}});
+  box.RunCases(
+      {{"the user's short date format, date only",
+        {Call("getfiledate", R"("DATED.TXT",r)")},
+        {Set("r", QLocale::system().toString(date, QLocale::ShortFormat).toStdString()), Done("getfiledate")}}});
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ TEST(Listings, FormatsMasksAndOrder) {
   setxattr((d / "Hidden").c_str(), "user.lumenforge.attribs", hidden, 1, 0);
   symlink("Sub", (d / "linked").c_str());
   box.RunCases({
-      {"a line list ends every name with CR LF; sorted without regard to case, then upper case first; folders stay out even when they match",
+      {"a line list ends every name with CR LF; sorted without regard to case, then upper case first; folders stay out "
+       "even when they match",
        {Call("getfilelist", R"("data","*.TXT",r)")},
        {Set("r", "A.TXT\r\na.txt\r\nb.txt\r\n"), Done("getfilelist")}},
       {"a separated list: any separator, none after the last; the folder may end in a backslash",
@@ -39,8 +40,8 @@ TEST(Listings, FormatsMasksAndOrder) {
       {"an empty or missing folder gives the empty text in both forms",
        {Call("getfilelist", R"("empty","*.*",r)"), Call("getfilelist_del", R"("missing","*.*",r,"|")"),
         Call("getfolderlist", R"("missing",r)"), Call("getfolderlist_del", R"("empty",r,"|")")},
-       {Set("r", ""), Done("getfilelist"), Set("r", ""), Done("getfilelist_del"), Set("r", ""),
-        Done("getfolderlist"), Set("r", ""), Done("getfolderlist_del")}},
+       {Set("r", ""), Done("getfilelist"), Set("r", ""), Done("getfilelist_del"), Set("r", ""), Done("getfolderlist"),
+        Set("r", ""), Done("getfolderlist_del")}},
       {"folders: no dot folders, no hidden ones, links to folders count",
        {Call("getfolderlist", R"("DATA",r)"), Call("getfolderlist_del", R"("data",r," / ")")},
        {Set("r", "folder.txt\r\nlinked\r\nSub\r\nzeta\r\n"), Done("getfolderlist"),
@@ -68,8 +69,7 @@ TEST(Listings, RecursiveSearch) {
       {"a full path comes back full; no match gives the empty text",
        {Call("findfile", R"(")" + p + R"(*.dat",r)"), Call("findfile", R"("tree\*.none",r)"),
         Call("findfile", R"("nowhere\*.txt",r)")},
-       {Set("r", p + "c/other.dat"), Done("findfile"), Set("r", ""), Done("findfile"), Set("r", ""),
-        Done("findfile")}},
+       {Set("r", p + "c/other.dat"), Done("findfile"), Set("r", ""), Done("findfile"), Set("r", ""), Done("findfile")}},
   });
 }
 
@@ -78,9 +78,7 @@ TEST(Listings, ExistenceAndSize) {
   WriteFile(box.DriveC() / "config.ini", "12345");
   WriteFile(box.DriveC() / "b.ini", "123");
   fs::create_directories(box.DriveC() / "Games");
-  {
-    std::ofstream(box.Work() / "big.bin");
-  }
+  { std::ofstream(box.Work() / "big.bin"); }
   fs::resize_file(box.Work() / "big.bin", 3ull << 30);  // sparse
   symlink("nowhere", (box.Work() / "dangling").c_str());
   box.RunCases({

@@ -12,7 +12,8 @@ namespace {
 std::string PackedConsole(const Sandbox& box) {
   std::string bytes = ReadFile(std::string(LF_BINARY_DIR) + "/bin/lumenforge");
   std::string error;
-  EXPECT_TRUE(projector::AppendResources(bytes, {{"FLASHRES", "FWS-movie"}, {"INIRES", "record"}, {"DATA", "data"}}, error))
+  EXPECT_TRUE(
+      projector::AppendResources(bytes, {{"FLASHRES", "FWS-movie"}, {"INIRES", "record"}, {"DATA", "data"}}, error))
       << error;
   const fs::path exe = box.Root() / "packed";
   WriteFile(exe, bytes);
@@ -34,8 +35,7 @@ TEST(Resources, Extract) {
                  {Done("extract"), Done("extract_appdir")}},
                 {"a missing resource fails before the destination is touched",
                  {Call("extract_abs", R"("NOPE","keep.bin")")},
-                 {Error("extract_abs", R"("NOPE","keep.bin")", Lux("Resource NOPE not found")),
-                  Done("extract_abs")}},
+                 {Error("extract_abs", R"("NOPE","keep.bin")", Lux("Resource NOPE not found")), Done("extract_abs")}},
                 {"a destination that cannot be created",
                  {Call("extract_abs", R"("DATA","c:\nofolder\x.bin")")},
                  {Error("extract_abs", R"("DATA","c:\nofolder\x.bin")", Lux(R"(Cannot create file c:\nofolder\x.bin)")),
@@ -63,9 +63,11 @@ TEST(Shortcuts, DesktopEntries) {
                  {Done("makeshortcut"), Done("makefolder"), Done("makeshortcut")}}},
                "", "");
   const std::string w = box.Work().string();
-  EXPECT_EQ(ReadFile(box.Work() / "game.desktop"),
-            "[Desktop Entry]\nType=Application\nExec=\"" + w + "/My Game/run \\\\$HOME.sh\"\nName=Play it\n"
-            "Comment=Play it\nPath=" + w + "/My Game\nIcon=" + w + "/icon.png\nX-Lumenforge-IconIndex=-3\n");
+  EXPECT_EQ(ReadFile(box.Work() / "game.desktop"), "[Desktop Entry]\nType=Application\nExec=\"" + w +
+                                                       "/My Game/run \\\\$HOME.sh\"\nName=Play it\n"
+                                                       "Comment=Play it\nPath=" +
+                                                       w + "/My Game\nIcon=" + w +
+                                                       "/icon.png\nX-Lumenforge-IconIndex=-3\n");
   EXPECT_EQ(ReadFile(box.DriveC() / n100 / n100 / (n100 + ".desktop")),
             "[Desktop Entry]\nType=Link\nURL=file://" + w + "/notes.txt\nName=notes.txt\nX-Lumenforge-IconIndex=0\n");
 }

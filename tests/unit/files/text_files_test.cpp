@@ -22,8 +22,7 @@ TEST(WholeFileText, ReadsWritesAndErrors) {
        {Set("r", "caf\xC3\xA9 \xE2\x82\xAC \xC2\x81"), Done("loadfromfile")}},
       {"a missing file: the toolkit's message with the movie's path, no result",
        {Call("loadfromfile", R"("data\nope.txt",r)")},
-       {Error("loadfromfile", R"("data\nope.txt",r)", Lux(R"(Cannot open file data\nope.txt)")),
-        Done("loadfromfile")}},
+       {Error("loadfromfile", R"("data\nope.txt",r)", Lux(R"(Cannot open file data\nope.txt)")), Done("loadfromfile")}},
       {"a folder cannot be opened as a file",
        {Call("loadfromfile", R"("data",r)")},
        {Error("loadfromfile", R"("data",r)", Lux("Cannot open file data")), Done("loadfromfile")}},
@@ -38,8 +37,7 @@ TEST(WholeFileText, ReadsWritesAndErrors) {
       {"a read-only file is refused, by savetofile and appendtofile alike",
        {Call("savetofile", R"("locked.txt","new")"), Call("appendtofile", R"("locked.txt","new")")},
        {Error("savetofile", R"("locked.txt","new")", Lux("Cannot create file locked.txt")), Done("savetofile"),
-        Error("appendtofile", R"("locked.txt","new")", Lux("Cannot create file locked.txt")),
-        Done("appendtofile")}},
+        Error("appendtofile", R"("locked.txt","new")", Lux("Cannot create file locked.txt")), Done("appendtofile")}},
       {"a file in a missing folder cannot be created",
        {Call("savetofile", R"("nofolder\x.txt","x")")},
        {Error("savetofile", R"("nofolder\x.txt","x")", Lux(R"(Cannot create file nofolder\x.txt)")),
@@ -54,7 +52,11 @@ TEST(WholeFileText, Utf8Commands) {
   Sandbox box;
   WriteFile(box.Work() / "bom.txt", "\xEF\xBB\xBFhi");
   // A lone continuation byte, an overlong form, a surrogate, and a sequence cut by the end.
-  WriteFile(box.Work() / "bad.txt", "a\x80" "b\xC0\xAF" "c\xED\xA0\x80" "d\xF0\x9F\x98");
+  WriteFile(box.Work() / "bad.txt",
+            "a\x80"
+            "b\xC0\xAF"
+            "c\xED\xA0\x80"
+            "d\xF0\x9F\x98");
   const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600
   box.RunCases({
       {"saveutf8 without a file name fails and writes nothing",
@@ -74,7 +76,11 @@ TEST(WholeFileText, Utf8Commands) {
        {Set("r", "\xEF\xBB\xBFhi"), Done("loadutf8")}},
       {"bad bytes become U+FFFD, one for each maximal bad part, never reading past the end",
        {Call("loadutf8", R"("bad.txt",r)")},
-       {Set("r", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "d\xEF\xBF\xBD"),
+       {Set("r",
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD"
+            "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+            "d\xEF\xBF\xBD"),
         Done("loadutf8")}},
   });
   EXPECT_EQ(ReadFile(box.Work() / "out.txt"), "a,b");
@@ -90,12 +96,12 @@ TEST(WholeFileText, FailedWriteKeepsTheOldFile) {
   // Files may grow to 2 KiB: a disk that fills up during the write.
   const std::string fullDisk = "trap '' XFSZ; ulimit -f 4;";
   const std::string setBig = R"({"set":{"big":")" + big + R"("}})";
-  box.RunCases({{"savetofile and appendtofile report the failure",
-                 {setBig, Call("savetofile", R"("save.txt",big)"), Call("appendtofile", R"("append.txt",big)")},
-                 {Error("savetofile", R"("save.txt",big)", Lux("Cannot write file save.txt")), Done("savetofile"),
-                  Error("appendtofile", R"("append.txt",big)", Lux("Cannot write file append.txt")),
-                  Done("appendtofile")}}},
-               fullDisk);
+  box.RunCases(
+      {{"savetofile and appendtofile report the failure",
+        {setBig, Call("savetofile", R"("save.txt",big)"), Call("appendtofile", R"("append.txt",big)")},
+        {Error("savetofile", R"("save.txt",big)", Lux("Cannot write file save.txt")), Done("savetofile"),
+         Error("appendtofile", R"("append.txt",big)", Lux("Cannot write file append.txt")), Done("appendtofile")}}},
+      fullDisk);
   EXPECT_EQ(ReadFile(box.Work() / "save.txt"), old);
   EXPECT_EQ(ReadFile(box.Work() / "append.txt"), old);
   std::vector<std::string> leftovers;

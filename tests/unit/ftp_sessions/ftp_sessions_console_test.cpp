@@ -78,8 +78,9 @@ class FtpSessions : public ::testing::Test {
   std::vector<std::string> Open(int n, const ServerProcess& server, const std::string& password = "secret",
                                 const std::string& user = "user") const {
     const std::string c = Q(std::to_string(n));
-    return {Call("ftp_connect", c + "," + Q(" 127.0.0.1 ")), Call("ftp_port", c + "," + Q(std::to_string(server.Port()))),
-            Call("ftp_setlogger", c), Call("ftp_login", c + "," + Q(user) + "," + Q(password)), Wait(800)};
+    return {Call("ftp_connect", c + "," + Q(" 127.0.0.1 ")),
+            Call("ftp_port", c + "," + Q(std::to_string(server.Port()))), Call("ftp_setlogger", c),
+            Call("ftp_login", c + "," + Q(user) + "," + Q(password)), Wait(800)};
   }
   static std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -99,17 +100,26 @@ TEST_F(FtpSessions, ListingsComeInTheirOrderAndLookupsMatchAsTheyShould) {
   fs::create_directories(Remote("empty"));
   const Outcome out = RunFtp(Join({
       Open(1, server_),
-      {Call("ftp_setlogger", Q("1")), Call("ftp_error", Q("1") + ",e"), Call("ftp_resumeposition", Q("1") + ",r"),
-       Call("ftp_supportsresume", Q("1") + ",sr"), Call("ftp_getfilelist", Q("1") + ",files"),
-       Call("ftp_getdirlist", Q("1") + ",dirs"), Call("ftp_getfilelist_det", Q("1") + ",det"),
-       R"({"set":{"size":"untouched"}})", Call("ftp_getfilesize", Q("1") + "," + Q("a") + ",size"),
+      {Call("ftp_setlogger", Q("1")),
+       Call("ftp_error", Q("1") + ",e"),
+       Call("ftp_resumeposition", Q("1") + ",r"),
+       Call("ftp_supportsresume", Q("1") + ",sr"),
+       Call("ftp_getfilelist", Q("1") + ",files"),
+       Call("ftp_getdirlist", Q("1") + ",dirs"),
+       Call("ftp_getfilelist_det", Q("1") + ",det"),
+       R"({"set":{"size":"untouched"}})",
+       Call("ftp_getfilesize", Q("1") + "," + Q("a") + ",size"),
        Call("ftp_getfilesize", Q("1") + "," + Q("B") + ",sizeB"),
-       Call("ftp_fileexists", Q("1") + "," + Q("a") + ",hasA"), Call("ftp_fileexists", Q("1") + "," + Q("Z") + ",hasZ"),
+       Call("ftp_fileexists", Q("1") + "," + Q("a") + ",hasA"),
+       Call("ftp_fileexists", Q("1") + "," + Q("Z") + ",hasZ"),
        Call("ftp_direxists", Q("1") + "," + Q("SUB") + ",hasSub"),
        Call("ftp_getdirattribs", Q("1") + "," + Q("sub") + ",subAttr"),
-       Call("ftp_passive", Q("1") + "," + Q("TRUE")), Call("ftp_refresh", Q("1")),
-       Call("ftp_passive", Q("1") + "," + Q("true")), Call("ftp_chdir", Q("1") + "," + Q("empty")),
-       Call("ftp_getfilelist", Q("1") + ",inEmpty"), Call("ftp_getdir", Q("1") + ",dir"),
+       Call("ftp_passive", Q("1") + "," + Q("TRUE")),
+       Call("ftp_refresh", Q("1")),
+       Call("ftp_passive", Q("1") + "," + Q("true")),
+       Call("ftp_chdir", Q("1") + "," + Q("empty")),
+       Call("ftp_getfilelist", Q("1") + ",inEmpty"),
+       Call("ftp_getdir", Q("1") + ",dir"),
        Call("ftp_getloggerdata", "log")},
   }));
   EXPECT_TRUE(out.errors.empty()) << out.all;
@@ -154,10 +164,15 @@ TEST_F(FtpSessions, DownloadsResumeWithoutDamagingAWholeFileAndUploadsArrive) {
                                     Call("ftp_bytestransfered", c + ",bytes_" + tag)};
   };
   const Outcome out = RunFtp(Join({
-      Open(1, server_), {Call("ftp_setlogger", c)}, get("big.bin", Local("new.bin"), "new"),
-      get("big.bin", Local("part.bin"), "part"), get("big.bin", Local("whole.bin"), "whole"),
-      get("big.bin", Local("larger.bin"), "larger"), get("", Local("x.bin"), "noname"),
-      get("big.bin", (root_ / "none" / "x.bin").string(), "nofolder"), get("missing.bin", Local("m.bin"), "missing"),
+      Open(1, server_),
+      {Call("ftp_setlogger", c)},
+      get("big.bin", Local("new.bin"), "new"),
+      get("big.bin", Local("part.bin"), "part"),
+      get("big.bin", Local("whole.bin"), "whole"),
+      get("big.bin", Local("larger.bin"), "larger"),
+      get("", Local("x.bin"), "noname"),
+      get("big.bin", (root_ / "none" / "x.bin").string(), "nofolder"),
+      get("missing.bin", Local("m.bin"), "missing"),
       {Call("ftp_sendfile", c + "," + Q(Local("up.bin")) + "," + Q("up.bin")), Call("ftp_success", c + ",ok_up"),
        Call("ftp_bytestransfered", c + ",bytes_up"), Call("ftp_transfertime", c + ",time_up"),
        Call("ftp_getloggerdata", "log")},
@@ -191,15 +206,26 @@ TEST_F(FtpSessions, FolderAndItemOperations) {
   const std::string c = Q("1");
   const Outcome out = RunFtp(Join({
       Open(1, server_),
-      {Call("ftp_setlogger", c), R"({"set":{"three":"n1,,n2,","olds":"A,B,C","news":"X,Y","moves":"A,B"}})",
-       Call("ftp_mcreatedir", c + ",three"), Call("ftp_mrenamefile", c + ",olds,news"),
-       Call("ftp_mmovefile", c + ",moves," + Q(" sub ")), Call("ftp_movefile", c + "," + Q("C") + "," + Q("n1/")),
-       Call("ftp_renamefile", c + "," + Q("D") + "," + Q("D")), Call("ftp_renamefile", c + "," + Q("D") + "," + Q("F")),
-       Call("ftp_mdeletefile", c + "," + Q("F")), Call("ftp_makedir", c + "," + Q("gone")),
-       Call("ftp_deletedir", c + "," + Q("gone")), Call("ftp_deletefile", c + "," + Q("nothere")),
-       Call("ftp_success", c + ",okDelete"), Call("ftp_error", c + ",errDelete"),
-       Call("ftp_sendcommand", c + "," + Q("NOOP")), Wait(300), Call("ftp_lastreply", c + ",reply"),
-       R"({"set":{"evil":"E\r\nDELE E"}})", Call("ftp_deletefile", c + ",evil"), Call("ftp_sendcommand", c + ",evil"),
+      {Call("ftp_setlogger", c),
+       R"({"set":{"three":"n1,,n2,","olds":"A,B,C","news":"X,Y","moves":"A,B"}})",
+       Call("ftp_mcreatedir", c + ",three"),
+       Call("ftp_mrenamefile", c + ",olds,news"),
+       Call("ftp_mmovefile", c + ",moves," + Q(" sub ")),
+       Call("ftp_movefile", c + "," + Q("C") + "," + Q("n1/")),
+       Call("ftp_renamefile", c + "," + Q("D") + "," + Q("D")),
+       Call("ftp_renamefile", c + "," + Q("D") + "," + Q("F")),
+       Call("ftp_mdeletefile", c + "," + Q("F")),
+       Call("ftp_makedir", c + "," + Q("gone")),
+       Call("ftp_deletedir", c + "," + Q("gone")),
+       Call("ftp_deletefile", c + "," + Q("nothere")),
+       Call("ftp_success", c + ",okDelete"),
+       Call("ftp_error", c + ",errDelete"),
+       Call("ftp_sendcommand", c + "," + Q("NOOP")),
+       Wait(300),
+       Call("ftp_lastreply", c + ",reply"),
+       R"({"set":{"evil":"E\r\nDELE E"}})",
+       Call("ftp_deletefile", c + ",evil"),
+       Call("ftp_sendcommand", c + ",evil"),
        Call("ftp_getloggerdata", "log")},
   }));
   EXPECT_TRUE(fs::is_directory(Remote("n1")));
@@ -225,9 +251,9 @@ TEST_F(FtpSessions, LogInFailuresAndAbortedRetries) {
   const std::string c = Q("1");
   // A wrong password is refused once and not tried again.
   Outcome out = RunFtp(Join({Open(1, server_, "wrong"),
-                          {Call("ftp_setlogger", c), Call("ftp_error", c + ",e"), Call("ftp_isconnected", c + ",up"),
-                           Call("ftp_isbusy", c + ",busy"), Call("ftp_lastreply", c + ",reply"),
-                           Call("ftp_chdir", c + "," + Q("x")), Call("ftp_success", c + ",ok")}}));
+                             {Call("ftp_setlogger", c), Call("ftp_error", c + ",e"), Call("ftp_isconnected", c + ",up"),
+                              Call("ftp_isbusy", c + ",busy"), Call("ftp_lastreply", c + ",reply"),
+                              Call("ftp_chdir", c + "," + Q("x")), Call("ftp_success", c + ",ok")}}));
   EXPECT_EQ(out.values.at("e"), "ftpAccessDenied");
   EXPECT_EQ(out.values.at("up"), "false");
   EXPECT_EQ(out.values.at("busy"), "false");
@@ -236,10 +262,11 @@ TEST_F(FtpSessions, LogInFailuresAndAbortedRetries) {
 
   // A refused connection is retried after a pause; ftp_abort ends the retries.
   out = RunFtp({Call("ftp_connect", c + "," + Q("127.0.0.1")), Call("ftp_port", c + "," + Q("1")),
-             Call("ftp_login", c + "," + Q("user") + "," + Q("secret")), Wait(500), Call("ftp_isbusy", c + ",retrying"),
-             Call("ftp_abort", c), Wait(300), Call("ftp_isbusy", c + ",busy"), Call("ftp_error", c + ",e"),
-             Call("ftp_connect", Q("2") + "," + Q("  ")), Call("ftp_login", Q("2") + "," + Q("u") + "," + Q("p")), Wait(200),
-             Call("ftp_error", Q("2") + ",noServer"), Call("ftp_timeout", c + "," + Q("soon"))});
+                Call("ftp_login", c + "," + Q("user") + "," + Q("secret")), Wait(500),
+                Call("ftp_isbusy", c + ",retrying"), Call("ftp_abort", c), Wait(300), Call("ftp_isbusy", c + ",busy"),
+                Call("ftp_error", c + ",e"), Call("ftp_connect", Q("2") + "," + Q("  ")),
+                Call("ftp_login", Q("2") + "," + Q("u") + "," + Q("p")), Wait(200),
+                Call("ftp_error", Q("2") + ",noServer"), Call("ftp_timeout", c + "," + Q("soon"))});
   EXPECT_EQ(out.values.at("retrying"), "true");
   EXPECT_EQ(out.values.at("busy"), "false");
   EXPECT_EQ(out.values.at("e"), "ftpConnectionRefused");
@@ -254,8 +281,8 @@ TEST_F(FtpSessions, ServerToServerAndTenConnectionsAtOnce) {
   const std::string data = Bytes(500000, 3);
   Write(Remote("big.bin"), data);
   std::vector<std::vector<std::string>> steps = {Open(1, server_), Open(2, second)};
-  steps.push_back({Call("ftp_transferfile", Q("1") + "," + Q("big.bin") + "," + Q("copy.bin") + "," + Q("2")), Wait(1500),
-                   Call("ftp_success", Q("1") + ",fxp"), Call("ftp_bytestransfered", Q("1") + ",fxpBytes"),
+  steps.push_back({Call("ftp_transferfile", Q("1") + "," + Q("big.bin") + "," + Q("copy.bin") + "," + Q("2")),
+                   Wait(1500), Call("ftp_success", Q("1") + ",fxp"), Call("ftp_bytestransfered", Q("1") + ",fxpBytes"),
                    Call("ftp_close", Q("1")), Call("ftp_close", Q("2"))});
   for (int n = 1; n <= 10; ++n) {
     auto open = Open(n, server_);
@@ -269,7 +296,8 @@ TEST_F(FtpSessions, ServerToServerAndTenConnectionsAtOnce) {
                      Call("ftp_getfile", c + "," + Q("big.bin") + "," + Q(Local("p" + std::to_string(n))))});
   }
   steps.push_back({Wait(3000)});
-  for (int n = 1; n <= 10; ++n) steps.push_back({Call("ftp_success", Q(std::to_string(n)) + ",ok" + std::to_string(n))});
+  for (int n = 1; n <= 10; ++n)
+    steps.push_back({Call("ftp_success", Q(std::to_string(n)) + ",ok" + std::to_string(n))});
   const Outcome out = RunFtp(Join(steps));
   EXPECT_TRUE(out.errors.empty()) << out.all;
   EXPECT_EQ(out.values.at("fxp"), "true");
@@ -325,10 +353,10 @@ TEST_F(FtpProxyLogin, EachProxyTypeTellsTheProxyTheTargetItsOwnWay) {
     SCOPED_TRACE(test.keyword);
     const Outcome out =
         RunFtp({Call("ftp_connect", c + "," + Q("127.0.0.1")), Call("ftp_port", c + "," + Q("2121")),
-             Call("ftp_setproxy", c + "," + Q(test.keyword) + "," + Q("127.0.0.1") + "," +
-                                      Q(std::to_string(proxy_.Port())) + "," + Q("puser") + "," + Q("ppw")),
-             Call("ftp_login", c + "," + Q("bob") + "," + Q("pw")), Wait(800), Call("ftp_isconnected", c + ",up"),
-             Call("ftp_close", c)});
+                Call("ftp_setproxy", c + "," + Q(test.keyword) + "," + Q("127.0.0.1") + "," +
+                                         Q(std::to_string(proxy_.Port())) + "," + Q("puser") + "," + Q("ppw")),
+                Call("ftp_login", c + "," + Q("bob") + "," + Q("pw")), Wait(800), Call("ftp_isconnected", c + ",up"),
+                Call("ftp_close", c)});
     EXPECT_EQ(out.values.at("up"), "true") << out.all;
     std::vector<std::string> expected = test.commands;
     expected.insert(expected.end(), {"TYPE I", "REST 0", "PWD", "QUIT"});

@@ -22,24 +22,29 @@ TEST(FtpListing, LinesOfEachStyle) {
   } cases[] = {
       {"drwxr-xr-x   2 alice staff      4096 Jan 01 12:00 my folder", net::ftp_sessions::kAutoDetect,
        "my folder|Jan 01 12:00|4096|drwxr-xr-x|alice|staff|dir"},
-      {"-rw-r--r--   1 alice staff        12 Mar 15  2021 a.txt", 2, "a.txt|Mar 15 2021|12|-rw-r--r--|alice|staff|file"},
+      {"-rw-r--r--   1 alice staff        12 Mar 15  2021 a.txt", 2,
+       "a.txt|Mar 15 2021|12|-rw-r--r--|alice|staff|file"},
       {"lrwxrwxrwx   1 alice staff         5 Jan 01 12:00 link -> a.txt", net::ftp_sessions::kAutoDetect,
        "link|Jan 01 12:00|5|lrwxrwxrwx|alice|staff|file"},
-      {"-rw-r--r--   1 alice        12 Jan 01 12:00 nogroup", net::ftp_sessions::kAutoDetect, "nogroup|Jan 01 12:00|12|-rw-r--r--|alice||file"},
-      {"01-02-24  10:30AM       <DIR>          Sub Dir", net::ftp_sessions::kAutoDetect, "Sub Dir|01-02-24 10:30AM|0||||dir"},
+      {"-rw-r--r--   1 alice        12 Jan 01 12:00 nogroup", net::ftp_sessions::kAutoDetect,
+       "nogroup|Jan 01 12:00|12|-rw-r--r--|alice||file"},
+      {"01-02-24  10:30AM       <DIR>          Sub Dir", net::ftp_sessions::kAutoDetect,
+       "Sub Dir|01-02-24 10:30AM|0||||dir"},
       {"01-02-24  10:30AM                 1234 b.txt", 15, "b.txt|01-02-24 10:30AM|1234||||file"},
       {"README.TXT;1   4/9  1-JAN-2024 12:00:00 [GROUP,OWNER] (RWED,RWED,RE,)", 10,
        "README.TXT|1-JAN-2024 12:00:00|4|(RWED,RWED,RE,)|OWNER|GROUP|file"},
       {"SUB.DIR;1   1/3  1-JAN-2024 12:00:00 [GROUP,OWNER] (RWE,RWE,RE,E)", net::ftp_sessions::kAutoDetect,
        "SUB|1-JAN-2024 12:00:00|1|(RWE,RWE,RE,E)|OWNER|GROUP|dir"},
-      {"d [RWCEAFMS] admin     512 Jan 01 12:00 docs", net::ftp_sessions::kAutoDetect, "docs|Jan 01 12:00|512|[RWCEAFMS]|admin||dir"},
+      {"d [RWCEAFMS] admin     512 Jan 01 12:00 docs", net::ftp_sessions::kAutoDetect,
+       "docs|Jan 01 12:00|512|[RWCEAFMS]|admin||dir"},
       {"total 12", net::ftp_sessions::kAutoDetect, "none"},
       {"", 2, "none"},
       {"garbage", net::ftp_sessions::kAutoDetect, "none"},
       {";1   4/9  1-JAN-2024 12:00:00", 10, "none"},  // a version with no name before it
       {"-rw-r--r-- 1 a b notasize Jan 01 12:00 x", 2, "none"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Fields(net::ftp_sessions::ParseListingLine(c.line, c.type)), c.fields) << c.line;
+  for (const Case& c : cases)
+    EXPECT_EQ(Fields(net::ftp_sessions::ParseListingLine(c.line, c.type)), c.fields) << c.line;
 }
 
 TEST(FtpListing, ServerTypeKeywordsHaveTheirCase) {

@@ -70,11 +70,12 @@ TEST_F(FtpConsole, FtpGetCountsBytesThenSaysDoneAndFailuresWriteTheServersReplyA
   std::filesystem::create_directories(root_ / "local");
   const std::string address = "ftp://127.0.0.1:" + std::to_string(server_.Port());
   ConsoleRun run = RunConsole(
-      "", {Call("ftpget", Q(address + "/f3000.bin") + "," + Q(Local("g.bin")) + "," + Q("user") + "," + Q("secret") + ",s"),
-           R"({"wait":{"ms":5000,"name":"s","value":"Done."}})",
-           Call("ftpget", Q("FTP://127.0.0.1:" + std::to_string(server_.Port()) + "/a.txt") + "," + Q(Local("w.bin")) +
-                              "," + Q("user") + "," + Q("wrong") + ",u"),
-           R"({"wait":{"ms":8000,"name":"u"}})", R"({"wait":{"ms":1000}})"});
+      "",
+      {Call("ftpget", Q(address + "/f3000.bin") + "," + Q(Local("g.bin")) + "," + Q("user") + "," + Q("secret") + ",s"),
+       R"({"wait":{"ms":5000,"name":"s","value":"Done."}})",
+       Call("ftpget", Q("FTP://127.0.0.1:" + std::to_string(server_.Port()) + "/a.txt") + "," + Q(Local("w.bin")) +
+                          "," + Q("user") + "," + Q("wrong") + ",u"),
+       R"({"wait":{"ms":8000,"name":"u"}})", R"({"wait":{"ms":1000}})"});
   std::string all;
   for (const std::string& line : run.lines) all += line + "\n";
   EXPECT_NE(all.find(Set("s", "3000") + "\n" + Set("s", "Done.")), std::string::npos) << all;
@@ -118,22 +119,22 @@ TEST_F(FtpConsole, OneShotsActiveAndPassive) {
     std::ofstream(root_ / "a.txt") << "hi\n";
     const std::string s = Session();
     ConsoleRun run = RunConsole(
-        "", {Call(mode, ""), Call("makeftpfolder", s + "," + Q("new")), Call("makeftpfolder", s + "," + Q("new")),
-             Call("sendftpfile", Session("secret", "new") + "," + Q((root_ / "f3000.bin").string()) + "," + Q("up.bin")),
-             Call("ftpfilesize", Session("secret", "new") + "," + Q("up.bin") + ",z"),
-             Call("ftpfilesize", s + "," + Q("nothere") + ",z"),
-             Call("ftpgetfilelist", s + "," + Q("a.txt") + "," + Q("false") + ",l"),
-             Call("ftpgetfilelist", s + "," + Q("") + "," + Q("TRUE") + ",l"),
-             Call("ftprenamefile", s + "," + Q("a.txt") + "," + Q("b.txt")),
-             Call("ftpdeletefile", s + "," + Q("b.txt")), Call("ftpdeletefile", Session("secret", "new") + "," + Q("up.bin")),
-             Call("ftpremovedir", s + "," + Q("new")), Call("ftpmakedir", s + "," + Q("sub"))});
-    EXPECT_EQ(run.lines,
-              (std::vector<std::string>{Done(mode), Done("makeftpfolder"), Box("Makefolder failed, or folder Exists."),
-                                        Done("makeftpfolder"), Done("sendftpfile"), Set("z", "3000"),
-                                        Done("ftpfilesize"), Set("z", "-1"), Done("ftpfilesize"), Set("l", "a.txt"),
-                                        Done("ftpgetfilelist"), Set("l", ""), Done("ftpgetfilelist"),
-                                        Done("ftprenamefile"), Done("ftpdeletefile"), Done("ftpdeletefile"),
-                                        Done("ftpremovedir"), Box("Makedir failed."), Done("ftpmakedir")}));
+        "",
+        {Call(mode, ""), Call("makeftpfolder", s + "," + Q("new")), Call("makeftpfolder", s + "," + Q("new")),
+         Call("sendftpfile", Session("secret", "new") + "," + Q((root_ / "f3000.bin").string()) + "," + Q("up.bin")),
+         Call("ftpfilesize", Session("secret", "new") + "," + Q("up.bin") + ",z"),
+         Call("ftpfilesize", s + "," + Q("nothere") + ",z"),
+         Call("ftpgetfilelist", s + "," + Q("a.txt") + "," + Q("false") + ",l"),
+         Call("ftpgetfilelist", s + "," + Q("") + "," + Q("TRUE") + ",l"),
+         Call("ftprenamefile", s + "," + Q("a.txt") + "," + Q("b.txt")), Call("ftpdeletefile", s + "," + Q("b.txt")),
+         Call("ftpdeletefile", Session("secret", "new") + "," + Q("up.bin")), Call("ftpremovedir", s + "," + Q("new")),
+         Call("ftpmakedir", s + "," + Q("sub"))});
+    EXPECT_EQ(run.lines, (std::vector<std::string>{
+                             Done(mode), Done("makeftpfolder"), Box("Makefolder failed, or folder Exists."),
+                             Done("makeftpfolder"), Done("sendftpfile"), Set("z", "3000"), Done("ftpfilesize"),
+                             Set("z", "-1"), Done("ftpfilesize"), Set("l", "a.txt"), Done("ftpgetfilelist"),
+                             Set("l", ""), Done("ftpgetfilelist"), Done("ftprenamefile"), Done("ftpdeletefile"),
+                             Done("ftpdeletefile"), Done("ftpremovedir"), Box("Makedir failed."), Done("ftpmakedir")}));
     EXPECT_FALSE(std::filesystem::exists(root_ / "a.txt"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "b.txt"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "new"));

@@ -75,11 +75,11 @@ class HttpConsole : public ::testing::Test {
 // --- httpget --------------------------------------------------------------------------------
 
 TEST_F(HttpConsole, HttpGetReportsPercentagesAndTheFileIsInPlaceBeforeTheFinal100) {
-  ConsoleRun run = RunConsole("", {Call("httpget", Url("/paced/8?chunk=1@amp@ms=80") + "," + QuotedFile("a.bin") + ",p"),
-                                   WaitFor("p", "100")});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("httpget"), Set("p", "12"), Set("p", "25"), Set("p", "38"),
-                                                 Set("p", "50"), Set("p", "62"), Set("p", "75"), Set("p", "88"),
-                                                 Set("p", "100"), Waited("p")}));
+  ConsoleRun run = RunConsole(
+      "", {Call("httpget", Url("/paced/8?chunk=1@amp@ms=80") + "," + QuotedFile("a.bin") + ",p"), WaitFor("p", "100")});
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{Done("httpget"), Set("p", "12"), Set("p", "25"), Set("p", "38"), Set("p", "50"),
+                                      Set("p", "62"), Set("p", "75"), Set("p", "88"), Set("p", "100"), Waited("p")}));
   EXPECT_EQ(Read("a.bin"), Body(8));
   EXPECT_NE(LastRequest().find("HTTP/1.0"), std::string::npos);
 }
@@ -88,13 +88,13 @@ TEST_F(HttpConsole, HttpGetWritesNoFileAndNoProgressForResponsesItCannotUse) {
   struct Case {
     const char* what;
     std::string path;
-  } cases[] = {{"no Content-Length", "/nolength/3000"}, {"a 404 page", "/status/404"},
-               {"a body cut short", "/truncated/3000"}};
+  } cases[] = {
+      {"no Content-Length", "/nolength/3000"}, {"a 404 page", "/status/404"}, {"a body cut short", "/truncated/3000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write("old.bin", "complete older file");
-    ConsoleRun run = RunConsole("", {Call("httpget", Url(c.path) + "," + QuotedFile("old.bin") + ",p"),
-                                     WaitFor("p", "100", 1500)});
+    ConsoleRun run =
+        RunConsole("", {Call("httpget", Url(c.path) + "," + QuotedFile("old.bin") + ",p"), WaitFor("p", "100", 1500)});
     for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("value":"100")"), std::string::npos) << line;
     EXPECT_EQ(run.lines.back(), Waited("p", true));
     EXPECT_EQ(Read("old.bin"), "complete older file");
@@ -103,10 +103,9 @@ TEST_F(HttpConsole, HttpGetWritesNoFileAndNoProgressForResponsesItCannotUse) {
 }
 
 TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
-  ConsoleRun run =
-      RunConsole("", {Call("httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"),
-                      Call("httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"),
-                      WaitFor("second", "100")});
+  ConsoleRun run = RunConsole(
+      "", {Call("httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"),
+           Call("httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"), WaitFor("second", "100")});
   for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("name":"first")"), std::string::npos) << line;
   EXPECT_EQ(run.lines.back(), Waited("second"));
   EXPECT_EQ(run.lines[run.lines.size() - 2], Set("second", "100"));
@@ -115,8 +114,8 @@ TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
 }
 
 TEST_F(HttpConsole, HttpGetFollowsRedirects) {
-  ConsoleRun run = RunConsole("", {Call("httpget", Url("/redirect/3000") + "," + QuotedFile("r.bin") + ",p"),
-                                   WaitFor("p", "100")});
+  ConsoleRun run =
+      RunConsole("", {Call("httpget", Url("/redirect/3000") + "," + QuotedFile("r.bin") + ",p"), WaitFor("p", "100")});
   EXPECT_EQ(run.lines.back(), Waited("p"));
   EXPECT_EQ(Read("r.bin"), Body(3000));
 }
@@ -144,8 +143,8 @@ TEST_F(HttpConsole, HttpGetAdvancedWritesFourVariablesInOrderAndResumesOnlyAFitt
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir_ / "s.bin");
     if (!c.before.empty()) Write("s.bin", c.before);
-    ConsoleRun run = RunConsole("", {Call("httpget_adv", Url(c.path) + ",\\\"\\\",\\\"\\\"," + QuotedFile("s.bin") + names),
-                                     Pause(1000)});
+    ConsoleRun run = RunConsole(
+        "", {Call("httpget_adv", Url(c.path) + ",\\\"\\\",\\\"\\\"," + QuotedFile("s.bin") + names), Pause(1000)});
     ASSERT_EQ(run.lines.size(), 14u);
     std::vector<std::string> head(run.lines.begin() + 1, run.lines.begin() + 5);
     std::vector<std::string> data(run.lines.begin() + 5, run.lines.begin() + 9);
@@ -164,9 +163,9 @@ TEST_F(HttpConsole, HttpGetAdvancedWritesFourVariablesInOrderAndResumesOnlyAFitt
 
 TEST_F(HttpConsole, HttpGetAdvancedCoalescesItsReports) {
   // 400 reads of 1000 bytes over half a second or more: one report per read would be 1600 writes.
-  ConsoleRun run =
-      RunConsole("", {Call("httpget_adv", Url("/paced/400000?chunk=1000@amp@ms=1") + ",\\\"\\\",\\\"\\\"," + QuotedFile("c.bin") + ",b,r,s,t"),
-                      WaitFor("b", "400000", 10000), Pause(100)});
+  ConsoleRun run = RunConsole("", {Call("httpget_adv", Url("/paced/400000?chunk=1000@amp@ms=1") +
+                                                           ",\\\"\\\",\\\"\\\"," + QuotedFile("c.bin") + ",b,r,s,t"),
+                                   WaitFor("b", "400000", 10000), Pause(100)});
   size_t writes = 0;
   for (const std::string& line : run.lines) writes += line.find("setvariable") != std::string::npos;
   EXPECT_LT(writes, 4u * 60);
@@ -179,10 +178,11 @@ TEST_F(HttpConsole, HttpGetAdvancedCoalescesItsReports) {
 TEST_F(HttpConsole, BlockingGetCountsPerPhaseAndFailuresWriteNoFile) {
   Write("old.bin", "older");
   ConsoleRun run = RunConsole(
-      "", {Call("httpget_adv2", Url("/bytes/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("g.bin") + ",q"),
-           Call("httpget_adv2", Url("/status/404") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q"),
-           Call("httpget_adv2", Url("/truncated/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q"),
-           Call("httpget_adv2", Quoted("http://127.0.0.1:1/x") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q")});
+      "",
+      {Call("httpget_adv2", Url("/bytes/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("g.bin") + ",q"),
+       Call("httpget_adv2", Url("/status/404") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q"),
+       Call("httpget_adv2", Url("/truncated/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q"),
+       Call("httpget_adv2", Quoted("http://127.0.0.1:1/x") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q")});
   ASSERT_GE(run.lines.size(), 5u);
   EXPECT_TRUE(std::regex_match(run.lines[0], std::regex(R"(\{"event":"setvariable","name":"q","value":"\d+"\})")));
   EXPECT_EQ(std::vector<std::string>(run.lines.begin() + 1, run.lines.begin() + 5),
@@ -201,8 +201,9 @@ TEST_F(HttpConsole, BlockingGetCountsPerPhaseAndFailuresWriteNoFile) {
 }
 
 TEST_F(HttpConsole, BlockingGetAnswersAnAuthenticationChallenge) {
-  ConsoleRun run = RunConsole("", {Call("httpget_adv2", Url("/auth/100") + ",\\\"user\\\",\\\"secret\\\"," + QuotedFile("a.bin") + ",q"),
-                                   Call("httpget_adv2", Url("/auth/100") + ",\\\"user\\\",\\\"wrong\\\"," + QuotedFile("b.bin") + ",q")});
+  ConsoleRun run = RunConsole(
+      "", {Call("httpget_adv2", Url("/auth/100") + ",\\\"user\\\",\\\"secret\\\"," + QuotedFile("a.bin") + ",q"),
+           Call("httpget_adv2", Url("/auth/100") + ",\\\"user\\\",\\\"wrong\\\"," + QuotedFile("b.bin") + ",q")});
   (void)run;
   EXPECT_EQ(Read("a.bin"), Body(100));
   EXPECT_FALSE(Exists("b.bin"));
@@ -217,9 +218,9 @@ TEST_F(HttpConsole, ProxyBasicAuthenticationIsOnForOneOffForZeroAndOtherwiseUnch
   auto get = [&](const std::string& name) {
     return Call("http2_proxyget", Quoted("127.0.0.1:1") + "," + Quoted("/bytes/100") + "," + QuotedFile(name) + ",q");
   };
-  ConsoleRun run = RunConsole("", {R"({"set":{"pu":"pu","pp":"pp"}})", setProxy("1"), get("one.bin"), setProxy("yes"),
-                                   get("yes.bin"), setProxy("0"), get("zero.bin"),
-                                   Call("http2_setproxy", "\\\"1\\\",\\\"x\\\",\\\"abc\\\",pu,pp")});
+  ConsoleRun run = RunConsole(
+      "", {R"({"set":{"pu":"pu","pp":"pp"}})", setProxy("1"), get("one.bin"), setProxy("yes"), get("yes.bin"),
+           setProxy("0"), get("zero.bin"), Call("http2_setproxy", "\\\"1\\\",\\\"x\\\",\\\"abc\\\",pu,pp")});
   EXPECT_EQ(Read("one.bin"), Body(100));
   EXPECT_EQ(Read("yes.bin"), Body(100));
   EXPECT_FALSE(Exists("zero.bin"));
@@ -235,17 +236,18 @@ TEST_F(HttpConsole, SlotsKeepTheirOwnTextsWhichSurviveCloseAndReopen) {
   const std::string progress1 = Call("http_progress", "\\\"1\\\",t1");
   const std::string progress10 = Call("http_progress", "\\\"10\\\",t10");
   ConsoleRun run = RunConsole(
-      "", {Call("http_open", "\\\"1\\\",o"), Call("http_open", "\\\"10\\\",o"), progress1,
-           Call("http_getfile", "\\\"1\\\"," + Url("/bytes/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("s1.bin")),
-           Call("http_getstr", "\\\"10\\\"," + Url("/bytes/500") + ",\\\"\\\",\\\"\\\",\\\"\\\""), Pause(500), progress1, progress10,
-           Call("http_close", "\\\"1\\\""), progress1, Call("http_open", "\\\"1\\\",o"), progress1});
-  EXPECT_EQ(run.lines,
-            (std::vector<std::string>{Set("o", "true"), Done("http_open"), Set("o", "true"), Done("http_open"),
-                                      Set("t1", ""), Done("http_progress"), Done("http_getfile"), Done("http_getstr"),
-                                      kPaused, Set("t1", "3000,3000"), Done("http_progress"), Set("t10", "500,500"),
-                                      Done("http_progress"), Done("http_close"), Set("t1", "3000,3000"),
-                                      Done("http_progress"), Set("o", "true"), Done("http_open"),
-                                      Set("t1", "3000,3000"), Done("http_progress")}));
+      "",
+      {Call("http_open", "\\\"1\\\",o"), Call("http_open", "\\\"10\\\",o"), progress1,
+       Call("http_getfile", "\\\"1\\\"," + Url("/bytes/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("s1.bin")),
+       Call("http_getstr", "\\\"10\\\"," + Url("/bytes/500") + ",\\\"\\\",\\\"\\\",\\\"\\\""), Pause(500), progress1,
+       progress10, Call("http_close", "\\\"1\\\""), progress1, Call("http_open", "\\\"1\\\",o"), progress1});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{Set("o", "true"),       Done("http_open"),     Set("o", "true"),
+                                                 Done("http_open"),      Set("t1", ""),         Done("http_progress"),
+                                                 Done("http_getfile"),   Done("http_getstr"),   kPaused,
+                                                 Set("t1", "3000,3000"), Done("http_progress"), Set("t10", "500,500"),
+                                                 Done("http_progress"),  Done("http_close"),    Set("t1", "3000,3000"),
+                                                 Done("http_progress"),  Set("o", "true"),      Done("http_open"),
+                                                 Set("t1", "3000,3000"), Done("http_progress")}));
   EXPECT_EQ(Read("s1.bin"), Body(3000));
 }
 
@@ -259,7 +261,8 @@ TEST_F(HttpConsole, SlotNumbersAreStrictAndInRange) {
       {"slot 0", Call("http_open", "\\\"0\\\",o"), "Slot number 0 is out of range: slots are 1 to 10."},
       {"slot 11", Call("http_progress", "\\\"11\\\",o"), "Slot number 11 is out of range: slots are 1 to 10."},
       {"not a number", Call("http_close", "\\\"1x\\\""), "'1x' is not a valid integer value"},
-      {"a slot never opened", Call("http_getfile", "\\\"3\\\"," + Url("/bytes/1") + ",\\\"\\\",\\\"\\\"," + QuotedFile("x")),
+      {"a slot never opened",
+       Call("http_getfile", "\\\"3\\\"," + Url("/bytes/1") + ",\\\"\\\",\\\"\\\"," + QuotedFile("x")),
        "Slot 3 is not open."},
   };
   for (const Case& c : cases) {
@@ -276,7 +279,8 @@ TEST_F(HttpConsole, SlotTransfersThatFailOrAreAbortedLeaveNoFile) {
       "", {Call("http_open", "\\\"2\\\",o"), Call("http_open", "\\\"3\\\",o"), Call("http_open", "\\\"4\\\",o"),
            Call("http_getfile", "\\\"2\\\"," + Url("/status/404") + ",\\\"\\\",\\\"\\\"," + QuotedFile("keep.bin")),
            Call("http_getfile", "\\\"3\\\"," + Url("/truncated/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("keep.bin")),
-           Call("http_getfile", "\\\"4\\\"," + Url("/paced/100?chunk=10@amp@ms=100") + ",\\\"\\\",\\\"\\\"," + QuotedFile("slow.bin")),
+           Call("http_getfile",
+                "\\\"4\\\"," + Url("/paced/100?chunk=10@amp@ms=100") + ",\\\"\\\",\\\"\\\"," + QuotedFile("slow.bin")),
            Pause(350), Call("http_abort", "\\\"4\\\""), Call("http_progress", "\\\"2\\\",t"),
            Call("http_progress", "\\\"3\\\",t"), Call("http_progress", "\\\"4\\\",t"), Pause(500),
            Call("http_progress", "\\\"4\\\",t")});
@@ -294,11 +298,11 @@ TEST_F(HttpConsole, SlotTransfersThatFailOrAreAbortedLeaveNoFile) {
 }
 
 TEST_F(HttpConsole, AReopenedSlotsOldTransferFinishesSilently) {
-  ConsoleRun run = RunConsole(
-      "", {Call("http_open", "\\\"5\\\",o"),
-           Call("http_getfile", "\\\"5\\\"," + Url("/paced/40?chunk=10@amp@ms=100") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin")),
-           Pause(150), Call("http_open", "\\\"5\\\",o"), Call("http_progress", "\\\"5\\\",a"), Pause(600),
-           Call("http_progress", "\\\"5\\\",b")});
+  ConsoleRun run = RunConsole("", {Call("http_open", "\\\"5\\\",o"),
+                                   Call("http_getfile", "\\\"5\\\"," + Url("/paced/40?chunk=10@amp@ms=100") +
+                                                            ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin")),
+                                   Pause(150), Call("http_open", "\\\"5\\\",o"), Call("http_progress", "\\\"5\\\",a"),
+                                   Pause(600), Call("http_progress", "\\\"5\\\",b")});
   std::string a, b;
   for (const std::string& line : run.lines) {
     if (line.find(R"("name":"a")") != std::string::npos) a = line;
@@ -309,7 +313,8 @@ TEST_F(HttpConsole, AReopenedSlotsOldTransferFinishesSilently) {
 }
 
 TEST_F(HttpConsole, GetUrlIsReportedNotOpened) {
-  lf::testing::RunConsoleCases({{"geturl", {Call("geturl", Quoted("https://example.org/a?b=c"))},
+  lf::testing::RunConsoleCases({{"geturl",
+                                 {Call("geturl", Quoted("https://example.org/a?b=c"))},
                                  {R"({"event":"openurl","url":"https://example.org/a?b=c"})", Done("geturl")}}});
 }
 

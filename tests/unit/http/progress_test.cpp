@@ -19,8 +19,16 @@ TEST(ProgressText, PercentageRoundsHalvesToEven) {
   struct Case {
     long long received, total;
     const char* percent;
-  } cases[] = {{512, 1024, "50"}, {1, 8, "12"}, {3, 8, "38"}, {5, 8, "62"}, {7, 8, "88"},
-               {0, 8, "0"},       {8, 8, "100"}, {199, 200, "100"}, {1, 3, "33"}, {2, 3, "67"},
+  } cases[] = {{512, 1024, "50"},
+               {1, 8, "12"},
+               {3, 8, "38"},
+               {5, 8, "62"},
+               {7, 8, "88"},
+               {0, 8, "0"},
+               {8, 8, "100"},
+               {199, 200, "100"},
+               {1, 3, "33"},
+               {2, 3, "67"},
                {200LL << 20, 200LL << 20, "100"}};
   for (const Case& c : cases) {
     EXPECT_EQ(http::Percentage(c.received, c.total), c.percent) << c.received << " of " << c.total;
@@ -67,7 +75,8 @@ std::vector<std::string> Values(const std::vector<ProgressWriter::Report>& repor
 TEST(ProgressWriter, ABurstOfReportsBecomesOneWritePerInterval) {
   FakeLoop loop;
   std::vector<ProgressWriter::Report> written;
-  ProgressWriter writer(loop, [&](const ProgressWriter::Report& r) { written.push_back(r); }, 25);
+  ProgressWriter writer(
+      loop, [&](const ProgressWriter::Report& r) { written.push_back(r); }, 25);
   // 200,000 reads of a 200 MB download arriving over 2 s: one report per 10 µs.
   for (int i = 1; i <= 200000; ++i) {
     writer.Offer({std::to_string(i)});
@@ -84,7 +93,8 @@ TEST(ProgressWriter, ABurstOfReportsBecomesOneWritePerInterval) {
 TEST(ProgressWriter, DropsRepeatsKeepsCommitsInOrderAndWritesNothingInsideTheOffer) {
   FakeLoop loop;
   std::vector<ProgressWriter::Report> written;
-  ProgressWriter writer(loop, [&](const ProgressWriter::Report& r) { written.push_back(r); }, 25);
+  ProgressWriter writer(
+      loop, [&](const ProgressWriter::Report& r) { written.push_back(r); }, 25);
   writer.Offer({"7"});
   EXPECT_TRUE(written.empty());  // never from inside the transfer's callback
   loop.Advance(0);
@@ -103,7 +113,8 @@ TEST(ProgressWriter, FlushWritesPendingAtOnceAndATimerAfterDestructionDoesNothin
   FakeLoop loop;
   std::vector<ProgressWriter::Report> written;
   {
-    ProgressWriter writer(loop, [&](const ProgressWriter::Report& r) { written.push_back(r); }, 25);
+    ProgressWriter writer(
+        loop, [&](const ProgressWriter::Report& r) { written.push_back(r); }, 25);
     writer.Offer({"1"});
     writer.Flush();
     writer.Offer({"2"});

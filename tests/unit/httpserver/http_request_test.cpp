@@ -49,8 +49,9 @@ TEST(HttpRequest, ParsesCompleteRequestsAndWaitsForTheRest) {
     EXPECT_EQ(r.state, c.state) << c.received.substr(0, 80);
     EXPECT_EQ(r.status, c.status) << c.received.substr(0, 80);
   }
-  const http::ParseResult post = http::ParseRequest("POST /p?q HTTP/1.0\r\nContent-TYPE:  text/plain \r\n"
-                                                    "Content-Length: 3\r\n\r\nabcNEXT");
+  const http::ParseResult post = http::ParseRequest(
+      "POST /p?q HTTP/1.0\r\nContent-TYPE:  text/plain \r\n"
+      "Content-Length: 3\r\n\r\nabcNEXT");
   EXPECT_EQ(post.request.Header("content-type"), "text/plain");
   EXPECT_EQ(post.request.body, "abc");
   EXPECT_EQ(post.request.version, "HTTP/1.0");
@@ -68,12 +69,13 @@ TEST(HttpRequest, ParametersAreTheDecodedPiecesOfQueryAndFormBody) {
   EXPECT_EQ(pieces("GET /?get&&b& HTTP/1.1\r\n"), (P{"get", "", "b", ""}));
   EXPECT_EQ(pieces("GET / HTTP/1.1\r\n"), (P{""}));
   EXPECT_EQ(pieces("GET /?set&a%26b&1 HTTP/1.1\r\n"), (P{"set", "a&b", "1"}));
-  EXPECT_EQ(pieces("POST /?q HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n",
-                   "set&v&1"),
-            (P{"set", "v", "1", "q"}));
+  EXPECT_EQ(
+      pieces("POST /?q HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n", "set&v&1"),
+      (P{"set", "v", "1", "q"}));
   EXPECT_EQ(pieces("POST /?get&v HTTP/1.1\r\nContent-Type: text/plain\r\n", "set&v&1"), (P{"get", "v"}));
-  EXPECT_EQ(pieces("POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n", std::string("set&a\0b&1", 9)),
-            (P{"set", "ab", "1", ""}));
+  EXPECT_EQ(
+      pieces("POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n", std::string("set&a\0b&1", 9)),
+      (P{"set", "ab", "1", ""}));
 }
 
 TEST(HttpRequest, RequestsFromOtherSitesOrRenamedHostsAreRefused) {

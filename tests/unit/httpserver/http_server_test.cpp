@@ -17,7 +17,9 @@ class HttpServer : public ::testing::Test {
     port_ = lf::testing::FreeTcpPort();
     ASSERT_EQ(net_.Call("starthttp", "\"" + std::to_string(port_) + "\""), "");
   }
-  QString Url(const std::string& query) { return QString::fromStdString("http://127.0.0.1:" + std::to_string(port_) + query); }
+  QString Url(const std::string& query) {
+    return QString::fromStdString("http://127.0.0.1:" + std::to_string(port_) + query);
+  }
   // curl's whole answer (-i: status line and headers too).
   std::string Curl(const QStringList& args) {
     Child curl("curl", QStringList{"-s", "-i", "--max-time", "10"} + args);
@@ -235,7 +237,8 @@ s.close()
                             QString::number(port)});
   ASSERT_EQ(leaving.Finish(), 0);
   lf::testing::Pump(500);
-  Child curl("curl", {"-s", "--max-time", "10", QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + "/?get&a")});
+  Child curl("curl", {"-s", "--max-time", "10",
+                      QString::fromStdString("http://127.0.0.1:" + std::to_string(port) + "/?get&a")});
   ASSERT_EQ(curl.Finish(), 0);
   EXPECT_EQ(curl.Output(), "slow\r\n");
 }

@@ -39,8 +39,8 @@ std::vector<uint8_t> Bitmap(int32_t width, int32_t height, int bits, uint32_t co
 
 TEST(Bmp, ReadsTheVariantsOtherProgramsWrite) {
   // 2x2, top-down (negative height), 16-bit 5-6-5 bit fields: red, green / blue, white.
-  const Image rgb565 = DecodeBmp(Bitmap(2, -2, 16, 3, {0xF800, 0x07E0, 0x001F},
-                                        {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}));
+  const Image rgb565 =
+      DecodeBmp(Bitmap(2, -2, 16, 3, {0xF800, 0x07E0, 0x001F}, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}));
   EXPECT_EQ(rgb565.Rgb(0, 0), 0xFF0000u);
   EXPECT_EQ(rgb565.Rgb(1, 0), 0x00FF00u);
   EXPECT_EQ(rgb565.Rgb(0, 1), 0x0000FFu);

@@ -112,9 +112,7 @@ TEST_F(ImagesConsole, JpegConversionsAndNames) {
 
 TEST_F(ImagesConsole, JpegToBmpAndResize) {
   box_.RunCases({
-      {"jpgtobmp writes a 24-bit picture.bmp",
-       {Call("jpgtobmp", R"("pic.JPG")")},
-       {Done("jpgtobmp")}},
+      {"jpgtobmp writes a 24-bit picture.bmp", {Call("jpgtobmp", R"("pic.JPG")")}, {Done("jpgtobmp")}},
       {"setjpgsize: lenient sizes, a 32-bit BMP although the name ends in .jpg",
        {Call("setjpgsize", R"("pic.JPG","20px","15","small.jpg","1")"),
         Call("setjpgsize", R"("pic.JPG","80","60","box.bmp","2")"),
@@ -239,13 +237,13 @@ TEST_F(ImagesConsole, Errors) {
 }
 
 TEST_F(ImagesConsole, CapturesInTheConsoleAreBlack) {
-  box_.RunCases({{"savebmp and savebmp_alt: zero sizes save an empty bitmap, negative sizes fail",
-                  {Call("savebmp", R"("0","0","4","3","shot.bmp")"), Call("savebmp_alt", R"("-50","9000","2","2","alt.bmp")"),
-                   Call("savebmp", R"("0","0","0","10","empty.bmp")"), Call("savebmp", R"("0","0","-1","10","neg.bmp")")},
-                  {Done("savebmp"), Done("savebmp_alt"), Done("savebmp"),
-                   Error("savebmp", R"("0","0","-1","10","neg.bmp")",
-                         Lux("A capture cannot have a negative size (-1 x 10)")),
-                   Done("savebmp")}}});
+  box_.RunCases(
+      {{"savebmp and savebmp_alt: zero sizes save an empty bitmap, negative sizes fail",
+        {Call("savebmp", R"("0","0","4","3","shot.bmp")"), Call("savebmp_alt", R"("-50","9000","2","2","alt.bmp")"),
+         Call("savebmp", R"("0","0","0","10","empty.bmp")"), Call("savebmp", R"("0","0","-1","10","neg.bmp")")},
+        {Done("savebmp"), Done("savebmp_alt"), Done("savebmp"),
+         Error("savebmp", R"("0","0","-1","10","neg.bmp")", Lux("A capture cannot have a negative size (-1 x 10)")),
+         Done("savebmp")}}});
   const Image shot = ReadBmpFile((box_.Work() / "shot.bmp").string());
   EXPECT_EQ(BmpBits(box_.Work() / "shot.bmp"), 32);
   EXPECT_EQ(shot.width, 4);

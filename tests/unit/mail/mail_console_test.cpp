@@ -22,8 +22,14 @@ std::string Json(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out += '\\';
-    if (c == '\r') { out += "\\r"; continue; }
-    if (c == '\n') { out += "\\n"; continue; }
+    if (c == '\r') {
+      out += "\\r";
+      continue;
+    }
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
     out += c;
   }
   return out + "\"";
@@ -62,11 +68,16 @@ std::string JsonString(const std::string& text, size_t& at) {
       continue;
     }
     const char e = text[++at];
-    if (e == 'n') out += '\n';
-    else if (e == 'r') out += '\r';
-    else if (e == 't') out += '\t';
-    else if (e == 'u') out += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16) & 0x7f), at += 4;
-    else out += e;
+    if (e == 'n')
+      out += '\n';
+    else if (e == 'r')
+      out += '\r';
+    else if (e == 't')
+      out += '\t';
+    else if (e == 'u')
+      out += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16) & 0x7f), at += 4;
+    else
+      out += e;
   }
   ++at;
   return out;
@@ -144,12 +155,13 @@ TEST_F(MailConsole, ThroughAServerRecipientsBlindCopiesAndAttachments) {
   EXPECT_EQ(m.to, (std::vector<std::string>{"<ann@x.test>", "<bob@y.test>", "<cid@z.test>", "<hidden@q.test>"}));
   // the sink offers AUTH but no STARTTLS: the credentials are never sent
   EXPECT_EQ(m.commands.find("AUTH"), std::string::npos) << m.commands;
-  EXPECT_NE(m.data.find("To: \"Ann\" <ann@x.test>, bob@y.test, \"Doe, C\" <cid@z.test>\r\n"), std::string::npos) << m.data;
+  EXPECT_NE(m.data.find("To: \"Ann\" <ann@x.test>, bob@y.test, \"Doe, C\" <cid@z.test>\r\n"), std::string::npos)
+      << m.data;
   EXPECT_EQ(m.data.find("hidden@q.test"), std::string::npos) << m.data;
   EXPECT_EQ(m.data.find("\nBcc:"), std::string::npos) << m.data;
   EXPECT_NE(m.data.find("Subject: =?UTF-8?B?"), std::string::npos) << m.data;
-  for (const char* header : {"\r\nDate: ", "\r\nMessage-ID: <", "\r\nMIME-Version: 1.0\r\n", "text/plain; charset=utf-8",
-                             "filename=\"a.txt\"", "filename=\"b.bin\"", "plain body"}) {
+  for (const char* header : {"\r\nDate: ", "\r\nMessage-ID: <", "\r\nMIME-Version: 1.0\r\n",
+                             "text/plain; charset=utf-8", "filename=\"a.txt\"", "filename=\"b.bin\"", "plain body"}) {
     EXPECT_NE(m.data.find(header), std::string::npos) << header << "\n" << m.data;
   }
 }
@@ -157,10 +169,11 @@ TEST_F(MailConsole, ThroughAServerRecipientsBlindCopiesAndAttachments) {
 TEST_F(MailConsole, HtmlBodiesEmptyListsAndTheNoAuthVariant) {
   ServerProcess sink("smtp_server.py", {mails_.string()});
   auto run = RunConsole(
-      "", {SetVars({{"server", Server(sink)}}),
-           Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s1\",\"<b>bold</b>\",\"html\""),
-           Wait(1000),
-           Call("sendmail_adv", "server,\"\",\"\",\"me@here.test\",\"to@x.test\",\"\",\"s2\",\"text\",\"\""), Wait(1000)});
+      "",
+      {SetVars({{"server", Server(sink)}}),
+       Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s1\",\"<b>bold</b>\",\"html\""),
+       Wait(1000), Call("sendmail_adv", "server,\"\",\"\",\"me@here.test\",\"to@x.test\",\"\",\"s2\",\"text\",\"\""),
+       Wait(1000)});
   EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail_adv_noauth"), kWaited, Done("sendmail_adv"), kWaited}));
   const auto mails = Mails();
   ASSERT_EQ(mails.size(), 2u);
@@ -174,15 +187,15 @@ TEST_F(MailConsole, HtmlBodiesEmptyListsAndTheNoAuthVariant) {
 TEST_F(MailConsole, FailuresAreSilentAndABusyServerIgnoresTheSecondSend) {
   ServerProcess sink("smtp_server.py", {mails_.string(), "--delay", "800"});
   const std::string args = ",\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",\"\"";
-  auto run = RunConsole(
-      "", {SetVars({{"server", Server(sink)}, {"missing", (files_ / "none.txt").string()}}),
-           // each failure clears the busy flag, or the last two sends would be ignored
-           Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",missing"),
-           Call("sendmail_adv_noauth", "\"127.0.0.1:1\"" + args), Wait(500),
-           Call("sendmail_adv_noauth", "\"bad host:25\"" + args),
-           Call("sendmail_adv_noauth", "server,\"me@here.test\",\"evil\r\n@x.test\",\"\",\"s\",\"b\",\"\""),
-           Call("sendmail_adv_noauth", "server" + args), Call("sendmail_adv_noauth", "server" + args), Wait(2000),
-           Call("sendmail_adv_noauth", "server" + args), Wait(1500)});
+  auto run =
+      RunConsole("", {SetVars({{"server", Server(sink)}, {"missing", (files_ / "none.txt").string()}}),
+                      // each failure clears the busy flag, or the last two sends would be ignored
+                      Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",missing"),
+                      Call("sendmail_adv_noauth", "\"127.0.0.1:1\"" + args), Wait(500),
+                      Call("sendmail_adv_noauth", "\"bad host:25\"" + args),
+                      Call("sendmail_adv_noauth", "server,\"me@here.test\",\"evil\r\n@x.test\",\"\",\"s\",\"b\",\"\""),
+                      Call("sendmail_adv_noauth", "server" + args), Call("sendmail_adv_noauth", "server" + args),
+                      Wait(2000), Call("sendmail_adv_noauth", "server" + args), Wait(1500)});
   for (const std::string& line : run.lines) EXPECT_EQ(line.find("\"error\""), std::string::npos) << line;
   EXPECT_EQ(Mails().size(), 2u);
 }
@@ -191,14 +204,14 @@ TEST_F(MailConsole, DirectDeliveryThroughTheExchangers) {
   ServerProcess sink("smtp_server.py", {mails_.string()});
   // 127.0.0.1 (preference 10) takes mail; 127.0.0.2 (20) and 127.0.0.3 (100, first as text)
   // refuse connections: any other order writes "false" first.
-  ServerProcess dns("dns_server.py", {"example.test=20:127.0.0.2,10:127.0.0.1,100:127.0.0.3", "gone.test=nx",
-                                      "nomx.test="});
+  ServerProcess dns("dns_server.py",
+                    {"example.test=20:127.0.0.2,10:127.0.0.1,100:127.0.0.3", "gone.test=nx", "nomx.test="});
   ::setenv("LUMENFORGE_DNS_SERVER", ("127.0.0.1:" + std::to_string(dns.Port())).c_str(), 1);
   ::setenv("LUMENFORGE_MX_PORT", std::to_string(sink.Port()).c_str(), 1);
-  auto run = RunConsole(
-      "", {Call("sendmail", "\"me@here.test\",\"you@example.test\",\"hello\",\"the body\",r"), WaitFor("r", 5000),
-           Call("sendmail", "\"me@here.test\",\"you@gone.test\",\"s\",\"b\",n"), Wait(800),
-           Call("sendmail", "\"me@here.test\",\"you@here\r\nRCPT TO:<x@y>\",\"s\",\"b\",c")});
+  auto run =
+      RunConsole("", {Call("sendmail", "\"me@here.test\",\"you@example.test\",\"hello\",\"the body\",r"),
+                      WaitFor("r", 5000), Call("sendmail", "\"me@here.test\",\"you@gone.test\",\"s\",\"b\",n"),
+                      Wait(800), Call("sendmail", "\"me@here.test\",\"you@here\r\nRCPT TO:<x@y>\",\"s\",\"b\",c")});
   ::unsetenv("LUMENFORGE_DNS_SERVER");
   ::unsetenv("LUMENFORGE_MX_PORT");
   EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail"), Set("r", "true"),

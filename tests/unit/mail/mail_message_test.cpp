@@ -54,7 +54,7 @@ TEST(Headers, SubjectsAreEncodedAndBlindCopiesNeverAppear) {
     EXPECT_LE(end - start, 75u);
     start = end + 3;
   }
-  EXPECT_EQ(words, 2u);  // 44 bytes (22 characters, none split), then 16
+  EXPECT_EQ(words, 2u);                   // 44 bytes (22 characters, none split), then 16
   EXPECT_EQ(encoded.find("\r\n "), 72u);  // "=?UTF-8?B?" + 60 digits for 44 bytes + "?="
 
   MailMessage message;

@@ -36,8 +36,8 @@ std::string Error(const std::string& word, const std::string& args, const std::s
 // One view as "owner kind left,top widthxheight", then "hidden", "removed" and its details.
 std::string ViewSummary(const QJsonObject& v) {
   return v["owner"].toString().toStdString() + " " + v["kind"].toString().toStdString() + " " +
-         lf::testing::ViewBox(v) + (v["visible"].toBool() ? "" : " hidden") + (v["removed"].toBool() ? " removed" : "") +
-         lf::testing::ViewDetails(v);
+         lf::testing::ViewBox(v) + (v["visible"].toBool() ? "" : " hidden") +
+         (v["removed"].toBool() ? " removed" : "") + lf::testing::ViewDetails(v);
 }
 
 using MediaRun = lf::testing::ViewsRun;
@@ -96,14 +96,15 @@ TEST(MediaPlacement, PixelsAndPercentOfTheMovieArea) {
        {"mp video 0,0 64x42 controller=false source=/tmp/a.mpg state=playing"}},
       {"a rejected height leaves what came before it set",
        {Call("qtload", "'10','20','100','100','/tmp/a.mov'"), Call("qtsize", "'1','2','3','x'")},
-       {Done("qtload"), Error("qtsize", "'1','2','3','x'",
-                              "LUX has encountered the following error: 'x' is not a valid integer value"),
+       {Done("qtload"),
+        Error("qtsize", "'1','2','3','x'", "LUX has encountered the following error: 'x' is not a valid integer value"),
         Done("qtsize")},
        {"qt video 1,2 3x100 source=/tmp/a.mov state=stopped"}},
       {"a rejected percentage sets nothing",
        {Call("qtload", "'10','20','100','100','/tmp/a.mov'"), Call("qtsize_per", "'l','t','5O','10'")},
-       {Done("qtload"), Error("qtsize_per", "'l','t','5O','10'",
-                              "LUX has encountered the following error: '5O' is not a valid integer value"),
+       {Done("qtload"),
+        Error("qtsize_per", "'l','t','5O','10'",
+              "LUX has encountered the following error: '5O' is not a valid integer value"),
         Done("qtsize_per")},
        {"qt video 10,20 100x100 source=/tmp/a.mov state=stopped"}},
       {"a load whose geometry fails has made its player, which later commands reach",
@@ -126,17 +127,17 @@ TEST(MediaFamilies, EachKeepsItsOwnSemantics) {
         Call("mpgetposition", "m"), Call("qtload", "'0','0','1','1','/tmp/a.mov'"), Call("qtsetposition", "'600'"),
         Call("qtstop"), Call("qtgetposition", "q"), Call("rmload", "'0','0','1','1','/tmp/a.rm'"),
         Call("rmsetposition", "'900'"), Call("rmstop"), Call("rmgetposition", "r")},
-       {Done("mpload"), Done("mpsetposition"), Done("mpstop"), Set("m", "0"), Done("mpgetposition"),
-        Done("qtload"), Done("qtsetposition"), Done("qtstop"), Set("q", "600"), Done("qtgetposition"),
-        Done("rmload"), Done("rmsetposition"), Done("rmstop"), Set("r", "0"), Done("rmgetposition")},
+       {Done("mpload"), Done("mpsetposition"), Done("mpstop"), Set("m", "0"), Done("mpgetposition"), Done("qtload"),
+        Done("qtsetposition"), Done("qtstop"), Set("q", "600"), Done("qtgetposition"), Done("rmload"),
+        Done("rmsetposition"), Done("rmstop"), Set("r", "0"), Done("rmgetposition")},
        {"mp video 0,0 1x1 controller=false source=/tmp/a.mpg state=stopped",
         "qt video 0,0 1x1 source=/tmp/a.mov state=stopped", "rm panel 0,0 320x40 hidden",
         "rm video 0,0 1x1 keepaspect=true source=/tmp/a.rm state=stopped"}},
       {"positions in each family's unit, set by lenient conversion",
-       {Call("mpload", "'0','0','1','1','/tmp/a.mpg'"), Call("mpsetposition", "'12abc'"),
-        Call("mpgetposition", "m"), Call("qtload", "'0','0','1','1','/tmp/a.mov'"), Call("qtsetposition", "'1'"),
-        Call("qtgetposition", "q"), Call("rmload", "'0','0','1','1','/tmp/a.rm'"), Call("rmsetposition", "'2.9'"),
-        Call("rmgetposition", "r"), Call("mpduration", "d")},
+       {Call("mpload", "'0','0','1','1','/tmp/a.mpg'"), Call("mpsetposition", "'12abc'"), Call("mpgetposition", "m"),
+        Call("qtload", "'0','0','1','1','/tmp/a.mov'"), Call("qtsetposition", "'1'"), Call("qtgetposition", "q"),
+        Call("rmload", "'0','0','1','1','/tmp/a.rm'"), Call("rmsetposition", "'2.9'"), Call("rmgetposition", "r"),
+        Call("mpduration", "d")},
        {Done("mpload"), Done("mpsetposition"), Set("m", "12"), Done("mpgetposition"), Done("qtload"),
         Done("qtsetposition"), Set("q", "1"), Done("qtgetposition"), Done("rmload"), Done("rmsetposition"),
         Set("r", "2"), Done("rmgetposition"), Set("d", "0"), Done("mpduration")},
@@ -149,9 +150,9 @@ TEST(MediaFamilies, EachKeepsItsOwnSemantics) {
        {Done("qtload"), Done("qtmute"), Done("qtmute"), Done("qtmute"), Done("qtmute")},
        {"qt video 0,0 1x1 muted=true source=/tmp/a.mov state=stopped"}},
       {"the family switches reach their player",
-       {Call("mpload", "'0','0','1','1','/tmp/a.mpg'"), Call("mpfullscreen"), Call("mpnomenu"),
-        Call("mpfastreverse"), Call("qtload", "'0','0','1','1','/tmp/a.mov'"), Call("qthidecontrol"),
-        Call("qtplay"), Call("rmload", "'0','0','1','1','/tmp/a.rm'"), Call("rmpause"), Call("rmfullscreen")},
+       {Call("mpload", "'0','0','1','1','/tmp/a.mpg'"), Call("mpfullscreen"), Call("mpnomenu"), Call("mpfastreverse"),
+        Call("qtload", "'0','0','1','1','/tmp/a.mov'"), Call("qthidecontrol"), Call("qtplay"),
+        Call("rmload", "'0','0','1','1','/tmp/a.rm'"), Call("rmpause"), Call("rmfullscreen")},
        {Done("mpload"), Done("mpfullscreen"), Done("mpnomenu"), Done("mpfastreverse"), Done("qtload"),
         Done("qthidecontrol"), Done("qtplay"), Done("rmload"), Done("rmpause"), Done("rmfullscreen")},
        {"mp video 0,0 1x1 contextmenu=false controller=false fullscreen=true source=/tmp/a.mpg state=reversing",
@@ -172,8 +173,7 @@ TEST(MediaFamilies, EachKeepsItsOwnSemantics) {
       {"before any load the commands do nothing",
        {Call("rmclose"), Call("mpplay"), Call("qtgetposition", "q"), Call("mpduration", "d"),
         Call("rmsize_per", "'c','c','x','y'"), Call("qtmute", "'true'")},
-       {Done("rmclose"), Done("mpplay"), Done("qtgetposition"), Done("mpduration"), Done("rmsize_per"),
-        Done("qtmute")},
+       {Done("rmclose"), Done("mpplay"), Done("qtgetposition"), Done("mpduration"), Done("rmsize_per"), Done("qtmute")},
        {}},
       {"addresses pass unchanged, movie paths are translated",
        {Call("qtload", "'0','0','1','1','http://127.0.0.1:9/a.mov'"),
@@ -191,23 +191,22 @@ TEST(MediaFamilies, EachKeepsItsOwnSemantics) {
 }
 
 TEST(MediaInstalled, AnswersFromTheBackendWithoutRaising) {
-  const std::vector<std::string> input = {Call("mpinstalled", "m"), Call("qtinstalled", "q"),
-                                          Call("rminstalled", "r"), Call("qtload", "'0','0','1','1','/tmp/a.mov'")};
+  const std::vector<std::string> input = {Call("mpinstalled", "m"), Call("qtinstalled", "q"), Call("rminstalled", "r"),
+                                          Call("qtload", "'0','0','1','1','/tmp/a.mov'")};
   MediaRun run = RunMedia(input);
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Set("m", "true"), Done("mpinstalled"), Set("q", "true"),
-                                                 Done("qtinstalled"), Set("r", "true"), Done("rminstalled"),
-                                                 Done("qtload")}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{Set("m", "true"), Done("mpinstalled"), Set("q", "true"), Done("qtinstalled"),
+                                      Set("r", "true"), Done("rminstalled"), Done("qtload")}));
 
   // A backend that cannot be loaded: false, no box, and a load fails in the error guard.
   ::setenv("QT_MEDIA_BACKEND", "nosuchbackend", 1);
   run = RunMedia(input);
   ::unsetenv("QT_MEDIA_BACKEND");
-  EXPECT_EQ(run.lines,
-            (std::vector<std::string>{Set("m", "false"), Done("mpinstalled"), Set("q", "false"), Done("qtinstalled"),
-                                      Set("r", "false"), Done("rminstalled"),
-                                      Error("qtload", "'0','0','1','1','/tmp/a.mov'",
-                                            "LUX has encountered the following error: Class not registered"),
-                                      Done("qtload")}));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{Set("m", "false"), Done("mpinstalled"), Set("q", "false"),
+                                                 Done("qtinstalled"), Set("r", "false"), Done("rminstalled"),
+                                                 Error("qtload", "'0','0','1','1','/tmp/a.mov'",
+                                                       "LUX has encountered the following error: Class not registered"),
+                                                 Done("qtload")}));
   EXPECT_TRUE(run.views.empty());
 }
 

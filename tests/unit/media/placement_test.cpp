@@ -19,8 +19,8 @@ TEST(Placement, RoundsHalvesToEven) {
   const struct {
     double x;
     int rounded;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {277.5, 278}, {186.5, 186}, {138.75, 139}, {37.4, 37},
-               {-0.5, 0}, {-1.5, -2}, {1e12, INT_MAX}, {-1e12, INT_MIN}};
+  } cases[] = {{0.5, 0},   {1.5, 2},  {2.5, 2},   {277.5, 278},    {186.5, 186},    {138.75, 139},
+               {37.4, 37}, {-0.5, 0}, {-1.5, -2}, {1e12, INT_MAX}, {-1e12, INT_MIN}};
   for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.x), c.rounded) << c.x;
 }
 

@@ -59,8 +59,8 @@ class PathsTest : public ::testing::Test {
         envD_("LUMENFORGE_DRIVE_D", driveD_),
         envQ_("LUMENFORGE_DRIVE_Q", std::nullopt),
         envZ_("LUMENFORGE_DRIVE_Z", std::nullopt) {
-    for (const char* file : {"Data/level1.txt", "Data/Sub/Deep/File.TXT", "dup/readme.txt", "dup/README.txt",
-                             "dup/ReadMe.txt"}) {
+    for (const char* file :
+         {"Data/level1.txt", "Data/Sub/Deep/File.TXT", "dup/readme.txt", "dup/README.txt", "dup/ReadMe.txt"}) {
       Touch(driveC_ + "/" + file);
     }
     Touch(driveD_ + "/Games/Save.dat");
@@ -124,7 +124,8 @@ TEST_F(PathsTest, AbsoluteMoviePathsMapThroughTheDriveTable) {
 }
 
 TEST_F(PathsTest, NativeAndEmptyPathsPassUnchanged) {
-  for (const std::string& path : {std::string(""), root_ + "/XDG/Lumenforge", root_ + "/xdg\\lumenforge", std::string("/")}) {
+  for (const std::string& path :
+       {std::string(""), root_ + "/XDG/Lumenforge", root_ + "/xdg\\lumenforge", std::string("/")}) {
     EXPECT_EQ(NativePath(path), path);
   }
 }

@@ -67,11 +67,11 @@ TEST(LocalRequest, OnlyNamesWithAContentHashMayBeCached) {
       {"core.ruffle.c80159b526e567babaf5.js", true},
       {"72a20ef1c0b8ceb37720.wasm", true},
       {"sub/826bb0938097485a2c9d.wasm", true},
-      {"ruffle.js", false},                        // the loader keeps its name across versions
+      {"ruffle.js", false},  // the loader keeps its name across versions
       {"package.json", false},
-      {"c80159b526e567babaf5", false},             // no extension: the digits are the whole name
-      {"core.ruffle.c80159b526e567ba.js", true},   // 16 digits
-      {"core.ruffle.c80159b526e567b.js", false},   // 15
+      {"c80159b526e567babaf5", false},            // no extension: the digits are the whole name
+      {"core.ruffle.c80159b526e567ba.js", true},  // 16 digits
+      {"core.ruffle.c80159b526e567b.js", false},  // 15
       {"core.ruffle.C80159B526E567BABAF5.js", false},
       {"x.c80159b526e567babafg.js", false},
   };

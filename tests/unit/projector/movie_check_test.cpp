@@ -65,9 +65,13 @@ swf::CommandCall Call(std::string command, std::string args, uint32_t frame, boo
 
 TEST(MovieCheck, GroupsUsesByWordInIndexOrder) {
   swf::MovieScan scan;
-  scan.calls = {Call("lumenforge.SaveToFile", "\"a\",r", 1), Call("lumenforge.savetofile", "\"a\",r", 3),
-                Call("lumenforge.savetofile", "", 3, false), Call("lumenforge.savetofil", "x", 2),
-                Call("lumenforge.prompt", "\"?\",a", 1), Call("quit", "", 1), Call("lumenforge.exit", "", 4)};
+  scan.calls = {Call("lumenforge.SaveToFile", "\"a\",r", 1),
+                Call("lumenforge.savetofile", "\"a\",r", 3),
+                Call("lumenforge.savetofile", "", 3, false),
+                Call("lumenforge.savetofil", "x", 2),
+                Call("lumenforge.prompt", "\"?\",a", 1),
+                Call("quit", "", 1),
+                Call("lumenforge.exit", "", 4)};
   projector::MovieCheck check = projector::CheckMovie(scan, [](std::string_view word) { return word != "prompt"; });
   ASSERT_EQ(check.words.size(), 4u);
   EXPECT_EQ(check.words[0].word, "exit");
@@ -94,8 +98,8 @@ TEST(MovieCheck, InsertedControlsAreCheckedAgainstTheList) {
   swf::MovieScan scan;
   scan.calls = {Call("lumenforge.activexinsert", "\"0\",\"0\",\"320\",\"200\",\"Shell.Explorer.2\"", 1),
                 Call("lumenforge.activexinsert_per", "\"0\",\"0\",\"50\",\"50\",\"Evil.Control\"", 2),
-                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",name", 3),          // a variable
-                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",\"a\"&b", 3),     // an expression
+                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",name", 3),     // a variable
+                Call("lumenforge.activexinsert", "\"0\",\"0\",\"1\",\"1\",\"a\"&b", 3),  // an expression
                 Call("lumenforge.activexinsertfromfile", "\"0\",\"0\",\"1\",\"1\",\"doc.pdf\"", 4)};
   auto all = [](std::string_view) { return true; };
   auto lookup = [](const std::string& name) -> std::optional<std::string> {
@@ -104,9 +108,10 @@ TEST(MovieCheck, InsertedControlsAreCheckedAgainstTheList) {
   };
   std::vector<std::string> found;
   for (const Finding& f : CheckMovie(scan, all, lookup).findings) found.push_back(f.text + ": " + f.here);
-  EXPECT_EQ(found, (std::vector<std::string>{
-                       "Shell.Explorer.2: made as QWebEngineView",
-                       "Evil.Control: not on the list of embedded controls: activexinsert answers \"Invalid class string\""}));
+  EXPECT_EQ(found,
+            (std::vector<std::string>{
+                "Shell.Explorer.2: made as QWebEngineView",
+                "Evil.Control: not on the list of embedded controls: activexinsert answers \"Invalid class string\""}));
   // Without the list the names are still reported.
   EXPECT_EQ(projector::CheckMovie(scan, all).findings.size(), 2u);
 }

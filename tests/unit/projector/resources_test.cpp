@@ -16,7 +16,10 @@ using lf::test::ReadBytes;
 using lf::test::TempDir;
 using lf::test::WriteBytes;
 
-const std::string kStub = std::string("\x7F" "ELF") + std::string(60, 's');
+const std::string kStub = std::string(
+                              "\x7F"
+                              "ELF") +
+                          std::string(60, 's');
 
 std::vector<projector::NamedResource> Sample() {
   std::string binary;
@@ -68,8 +71,8 @@ TEST(ResourceBlock, NamesAreFoundWithoutRegardToCase) {
 }
 
 TEST(ResourceBlock, FilesWithoutABlockHaveNoResourcesAndNoProblem) {
-  for (const std::string& bytes : {std::string(), kStub, std::string(39, 'x'), std::string(40, '\0'),
-                                   std::string("LFRESBLK")}) {
+  for (const std::string& bytes :
+       {std::string(), kStub, std::string(39, 'x'), std::string(40, '\0'), std::string("LFRESBLK")}) {
     projector::ResourceReader reader = ResourceReader::FromBytes(bytes);
     EXPECT_FALSE(reader.HasResources());
     EXPECT_EQ(reader.StubSize(), bytes.size());
@@ -82,7 +85,8 @@ TEST(ResourceBlock, FilesWithoutABlockHaveNoResourcesAndNoProblem) {
 
 TEST(ResourceBlock, TruncatedOrExtendedFilesHaveNoResources) {
   const std::string packed = Packed();
-  for (size_t cut : {size_t{1}, size_t{8}, projector::kResourceTrailerSize, projector::kResourceTrailerSize + 1, packed.size() / 2}) {
+  for (size_t cut : {size_t{1}, size_t{8}, projector::kResourceTrailerSize, projector::kResourceTrailerSize + 1,
+                     packed.size() / 2}) {
     EXPECT_FALSE(projector::ResourceReader::FromBytes(packed.substr(0, packed.size() - cut)).HasResources()) << cut;
   }
   EXPECT_FALSE(projector::ResourceReader::FromBytes(packed + "x").HasResources());
@@ -142,9 +146,11 @@ std::string Forge(const Forged& f) {
   for (const auto& e : f.entries) {
     platform::PutLittleEndian<uint16_t>(index, static_cast<uint16_t>(e.name.size()));
     platform::PutLittleEndian<uint16_t>(index, projector::kResourceTypeRcData);
-    std::string_view bytes = e.offset + e.size <= f.data.size() ? std::string_view(f.data).substr(e.offset, e.size) : "";
-    platform::PutLittleEndian<uint32_t>(index, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-                                                                  static_cast<uInt>(bytes.size()))));
+    std::string_view bytes =
+        e.offset + e.size <= f.data.size() ? std::string_view(f.data).substr(e.offset, e.size) : "";
+    platform::PutLittleEndian<uint32_t>(
+        index,
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()))));
     platform::PutLittleEndian<uint64_t>(index, e.offset);
     platform::PutLittleEndian<uint64_t>(index, e.size);
     index += e.name;
@@ -158,7 +164,8 @@ std::string Forge(const Forged& f) {
   platform::PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(index.size()));
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(index.data()), static_cast<uInt>(index.size()));
   crc = crc32(crc, reinterpret_cast<const Bytef*>(trailer.data()), static_cast<uInt>(trailer.size()));
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(projector::kResourceMagic.data()), static_cast<uInt>(projector::kResourceMagic.size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(projector::kResourceMagic.data()),
+              static_cast<uInt>(projector::kResourceMagic.size()));
   platform::PutLittleEndian<uint32_t>(trailer, static_cast<uint32_t>(crc));
   trailer += projector::kResourceMagic;
   return kStub + f.data + index + trailer;

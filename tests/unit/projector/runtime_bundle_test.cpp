@@ -30,10 +30,8 @@ std::string RandomBytes(size_t n) {
 // an executable, and nested folders.
 std::map<std::string, std::string> MakeRuntime(const fs::path& dir) {
   std::map<std::string, std::string> files = {
-      {"README.md", "runtime\n"},
-      {"core/deep/big.wasm", std::string(200000, 'w') + "tail"},
-      {"noise.bin", RandomBytes(5000)},
-      {"empty", ""},
+      {"README.md", "runtime\n"},       {"core/deep/big.wasm", std::string(200000, 'w') + "tail"},
+      {"noise.bin", RandomBytes(5000)}, {"empty", ""},
       {"tool.sh", "#!/bin/sh\n"},
   };
   for (const auto& [path, bytes] : files) {
@@ -91,11 +89,12 @@ TEST(RuntimeBundle, BuildNeedsAFolderWithFiles) {
 }
 
 TEST(RuntimeBundle, SafePaths) {
-  for (const char* path : {"a", "a/b.c", "..a", "a..b", "a/.hidden", "sp ace/x"}) EXPECT_TRUE(projector::IsSafeBundlePath(path)) << path;
-  for (const std::string& path : {std::string(), std::string("/etc/passwd"), std::string("../x"), std::string("a/../b"),
-                                  std::string("a/./b"), std::string("."), std::string("a//b"), std::string("a/"),
-                                  std::string("a\\b"), std::string("a\nb"), std::string("a\0b", 3),
-                                  std::string(4097, 'p'), "d/" + std::string(256, 'c')}) {
+  for (const char* path : {"a", "a/b.c", "..a", "a..b", "a/.hidden", "sp ace/x"})
+    EXPECT_TRUE(projector::IsSafeBundlePath(path)) << path;
+  for (const std::string& path :
+       {std::string(), std::string("/etc/passwd"), std::string("../x"), std::string("a/../b"), std::string("a/./b"),
+        std::string("."), std::string("a//b"), std::string("a/"), std::string("a\\b"), std::string("a\nb"),
+        std::string("a\0b", 3), std::string(4097, 'p'), "d/" + std::string(256, 'c')}) {
     EXPECT_FALSE(projector::IsSafeBundlePath(path)) << testing::PrintToString(path);
   }
 }
@@ -103,7 +102,7 @@ TEST(RuntimeBundle, SafePaths) {
 // Writes a bundle by hand so that it can say anything.
 struct ForgedFile {
   std::string path;
-  std::string bytes;              // what the file holds
+  std::string bytes;  // what the file holds
   bool deflate = false;
   std::optional<uint64_t> size = std::nullopt;  // declared size, if not bytes.size()
 };
@@ -126,8 +125,9 @@ std::string Forge(const std::vector<ForgedFile>& files) {
     platform::PutLittleEndian<uint32_t>(bundle, 0644);
     platform::PutLittleEndian<uint64_t>(bundle, f.size.value_or(f.bytes.size()));
     platform::PutLittleEndian<uint64_t>(bundle, stored.size());
-    platform::PutLittleEndian<uint32_t>(bundle, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(f.bytes.data()),
-                                                                  static_cast<uInt>(f.bytes.size()))));
+    platform::PutLittleEndian<uint32_t>(
+        bundle, static_cast<uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(f.bytes.data()), static_cast<uInt>(f.bytes.size()))));
     bundle += f.path + stored;
   }
   return bundle;
@@ -136,7 +136,8 @@ std::string Forge(const std::vector<ForgedFile>& files) {
 TEST(RuntimeBundle, BadIndexesAreRefusedBeforeAnythingIsWritten) {
   TempDir tmp;
   std::string soundError;
-  ASSERT_TRUE(projector::UnpackRuntimeBundle(Forge({{"ok.txt", "fine"}, {"d/x", "deflated", true}}), tmp / "sound", soundError))
+  ASSERT_TRUE(
+      projector::UnpackRuntimeBundle(Forge({{"ok.txt", "fine"}, {"d/x", "deflated", true}}), tmp / "sound", soundError))
       << soundError;
   EXPECT_EQ(ReadBytes(tmp.path() / "sound/d/x"), "deflated");
 

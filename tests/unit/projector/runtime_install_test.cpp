@@ -45,7 +45,8 @@ class RuntimeInstall : public testing::Test {
 TEST_F(RuntimeInstall, FirstStartsTogetherShareOneCompleteFolder) {
   std::vector<std::string> errors(4);
   std::vector<std::thread> starts;
-  for (auto& error : errors) starts.emplace_back([&] { EXPECT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error; });
+  for (auto& error : errors)
+    starts.emplace_back([&] { EXPECT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error; });
   for (auto& t : starts) t.join();
   EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1");
   EXPECT_EQ(ReadBytes(dir_ / "core.wasm").size(), 100000u);

@@ -32,14 +32,23 @@ TEST(SettingsRecord, SplitEndsALineAtCrLfLoneCrOrLoneLf) {
       {"x\r", {"x"}},
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
-  for (const auto& c : cases) EXPECT_EQ(projector::SplitSettingsRecord(c.text), c.lines) << testing::PrintToString(c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(projector::SplitSettingsRecord(c.text), c.lines) << testing::PrintToString(c.text);
 }
 
 TEST(SettingsRecord, DefaultIsTheRecordOfANewProject) {
-  const Lines expected = {"NO",  "BT1",  "My Flash Movie", "SOT0", "FLA", "420", "640", "CEN", "0",
-                          "0",   "HI",   "SM0",            "LC2",  "RC2", "ESC", "TR0", "125", "FI0",
-                          "10",  "FO0",  "10",             "NO",   "KAR0", "SCA0", "",  "",    "TRC0",
-                          "SIT0", "SIT0", "SC0",           "",     "",    "LM1", "No"};
+  const Lines expected = {"NO",   "BT1",  "My Flash Movie",
+                          "SOT0", "FLA",  "420",
+                          "640",  "CEN",  "0",
+                          "0",    "HI",   "SM0",
+                          "LC2",  "RC2",  "ESC",
+                          "TR0",  "125",  "FI0",
+                          "10",   "FO0",  "10",
+                          "NO",   "KAR0", "SCA0",
+                          "",     "",     "TRC0",
+                          "SIT0", "SIT0", "SC0",
+                          "",     "",     "LM1",
+                          "No"};
   EXPECT_EQ(projector::DefaultSettingsRecord(), expected);
   EXPECT_EQ(projector::DefaultSettingsRecord().size(), projector::kSettingsLineCount);
   EXPECT_EQ(projector::CheckSettingsRecord(projector::DefaultSettingsRecord()), Lines{});
@@ -54,7 +63,8 @@ TEST(SettingsRecord, RenderedRecordsSplitBackToTheSameLines) {
   std::string text = *projector::RenderSettingsRecord(projector::DefaultSettingsRecord());
   EXPECT_EQ(text.substr(0, 9), "NO\r\nBT1\r\n");
   EXPECT_EQ(text.substr(text.size() - 9), "LM1\r\nNo\r\n");
-  for (const char* bad : {"a\rb", "a\nb", "\r\n"}) EXPECT_FALSE(projector::RenderSettingsRecord({"x", bad}).has_value()) << bad;
+  for (const char* bad : {"a\rb", "a\nb", "\r\n"})
+    EXPECT_FALSE(projector::RenderSettingsRecord({"x", bad}).has_value()) << bad;
 }
 
 // The record's numbers are read by the player's strict converter; pack must judge them alike.
@@ -64,11 +74,11 @@ TEST(SettingsRecord, IntegersAreReadAsThePlayerReadsThem) {
     std::optional<int32_t> value;
   };
   std::vector<Case> cases = {
-      {"0", 0},           {"420", 420},   {"-3000", -3000}, {"+7", 7},     {"2147483647", 2147483647},
-      {" 1", 1},          {"$FF", 255},   {"-$10", -16},    {"$FFFFFFFF", -1},
-      {"", {}},           {"-", {}},      {"+", {}},        {"+-1", {}},   {"--1", {}},
-      {"1 ", {}},         {"12a", {}},    {"0x10", {}},     {"$", {}},     {"2147483648", {}},
-      {"1.5", {}},        {"\t1", {}},
+      {"0", 0},    {"420", 420}, {"-3000", -3000}, {"+7", 7},          {"2147483647", 2147483647},
+      {" 1", 1},   {"$FF", 255}, {"-$10", -16},    {"$FFFFFFFF", -1},  {"", {}},
+      {"-", {}},   {"+", {}},    {"+-1", {}},      {"--1", {}},        {"1 ", {}},
+      {"12a", {}}, {"0x10", {}}, {"$", {}},        {"2147483648", {}}, {"1.5", {}},
+      {"\t1", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(projector::ParseSettingsInteger(c.text), c.value) << c.text;
@@ -88,10 +98,9 @@ TEST(SettingsRecord, ColoursDecodeAsThePlayerDoes) {
     std::optional<uint32_t> value;
   };
   std::vector<Case> cases = {
-      {"#FF8000", 33023},      {"#ff8000", 33023},     {"#FF0000", 255},        {"#0000FF", 0xFF0000},
-      {"", 0},                 {"#", 0},               {"X112233", 0x332211},   {"#FF8000zz", 33023},
-      {"#ABC", 0xCAB},         {"#FF80F", 0xF80FF},    {"NO", {}},              {"#GG0000", {}},
-      {"#00000Z", {}},         {"# 00000", {}},
+      {"#FF8000", 33023}, {"#ff8000", 33023},    {"#FF0000", 255},     {"#0000FF", 0xFF0000}, {"", 0},
+      {"#", 0},           {"X112233", 0x332211}, {"#FF8000zz", 33023}, {"#ABC", 0xCAB},       {"#FF80F", 0xF80FF},
+      {"NO", {}},         {"#GG0000", {}},       {"#00000Z", {}},      {"# 00000", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(projector::DecodeSettingsColour(c.text), c.value) << c.text;
 }
@@ -145,13 +154,17 @@ TEST(SettingsRecord, ShortAndLongRecordsKeepTheirIndicesAndAreReported) {
 
 TEST(SettingsRecord, ReadSettingsRecordReadsINIRESOfAnExecutable) {
   lf::test::TempDir dir;
-  std::string exe = "\x7F" "ELF stub";
+  std::string exe =
+      "\x7F"
+      "ELF stub";
   std::string error;
   ASSERT_TRUE(projector::AppendResources(exe, {{"FLASHRES", "FWS"}, {"iniRes", "a\r\nb\rc\n"}}, error)) << error;
   lf::test::WriteBytes(dir / "exe", exe);
   EXPECT_EQ(projector::ReadSettingsRecord(dir / "exe"), (Lines{"a", "b", "c"}));
 
-  lf::test::WriteBytes(dir / "bare", "\x7F" "ELF stub");
+  lf::test::WriteBytes(dir / "bare",
+                       "\x7F"
+                       "ELF stub");
   try {
     projector::ReadSettingsRecord(dir / "bare");
     ADD_FAILURE() << "no error for a stub without INIRES";

@@ -52,9 +52,9 @@ TEST(PrivateFolder, LivesInTheRuntimeFolderElseInTheTemporaryFolder) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", dir / "run");
     EXPECT_EQ(platform::PrivateTempFolderPath(), dir / "run/lumenforge");
   }
-  for (std::optional<std::string> unusable : {std::optional<std::string>{}, std::optional<std::string>{""},
-                                              std::optional<std::string>{dir / "missing"},
-                                              std::optional<std::string>{"relative"}}) {
+  for (std::optional<std::string> unusable :
+       {std::optional<std::string>{}, std::optional<std::string>{""}, std::optional<std::string>{dir / "missing"},
+        std::optional<std::string>{"relative"}}) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", unusable);
     EXPECT_EQ(platform::PrivateTempFolderPath(), dir / FallbackName()) << unusable.value_or("(unset)");
   }
@@ -76,8 +76,16 @@ TEST(PrivateFolder, IsMadePrivateAndAPlantedEntryIsRefused) {
       {"link to an own folder", [&](const std::string& p) { fs::create_directory_symlink(fresh, p); }},
       {"dangling link", [&](const std::string& p) { fs::create_symlink(dir / "nowhere", p); }},
       {"file", [](const std::string& p) { WriteBytes(p, "x"); }},
-      {"folder open to others", [](const std::string& p) { fs::create_directory(p); ::chmod(p.c_str(), 0777); }},
-      {"folder readable by the group", [](const std::string& p) { fs::create_directory(p); ::chmod(p.c_str(), 0750); }},
+      {"folder open to others",
+       [](const std::string& p) {
+         fs::create_directory(p);
+         ::chmod(p.c_str(), 0777);
+       }},
+      {"folder readable by the group",
+       [](const std::string& p) {
+         fs::create_directory(p);
+         ::chmod(p.c_str(), 0750);
+       }},
   };
   for (const auto& c : cases) {
     const std::string path = dir / (std::string("planted-") + c.name);
@@ -119,9 +127,12 @@ TEST(TempMovie, TakesTheFirstFreeNameAndNeverAnExistingEntry) {
     TempDir dir;
     for (const auto& entry : c.taken) {
       const std::string name = entry.substr(0, entry.find_first_of("/@"));
-      if (entry.back() == '/') fs::create_directory(dir / name);
-      else if (entry.back() == '@') fs::create_symlink(dir / ("target-" + name), dir / name);
-      else WriteBytes(dir / name, "old");
+      if (entry.back() == '/')
+        fs::create_directory(dir / name);
+      else if (entry.back() == '@')
+        fs::create_symlink(dir / ("target-" + name), dir / name);
+      else
+        WriteBytes(dir / name, "old");
     }
     const std::string name = projector::CreateTempMovie(dir.path().string(), "movie bytes");
     EXPECT_EQ(name, c.expected) << testing::PrintToString(c.taken);
@@ -156,7 +167,9 @@ class SettingsPassage : public testing::Test {
  protected:
   // An executable that carries `record` as its settings.
   std::string Executable(const std::string& name, const std::string& record) {
-    std::string exe = "\x7f" "ELF stub";
+    std::string exe =
+        "\x7f"
+        "ELF stub";
     std::string error;
     EXPECT_TRUE(projector::AppendResources(exe, {{"INIRES", record}}, error)) << error;
     WriteBytes(dir_ / name, exe);

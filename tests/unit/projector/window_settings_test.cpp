@@ -33,7 +33,8 @@ TEST(WindowSettings, DefaultRecordDecodesCompletely) {
 }
 
 TEST(WindowSettings, CustomSizeAndPlacement) {
-  const WindowSettings s = DecodeWindowSettings(RecordWith({{4, "CUS"}, {5, "300"}, {6, "500"}, {7, "CUS"}, {8, "10"}, {9, "20"}}));
+  const WindowSettings s =
+      DecodeWindowSettings(RecordWith({{4, "CUS"}, {5, "300"}, {6, "500"}, {7, "CUS"}, {8, "10"}, {9, "20"}}));
   EXPECT_EQ(s.initialSize, InitialSize::kCustom);
   EXPECT_EQ(s.customWidth, 500);
   EXPECT_EQ(s.customHeight, 300);
@@ -51,8 +52,8 @@ TEST(WindowSettings, ColoursDecodeAsRedGreenBlue) {
     std::string text;
     ColorRef value;
   };
-  for (const Case& c : {Case{"#FF8000", 33023}, Case{"#FF0000", 255}, Case{"", 0}, Case{"#FF", 255},
-                        Case{"#0000FF", 0xFF0000}}) {
+  for (const Case& c :
+       {Case{"#FF8000", 33023}, Case{"#FF0000", 255}, Case{"", 0}, Case{"#FF", 255}, Case{"#0000FF", 0xFF0000}}) {
     EXPECT_EQ(lf::projector::DecodeColor(c.text), c.value) << c.text;
   }
   EXPECT_THROW(lf::projector::DecodeColor("NO"), std::exception);
@@ -72,7 +73,8 @@ TEST(WindowSettings, ConversionErrorStopsAtItsLine) {
 }
 
 TEST(WindowSettings, ShortRecordAppliesOnlyItsLines) {
-  std::vector<std::string> lines(lf::projector::DefaultSettingsRecord().begin(), lf::projector::DefaultSettingsRecord().begin() + 5);
+  std::vector<std::string> lines(lf::projector::DefaultSettingsRecord().begin(),
+                                 lf::projector::DefaultSettingsRecord().begin() + 5);
   const WindowSettings s = DecodeWindowSettings(lines);
   EXPECT_TRUE(s.ok());
   EXPECT_EQ(s.linesApplied, 5);

@@ -37,7 +37,8 @@ class MimeFixture {
     Write(homes.Data() / "applications/lft-viewer.desktop",
           "[Desktop Entry]\nType=Application\nName=LFT viewer\nExec=" + program_.string() +
               " %f\nMimeType=application/x-lumenforge-test;\n");
-    Write(homes.Config() / "mimeapps.list", "[Default Applications]\napplication/x-lumenforge-test=lft-viewer.desktop\n");
+    Write(homes.Config() / "mimeapps.list",
+          "[Default Applications]\napplication/x-lumenforge-test=lft-viewer.desktop\n");
   }
   bool Ready() const { return ready_; }
   std::string Program() const { return program_.string(); }
@@ -51,19 +52,20 @@ TEST(Associations, FromTheMimeDataAndFromTheStore) {
   XdgHomes homes;
   MimeFixture mime(homes);
   ASSERT_TRUE(mime.Ready()) << "update-mime-database failed";
-  Write(homes.Root() / "seed.reg", "Windows Registry Editor Version 5.00\n\n"
-                                   "[HKEY_CLASSES_ROOT\\.lfu]\n@=\"lfu.file\"\n\n"
-                                   "[HKEY_CLASSES_ROOT\\lfu.file\\shell\\open\\command]\n@=\"/usr/bin/lfu-open %1\"\n\n"
-                                   "[HKEY_CLASSES_ROOT\\.lfq]\n@=\"lfq.file\"\n\n"
-                                   "[HKEY_CLASSES_ROOT\\lfq.file\\Shell\\Open\\Command]\n"
-                                   "@=\"\\\"/opt/q prog/run\\\" \\\"%1\\\"\"\n");
+  Write(homes.Root() / "seed.reg",
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CLASSES_ROOT\\.lfu]\n@=\"lfu.file\"\n\n"
+        "[HKEY_CLASSES_ROOT\\lfu.file\\shell\\open\\command]\n@=\"/usr/bin/lfu-open %1\"\n\n"
+        "[HKEY_CLASSES_ROOT\\.lfq]\n@=\"lfq.file\"\n\n"
+        "[HKEY_CLASSES_ROOT\\lfq.file\\Shell\\Open\\Command]\n"
+        "@=\"\\\"/opt/q prog/run\\\" \\\"%1\\\"\"\n");
   ASSERT_EQ(RunTool("registry import '" + (homes.Root() / "seed.reg").string() + "'"), 0);
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"c:\\docs\\Report.LFT", mime.Program()},  // any case, Windows path
       {"/tmp/a.lft", mime.Program()},
       {"notes.lfu", "/usr/bin/lfu-open %1"},  // unquoted: the whole line
-      {"x.lfq", "/opt/q prog/run"},          // quoted: the program alone
+      {"x.lfq", "/opt/q prog/run"},           // quoted: the program alone
       {"photo.unknownzz", ""},
       {"README", ""},
   };
@@ -80,8 +82,9 @@ TEST(Associations, FromTheMimeDataAndFromTheStore) {
   expected.insert(expected.end(), {Set("r", "Shell"), Done("reggetkeynames")});
   // The association keys are the system's: movies cannot write into them.
   input.push_back(Call("savetoreg_str", "\"1\",\".lft\",\"\",\"x\""));
-  expected.insert(expected.end(), {Error("savetoreg_str", "\"1\",\".lft\",\"\",\"x\"", "Unable to open key \".lft\" for write"),
-                                   Done("savetoreg_str")});
+  expected.insert(expected.end(),
+                  {Error("savetoreg_str", "\"1\",\".lft\",\"\",\"x\"", "Unable to open key \".lft\" for write"),
+                   Done("savetoreg_str")});
   EXPECT_EQ(RunConsole("", input).lines, expected);
 }
 
@@ -114,8 +117,9 @@ TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
 
   // A file from the system's registry editor: UTF-16 with a byte-order mark, CRLF, hex(2) and
   // deletions.
-  std::u16string text = u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\My Game]\r\n"
-                        u"\"Path\"=hex(2):25,00,54,00,\\\r\n  4d,00,50,00,25,00,00,00\r\n\"Player\"=-\r\n";
+  std::u16string text =
+      u"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\My Game]\r\n"
+      u"\"Path\"=hex(2):25,00,54,00,\\\r\n  4d,00,50,00,25,00,00,00\r\n\"Player\"=-\r\n";
   std::string bytes = "\xff\xfe";
   for (char16_t c : text) bytes += {static_cast<char>(c & 0xff), static_cast<char>(c >> 8)};
   Write(homes.Root() / "utf16.reg", bytes);
@@ -124,8 +128,9 @@ TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
   EXPECT_EQ(out, "%TMP%\n");
   EXPECT_EQ(RunTool("registry get " + key + " Player"), 1);
 
-  for (const char* bad : {"registry", "registry list 'HKXX\\Software'", "registry set " /* too few */ "HKCU x",
-                          "registry set HKCU\\x n v --type qword", "registry frobnicate HKCU"}) {
+  for (const char* bad :
+       {"registry", "registry list 'HKXX\\Software'",
+        "registry set " /* too few */ "HKCU x", "registry set HKCU\\x n v --type qword", "registry frobnicate HKCU"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(RunTool(bad), 2);
   }

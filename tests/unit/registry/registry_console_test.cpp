@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "registry_test_util.h"
 #include "projector/settings_record.h"
+#include "registry_test_util.h"
 
 namespace {
 
@@ -90,11 +90,14 @@ TEST(TypedAccess, ReadsWritesAndTheirErrors) {
         Error("loadfromreg_str", "\"2\",\"" + kMovieKey + "\",\"none\",r",
               "Unable to open key \"" + kMovieKey + "\" and access value \"none\""),
         Done("loadfromreg_str"),
-        Error("loadfromreg_bool", "\"2\",\"\\Software\\Nope\",\"n\",r", "Unable to open key \"Software\\Nope\" for read"),
+        Error("loadfromreg_bool", "\"2\",\"\\Software\\Nope\",\"n\",r",
+              "Unable to open key \"Software\\Nope\" for read"),
         Done("loadfromreg_bool"), Error("loadfromreg", "\"n\",r", "Invalid data type for 'n'"), Done("loadfromreg")}},
       {"typed writes never create keys",
-       {Call("savetoreg_str", "\"2\",\"Software\\Nope\",\"v\",\"x\""), Call("regkeyexists", "\"2\",\"Software\\Nope\",r")},
-       {Error("savetoreg_str", "\"2\",\"Software\\Nope\",\"v\",\"x\"", "Unable to open key \"Software\\Nope\" for write"),
+       {Call("savetoreg_str", "\"2\",\"Software\\Nope\",\"v\",\"x\""),
+        Call("regkeyexists", "\"2\",\"Software\\Nope\",r")},
+       {Error("savetoreg_str", "\"2\",\"Software\\Nope\",\"v\",\"x\"",
+              "Unable to open key \"Software\\Nope\" for write"),
         Done("savetoreg_str"), Set("r", "false"), Done("regkeyexists")}},
       {"root codes: reads and writes know 1 to 5 only, the key commands take others as HKCU",
        {Call("loadfromreg_str", "\"6\",\"Software\",\"v\",r"), Call("savetoreg_str", "\"0\",\"Software\",\"v\",\"x\""),
@@ -122,18 +125,18 @@ TEST(TypedAccess, ReadsWritesAndTheirErrors) {
 TEST(TypedAccess, SystemValuesWhereTheStoreHasNone) {
   XdgHomes homes;
   const std::string version = "\"3\",\"Software\\Microsoft\\Windows\\CurrentVersion\",\"ProgramFilesDir\"";
-  const std::string startup = "\"2\",\"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\",\"Startup\"";
+  const std::string startup =
+      "\"2\",\"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\",\"Startup\"";
   const std::string organization =
       "\"3\",\"Software\\Microsoft\\Windows NT\\CurrentVersion\",\"RegisteredOrganization\"";
-  const ConsoleRun run = RunConsole(
-      "", {Call("loadfromreg_str", version + ",r"), Call("loadfromreg_str", startup + ",r"),
-           Call("loadfromreg_str", organization + ",r"), Call("savetoreg_str", version + ",\"/usr/local\""),
-           Call("loadfromreg_str", version + ",r")});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Set("r", "/opt"), Done("loadfromreg_str"),
-                                                  Set("r", (homes.Config() / "autostart").string()),
-                                                  Done("loadfromreg_str"), Set("r", ""), Done("loadfromreg_str"),
-                                                  Done("savetoreg_str"), Set("r", "/usr/local"),
-                                                  Done("loadfromreg_str")}));
+  const ConsoleRun run =
+      RunConsole("", {Call("loadfromreg_str", version + ",r"), Call("loadfromreg_str", startup + ",r"),
+                      Call("loadfromreg_str", organization + ",r"), Call("savetoreg_str", version + ",\"/usr/local\""),
+                      Call("loadfromreg_str", version + ",r")});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           Set("r", "/opt"), Done("loadfromreg_str"), Set("r", (homes.Config() / "autostart").string()),
+                           Done("loadfromreg_str"), Set("r", ""), Done("loadfromreg_str"), Done("savetoreg_str"),
+                           Set("r", "/usr/local"), Done("loadfromreg_str")}));
 }
 
 TEST(Store, AStoreThatCannotBeWrittenGivesTheErrors) {
@@ -141,13 +144,13 @@ TEST(Store, AStoreThatCannotBeWrittenGivesTheErrors) {
   const auto blocker = homes.Root() / "not-a-folder";
   std::ofstream(blocker) << "x";
   ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-  const ConsoleRun run = RunConsole("", {Call("savetoreg", "\"v\",\"x\""), Call("savetoreg_str", "\"2\",\"\",\"v\",\"x\""),
-                                         Call("loadfromreg", "\"v\",r")});
-  EXPECT_EQ(run.lines,
-            (std::vector<std::string>{Error("savetoreg", "\"v\",\"x\"", "Failed to create key " + kMovieKey),
-                                      Done("savetoreg"),
-                                      Error("savetoreg_str", "\"2\",\"\",\"v\",\"x\"", "Unable to open key \"\" for write"),
-                                      Done("savetoreg_str"), Set("r", ""), Done("loadfromreg")}));
+  const ConsoleRun run =
+      RunConsole("", {Call("savetoreg", "\"v\",\"x\""), Call("savetoreg_str", "\"2\",\"\",\"v\",\"x\""),
+                      Call("loadfromreg", "\"v\",r")});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{
+                           Error("savetoreg", "\"v\",\"x\"", "Failed to create key " + kMovieKey), Done("savetoreg"),
+                           Error("savetoreg_str", "\"2\",\"\",\"v\",\"x\"", "Unable to open key \"\" for write"),
+                           Done("savetoreg_str"), Set("r", ""), Done("loadfromreg")}));
 }
 
 TEST(Store, TwoConsolesWritingAtOnceBothSucceed) {
@@ -155,7 +158,8 @@ TEST(Store, TwoConsolesWritingAtOnceBothSucceed) {
   constexpr int kEach = 300;
   for (const char* who : {"a", "b"}) {
     std::ofstream in(homes.Root() / (std::string(who) + ".in"));
-    for (int i = 0; i < kEach; ++i) in << Call("savetoreg", "\"" + std::string(who) + std::to_string(i) + "\",\"v\"") << "\n";
+    for (int i = 0; i < kEach; ++i)
+      in << Call("savetoreg", "\"" + std::string(who) + std::to_string(i) + "\",\"v\"") << "\n";
   }
   const std::string exe = std::string(LF_BINARY_DIR) + "/bin/lumenforge";
   const std::string dir = homes.Root().string();

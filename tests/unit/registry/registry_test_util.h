@@ -28,8 +28,10 @@ class XdgHomes {
   }
   ~XdgHomes() {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-      if (saved_.count(name)) ::setenv(name, saved_[name].c_str(), 1);
-      else ::unsetenv(name);
+      if (saved_.count(name))
+        ::setenv(name, saved_[name].c_str(), 1);
+      else
+        ::unsetenv(name);
     }
     std::filesystem::remove_all(root_);
   }

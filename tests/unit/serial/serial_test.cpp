@@ -30,8 +30,11 @@ TEST(SerialSettings, KeywordsAreCaseSensitiveAndUnlistedWordsChangeNothing) {
   EXPECT_EQ(s.parity, Parity::kEven);
   EXPECT_EQ(s.stopBits, StopBits::kOneAndHalf);
   EXPECT_EQ(s.flow, FlowKeyword::kXonXoff);
-  for (auto [letter, parity] : std::vector<std::pair<const char*, Parity>>{
-           {"N", Parity::kNone}, {"O", Parity::kOdd}, {"E", Parity::kEven}, {"M", Parity::kMark}, {"S", Parity::kSpace}}) {
+  for (auto [letter, parity] : std::vector<std::pair<const char*, Parity>>{{"N", Parity::kNone},
+                                                                           {"O", Parity::kOdd},
+                                                                           {"E", Parity::kEven},
+                                                                           {"M", Parity::kMark},
+                                                                           {"S", Parity::kSpace}}) {
     EXPECT_EQ(ParityFromLetter(letter), parity) << letter;
   }
   EXPECT_FALSE(RtsModeFromWord("Toggle"));
@@ -74,7 +77,9 @@ TEST(SerialSettings, PortNamesAndTheList) {
   EXPECT_EQ(PortOfTtySName("ttyUSB0"), 0);
   EXPECT_EQ(PortOfTtySName("ttyS"), 0);
   EXPECT_EQ(PortOfTtySName("ttyS1x"), 0);
-  EXPECT_EQ(ListPorts({}, [](const std::string&) { return std::nullopt; }, exists), "");
+  EXPECT_EQ(ListPorts(
+                {}, [](const std::string&) { return std::nullopt; }, exists),
+            "");
   // ttyS1 would be COM2, but COM2 is mapped to a device that is not there.
   EXPECT_EQ(ListPorts({"ttyS9", "ttyUSB0", "ttyS1", "ttyS0"}, lookup, exists), "COM1,COM5,COM10");
 }
@@ -144,11 +149,11 @@ TEST_F(SerialConsole, LineModeDeliversEachLineAndClosingHandsOnTheRest) {
       "", {Open(), Call("comport_uselinemode", R"(\"true\",\"\r\n\")"), Call("comport_send", R"(\"hello\")"),
            Wait(1500), Call("comport_close"), Call("comport_send", R"(\"x\")")});
   writer.join();
-  EXPECT_EQ(run.lines, (std::vector<std::string>{
-                           Set("r", "true"), Done("comport_open"), Done("comport_uselinemode"), Done("comport_send"),
-                           Set("rx", R"(one\r\n)"), Set("rx", R"(two\r\n)"), Waited(), Set("rx", "thr"),
-                           Done("comport_close"), Error("comport_send", R"(\"x\")", "Port not open"),
-                           Done("comport_send")}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{Set("r", "true"), Done("comport_open"), Done("comport_uselinemode"),
+                                      Done("comport_send"), Set("rx", R"(one\r\n)"), Set("rx", R"(two\r\n)"), Waited(),
+                                      Set("rx", "thr"), Done("comport_close"),
+                                      Error("comport_send", R"(\"x\")", "Port not open"), Done("comport_send")}));
   EXPECT_EQ(pty_.ReadFar(), "hello");
 }
 
@@ -161,10 +166,10 @@ TEST_F(SerialConsole, ThresholdEchoAndAFurtherOpenThatOnlyChangesSettings) {
   writer.join();
   // The first open names the variable "incoming" (the value of target); the second one keeps
   // the port open and renames it to "rx".
-  EXPECT_EQ(run.lines, (std::vector<std::string>{
-                           Set("r", "true"), Done("comport_open"), Done("comport_usethreshold"), Done("comport_echo"),
-                           Set("r", "true"), Done("comport_open"), Set("rx", "0123"), Set("rx", "4567"), Waited(),
-                           Set("rx", "89"), Done("comport_usethreshold"), Done("comport_close")}));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{Set("r", "true"), Done("comport_open"), Done("comport_usethreshold"),
+                                                 Done("comport_echo"), Set("r", "true"), Done("comport_open"),
+                                                 Set("rx", "0123"), Set("rx", "4567"), Waited(), Set("rx", "89"),
+                                                 Done("comport_usethreshold"), Done("comport_close")}));
   EXPECT_EQ(pty_.ReadFar(), "0123456789");
 }
 
@@ -172,8 +177,8 @@ TEST_F(SerialConsole, OpenErrorsNameTheDeviceAndTheList) {
   ::setenv("LUMENFORGE_COM4", "/nonexistent/tty", 1);
   const std::string open4 = R"(\"4\",\"9600\",\"8\",\"N\",\"1\",\"OFF\",r,\"rx\")";
   const std::string badBaud = R"(\"3\",\"fast\",\"8\",\"N\",\"1\",\"OFF\",r,\"rx\")";
-  auto run = lf::testing::RunConsole("", {Call("comport_open", open4), Call("comport_open", badBaud),
-                                          Call("comport_getports", "p")});
+  auto run = lf::testing::RunConsole(
+      "", {Call("comport_open", open4), Call("comport_open", badBaud), Call("comport_getports", "p")});
   ::unsetenv("LUMENFORGE_COM4");
   ASSERT_EQ(run.lines.size(), 6u);
   EXPECT_EQ(run.lines[0], Error("comport_open", open4, "Cannot open port '/nonexistent/tty'"));

@@ -21,13 +21,13 @@ TEST(Avm1, PushEncodesEveryValueType) {
           Value::Boolean(true), Value::Double(0.1), Value::Integer(-2), Value::Constant(7), Value::Constant(300)});
   EXPECT_EQ(Code(a),
             "96 22 00 "
-            "00 61 62 00 "               // string
-            "01 00 00 C0 3F "            // float 1.5
-            "02 03 "                     // null, undefined
-            "04 03 05 01 "               // register 3, true
+            "00 61 62 00 "                 // string
+            "01 00 00 C0 3F "              // float 1.5
+            "02 03 "                       // null, undefined
+            "04 03 05 01 "                 // register 3, true
             "06 99 99 B9 3F 9A 99 99 99 "  // double 0.1: high half first, each half little-endian
-            "07 FE FF FF FF "            // integer -2
-            "08 07 09 2C 01 "            // constant 7 (8-bit), constant 300 (16-bit)
+            "07 FE FF FF FF "              // integer -2
+            "08 07 09 2C 01 "              // constant 7 (8-bit), constant 300 (16-bit)
             "00");
 }
 
@@ -41,10 +41,19 @@ TEST(Avm1, ActionsWithAndWithoutPayload) {
       {"variables", [](Assembler& a) { a.GetVariable().SetVariable().GetMember().SetMember(); }, "1C 1D 4E 4F"},
       {"calls", [](Assembler& a) { a.CallMethod().CallFunction().NewObject().InitObject().Return().Pop(); },
        "52 3D 40 43 3E 17"},
-      {"operators", [](Assembler& a) {
-         a.Action(kAdd2).Action(kSubtract).Action(kMultiply).Action(kDivide).Action(kStringAdd).Action(kEquals2)
-             .Action(kLess2).Not().Action(kToString);
-       }, "47 0B 0C 0D 21 49 48 12 4B"},
+      {"operators",
+       [](Assembler& a) {
+         a.Action(kAdd2)
+             .Action(kSubtract)
+             .Action(kMultiply)
+             .Action(kDivide)
+             .Action(kStringAdd)
+             .Action(kEquals2)
+             .Action(kLess2)
+             .Not()
+             .Action(kToString);
+       },
+       "47 0B 0C 0D 21 49 48 12 4B"},
       {"timeline", [](Assembler& a) { a.Play().Stop().Trace(); }, "06 07 26"},
       {"GotoFrame", [](Assembler& a) { a.GotoFrame(4); }, "81 02 00 04 00"},
       {"GotoLabel", [](Assembler& a) { a.GotoLabel("a"); }, "8C 02 00 61 00"},
@@ -55,7 +64,11 @@ TEST(Avm1, ActionsWithAndWithoutPayload) {
       {"GetURL2", [](Assembler& a) { a.GetUrl2(kLoadVariables | kSendPost); }, "9A 01 00 82"},
       {"SetTarget", [](Assembler& a) { a.SetTarget(""); }, "8B 01 00 00"},
       {"StoreRegister", [](Assembler& a) { a.StoreRegister(1); }, "87 01 00 01"},
-      {"ConstantPool", [](Assembler& a) { a.ConstantPool({"x", "yz"}); }, "88 07 00 02 00 78 00 79 7A 00"},
+      {"ConstantPool",
+       [](Assembler& a) {
+         a.ConstantPool({"x", "yz"});
+       },
+       "88 07 00 02 00 78 00 79 7A 00"},
   };
   for (const Case& c : cases) {
     Assembler a;
@@ -107,17 +120,29 @@ TEST(Avm1, ErrorsAreReportedNotEmitted) {
   };
   const Case cases[] = {
       {"label never placed", [](Assembler& a) { a.Jump(a.NewLabel()); }, "never placed"},
-      {"label placed twice", [](Assembler& a) { auto l = a.NewLabel(); a.Bind(l).Bind(l); }, "twice"},
+      {"label placed twice",
+       [](Assembler& a) {
+         auto l = a.NewLabel();
+         a.Bind(l).Bind(l);
+       },
+       "twice"},
       {"NUL in a string", [](Assembler& a) { a.PushString(std::string("a\0b", 3)); }, "NUL"},
       {"payload action without payload", [](Assembler& a) { a.Action(kPush); }, "0x96"},
-      {"bad body", [](Assembler& a) { Assembler body; body.Jump(body.NewLabel()); a.DefineFunction("f", {}, body); },
+      {"bad body",
+       [](Assembler& a) {
+         Assembler body;
+         body.Jump(body.NewLabel());
+         a.DefineFunction("f", {}, body);
+       },
        "function body"},
-      {"branch too far", [](Assembler& a) {
+      {"branch too far",
+       [](Assembler& a) {
          auto l = a.NewLabel();
          a.Jump(l);
          for (int i = 0; i < 33000; ++i) a.Stop();
          a.Bind(l);
-       }, "farther"},
+       },
+       "farther"},
   };
   for (const Case& c : cases) {
     Assembler a;

@@ -17,7 +17,7 @@ TEST(BitCounts, UnsignedIsTheBitLengthAndSignedAddsOne) {
     int signedBits;
   };
   const Case cases[] = {
-      {0, 0, 1},   {1, 1, 2},     {2, 2, 3},       {20, 5, 6},         {255, 8, 9},
+      {0, 0, 1},    {1, 1, 2},       {2, 2, 3},         {20, 5, 6},           {255, 8, 9},
       {256, 9, 10}, {32760, 15, 16}, {1310720, 21, 22}, {2147483647, 31, 32},
   };
   for (const Case& c : cases) {

@@ -39,7 +39,8 @@ TEST(Avm1Decoder, FindsCommandsThroughPoolsPushesAndJoins) {
   };
   const Case cases[] = {
       {"literal GetURL", [](Assembler& a) { a.FsCommand("lumenforge.exit", ""); }, {"lumenforge.exit|"}},
-      {"any case of the prefix", [](Assembler& a) { a.GetUrl("fscommand:lumenforge.Exit", "x"); },
+      {"any case of the prefix",
+       [](Assembler& a) { a.GetUrl("fscommand:lumenforge.Exit", "x"); },
        {"lumenforge.Exit|x"}},
       {"a web address is no command", [](Assembler& a) { a.GetUrl("http://127.0.0.1/", "_blank"); }, {}},
       {"pooled and joined",
@@ -64,7 +65,9 @@ TEST(Avm1Decoder, FindsCommandsThroughPoolsPushesAndJoins) {
        },
        {"lumenforge.?|x"}},
       {"a pool index past the pool is undefined",
-       [](Assembler& a) { a.ConstantPool({"FSCommand:lumenforge.exit"}).Push(Value::Constant(0)).Push(Value::Constant(5)).GetUrl2(0); },
+       [](Assembler& a) {
+         a.ConstantPool({"FSCommand:lumenforge.exit"}).Push(Value::Constant(0)).Push(Value::Constant(5)).GetUrl2(0);
+       },
        {"lumenforge.exit|?"}},
       {"two branches that agree",
        [](Assembler& a) {
@@ -152,7 +155,7 @@ Bytes Actions(const char* word) {
 Bytes Button2(uint16_t id) {
   Bytes b;
   AppendU16(b, id);
-  b.push_back(0);  // track as menu
+  b.push_back(0);       // track as menu
   AppendU16(b, 2 + 1);  // conditions start after the offset field and one record end flag
   b.push_back(0);       // no button records
   Bytes first = Actions("minimize"), last = Actions("restore");
@@ -169,8 +172,8 @@ Bytes Button1(uint16_t id) {
   Bytes b;
   AppendU16(b, id);
   b.push_back(0x08);  // a record for the hit test state
-  AppendU16(b, 1);  // character
-  AppendU16(b, 1);  // depth
+  AppendU16(b, 1);    // character
+  AppendU16(b, 1);    // depth
   BitWriter matrix;
   WriteMatrix(matrix, Matrix::Translation(-100, 300));
   std::vector<uint8_t> m = matrix.Take();
@@ -275,8 +278,8 @@ TEST(CommandScan, OldMoviesHaveShortClipEventFlags) {
 }
 
 TEST(CommandScan, CompressedMoviesAndStringsOnce) {
-  MovieScan scan = ScanMovie(Movie(8, {{kTagDoAction, Actions("exit")}, {kTagDoAction, Actions("exit")}},
-                                   Compression::kZlib));
+  MovieScan scan =
+      ScanMovie(Movie(8, {{kTagDoAction, Actions("exit")}, {kTagDoAction, Actions("exit")}}, Compression::kZlib));
   ASSERT_TRUE(scan.ok()) << scan.error;
   EXPECT_EQ(scan.calls.size(), 2u);
   EXPECT_EQ(scan.strings, (std::vector<std::string>{"FSCommand:lumenforge.exit", ""}));

@@ -53,7 +53,8 @@ TEST(Injector, ActionsGoAfterTheMovieWideTagsOfFrameOne) {
        {kAttributes, kBackground, kMetadata, kShape, kPlace, kShow},
        {kTagFileAttributes, kTagSetBackgroundColor, kTagMetadata, kTagDoAction, kTagDefineShape, kTagPlaceObject2,
         kTagShowFrame}},
-      {"first when nothing movie-wide leads", {kLabel, kShape, kShow, kShow},
+      {"first when nothing movie-wide leads",
+       {kLabel, kShape, kShow, kShow},
        {kTagDoAction, kTagFrameLabel, kTagDefineShape, kTagShowFrame, kTagShowFrame}},
       {"ahead of an empty first frame", {kBackground, kShow}, {kTagSetBackgroundColor, kTagDoAction, kTagShowFrame}},
       {"before End in a movie without frames", {kAttributes}, {kTagFileAttributes, kTagDoAction}},
@@ -98,7 +99,7 @@ TEST(Injector, CompressedMovieComesOutUncompressed) {
 
 TEST(Injector, RefusesWhatItCannotRead) {
   Bytes damaged = Movie({});
-  damaged.resize(damaged.size() - 2);          // without its End tag
+  damaged.resize(damaged.size() - 2);                 // without its End tag
   damaged.insert(damaged.end(), {0x43, 0x02, 0x00});  // a background tag whose body is cut short
   struct Case {
     const char* name;

@@ -17,7 +17,10 @@ inline Bytes Hex(const std::string& text) {
   Bytes out;
   int high = -1;
   for (char c : text) {
-    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int v = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
     if (v < 0) continue;
     if (high < 0) {
       high = v;
@@ -47,8 +50,19 @@ inline Bytes Slice(const Bytes& b, size_t from, size_t count) {
 // padded with a comment segment up to `totalSize` bytes when that is larger.
 inline Bytes MakeJpeg(int width, int height, size_t totalSize = 0) {
   Bytes j = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
-  Bytes sof = {0xFF, 0xC0, 0x00, 0x0B, 0x08, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height & 0xFF),
-               static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width & 0xFF), 0x01, 0x01, 0x11, 0x00};
+  Bytes sof = {0xFF,
+               0xC0,
+               0x00,
+               0x0B,
+               0x08,
+               static_cast<uint8_t>(height >> 8),
+               static_cast<uint8_t>(height & 0xFF),
+               static_cast<uint8_t>(width >> 8),
+               static_cast<uint8_t>(width & 0xFF),
+               0x01,
+               0x01,
+               0x11,
+               0x00};
   j.insert(j.end(), sof.begin(), sof.end());
   size_t base = j.size() + 2;
   if (totalSize > base + 4) {

@@ -52,15 +52,18 @@ class ProcessSandbox : public Sandbox {
     setenv("LF_PROCESS_TEST", std::to_string(getpid()).c_str(), 1);
     fs::create_directories(Root() / "report");
     fs::create_directories(Work() / "sub dir");
-    WriteFile(Script(), "#!/bin/sh\n"
-                        "out=\"" + (Root() / "report").string() + "/$1\"\n"
-                        "{ echo \"pid $$\"; echo \"cwd $(pwd)\"; echo \"nice $(cut -d' ' -f19 /proc/$$/stat)\";\n"
-                        "  for a in \"$@\"; do echo \"arg $a\"; done\n"
-                        "  echo \"qt ${QT_ADDED_BY_TEST:-none}\"\n"
-                        "  echo \"movie ${SET_BY_MOVIE:-none}\"\n"
-                        "} > \"$out.tmp\"\n"
-                        "mv \"$out.tmp\" \"$out\"\n"
-                        "exec sleep \"${2:-0}\"\n");
+    WriteFile(Script(),
+              "#!/bin/sh\n"
+              "out=\"" +
+                  (Root() / "report").string() +
+                  "/$1\"\n"
+                  "{ echo \"pid $$\"; echo \"cwd $(pwd)\"; echo \"nice $(cut -d' ' -f19 /proc/$$/stat)\";\n"
+                  "  for a in \"$@\"; do echo \"arg $a\"; done\n"
+                  "  echo \"qt ${QT_ADDED_BY_TEST:-none}\"\n"
+                  "  echo \"movie ${SET_BY_MOVIE:-none}\"\n"
+                  "} > \"$out.tmp\"\n"
+                  "mv \"$out.tmp\" \"$out\"\n"
+                  "exec sleep \"${2:-0}\"\n");
     fs::permissions(Script(), fs::perms::owner_all);
   }
   ~ProcessSandbox() {
@@ -154,7 +157,8 @@ TEST(Processes, CloseForcesKillAsksAndTheIdStays) {
   });
   EXPECT_NE(Written(lines, "ignoring"), "0");
   EXPECT_EQ(Written(lines, "ignoring"), Written(lines, "closed")) << "the id stays after close";
-  const std::string noProcess = R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.exec_adv_close\rParameter(s): \rFrame Number: 1\rLUX error: No such process (No arguments given.)\r\rPress IGNORE to continue, or ABORT to end program."})";
+  const std::string noProcess =
+      R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.exec_adv_close\rParameter(s): \rFrame Number: 1\rLUX error: No such process (No arguments given.)\r\rPress IGNORE to continue, or ABORT to end program."})";
   EXPECT_EQ(std::count(lines.begin(), lines.end(), noProcess), 2) << "a second close, and a close after kill ended it";
   EXPECT_FALSE(fs::exists("/proc/" + Written(lines, "closed"))) << "reaped";
 }
@@ -182,10 +186,9 @@ TEST(Processes, NothingRunningAndFailedStarts) {
         Done("exec_adv_lastid")}},
       {"a program that is not found, a working folder that does not exist",
        {Call("exec_adv", missing), Call("exec_adv", badFolder), Call("exec_adv_close", "")},
-       {error("exec_adv", missing, Lux("Cannot run no-such-program-here: No such file or directory")),
-        Done("exec_adv"),
-        error("exec_adv", badFolder, Lux("Cannot run /bin/sh in nowhere: No such file or directory")),
-        Done("exec_adv"), error("exec_adv_close", "", notRunning), Done("exec_adv_close")}},
+       {error("exec_adv", missing, Lux("Cannot run no-such-program-here: No such file or directory")), Done("exec_adv"),
+        error("exec_adv", badFolder, Lux("Cannot run /bin/sh in nowhere: No such file or directory")), Done("exec_adv"),
+        error("exec_adv_close", "", notRunning), Done("exec_adv_close")}},
   });
 }
 

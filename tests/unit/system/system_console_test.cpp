@@ -32,9 +32,9 @@ std::vector<std::string> Results(const Sandbox& box, const std::vector<std::stri
 TEST(SystemFacts, ResultsHaveTheirForms) {
   Sandbox box;
   setenv("TZ", "UTC", 1);
-  const auto values = Results(box, {Call("getramsize", "r"), Call("getlocaltime", "r"), Call("hdserial", "r"),
-                                    Call("getipaddress", "r"), Call("getcpuspeed", "r"), Call("getosversion", "r"),
-                                    Call("getcddrive", "r")});
+  const auto values = Results(
+      box, {Call("getramsize", "r"), Call("getlocaltime", "r"), Call("hdserial", "r"), Call("getipaddress", "r"),
+            Call("getcpuspeed", "r"), Call("getosversion", "r"), Call("getcddrive", "r")});
   ASSERT_EQ(values.size(), 7u);
   EXPECT_TRUE(std::regex_match(values[0], std::regex("[1-9][0-9]{3,}"))) << values[0];
   EXPECT_TRUE(std::regex_match(values[1], std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << values[1];
@@ -64,10 +64,10 @@ TEST(SystemFacts, FreeSpaceByDriveNumber) {
   const fs::path driveE = box.Root() / "drive_e";
   fs::create_directories(driveE);
   setenv("LUMENFORGE_DRIVE_E", driveE.c_str(), 1);
-  const auto values = Results(box, {Call("getfreespace", "\"3\",r"), Call("getfreespace", "\"0\",r"),
-                                    Call("getfreespace", "\"5\",r"), Call("getfreespace", "\"5.9x\",r"),
-                                    Call("getfreespace", "\"27\",r"), Call("getfreespace", "\"4\",r"),
-                                    Call("getfreespace", "\"-3\",r")});
+  const auto values =
+      Results(box, {Call("getfreespace", "\"3\",r"), Call("getfreespace", "\"0\",r"), Call("getfreespace", "\"5\",r"),
+                    Call("getfreespace", "\"5.9x\",r"), Call("getfreespace", "\"27\",r"),
+                    Call("getfreespace", "\"4\",r"), Call("getfreespace", "\"-3\",r")});
   unsetenv("LUMENFORGE_DRIVE_E");
   ASSERT_EQ(values.size(), 7u);
   for (int i : {0, 1, 2, 3}) EXPECT_TRUE(std::regex_match(values[i], std::regex("[1-9][0-9]*"))) << i << values[i];
@@ -79,8 +79,8 @@ TEST(SystemFacts, FreeSpaceByDriveNumber) {
 
 TEST(SystemFacts, SerialIsTheOneTheMovieWasGiven) {
   Sandbox box;
-  EXPECT_EQ(Results(box, {Call("hdserial", "r")}), std::vector<std::string>{lf::platform::VolumeSerial(
-                                                     lf::platform::DriveCFolder())});
+  EXPECT_EQ(Results(box, {Call("hdserial", "r")}),
+            std::vector<std::string>{lf::platform::VolumeSerial(lf::platform::DriveCFolder())});
 }
 
 TEST(SystemPower, AskIsComparedExactlyAndTheConsoleOnlyReports) {
@@ -122,8 +122,9 @@ TEST(SystemPower, EscapeFlagIsSetOnlyWhenTheCommandActs) {
       for (const auto& line : input) out << line << '\n';
     }
     std::vector<std::string> lines;
-    FILE* pipe = popen(("'" + std::string(LF_BINARY_DIR) + "/bin/lumenforge' bridge " + option + " < '" +
-                        in.string() + "'").c_str(), "r");
+    FILE* pipe = popen(
+        ("'" + std::string(LF_BINARY_DIR) + "/bin/lumenforge' bridge " + option + " < '" + in.string() + "'").c_str(),
+        "r");
     char buffer[4096];
     std::string output;
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
@@ -140,8 +141,8 @@ TEST(SystemDevices, TrayAndWallpaper) {
   Sandbox box;
   fs::create_directories(box.Root() / "drive_e");
   setenv("LUMENFORGE_DRIVE_E", (box.Root() / "drive_e").c_str(), 1);
-  const std::string noDevice = Lux(
-      "Cannot open CDAUDIO-Device - MCI-Error: The specified device is not open or is not recognized by MCI.");
+  const std::string noDevice =
+      Lux("Cannot open CDAUDIO-Device - MCI-Error: The specified device is not open or is not recognized by MCI.");
   box.RunCases({
       {"a mapped folder that is no CD drive",
        {Call("opencdtray", "\"e:\\\"")},

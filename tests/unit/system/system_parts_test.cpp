@@ -109,11 +109,16 @@ class MockLogind : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     const std::string address = "unix:path=" + (dir_ / "bus").string();
     const std::string start =
-        "cd '" + dir_.string() + "' && (XDG_RUNTIME_DIR='" + dir_.string() + "' dbus-daemon --session --nofork --address=" + address +
+        "cd '" + dir_.string() + "' && (XDG_RUNTIME_DIR='" + dir_.string() +
+        "' dbus-daemon --session --nofork --address=" + address +
         " & echo $! > daemon.pid) && for i in $(seq 100); do [ -S bus ] && break; sleep 0.05; done && "
-        "(DBUS_SYSTEM_BUS_ADDRESS=" + address + " /usr/bin/python3 -m dbusmock --system --template logind -l calls.log "
+        "(DBUS_SYSTEM_BUS_ADDRESS=" +
+        address +
+        " /usr/bin/python3 -m dbusmock --system --template logind -l calls.log "
         ">/dev/null 2>&1 & echo $! > mock.pid) && for i in $(seq 200); do [ -e calls.log ] && "
-        "DBUS_SYSTEM_BUS_ADDRESS=" + address + " gdbus introspect --system -d org.freedesktop.login1 "
+        "DBUS_SYSTEM_BUS_ADDRESS=" +
+        address +
+        " gdbus introspect --system -d org.freedesktop.login1 "
         "-o /org/freedesktop/login1 >/dev/null 2>&1 && break; sleep 0.05; done";
     ASSERT_EQ(system(start.c_str()), 0);
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);

@@ -36,7 +36,9 @@ TEST(JScript, ScriptsAndTheirResults) {
       {"function main() { }", ""},
       {"function main() { return null; }", ""},
       {"function main() { return [1, 'x']; }", "1,x"},
-      {"function main(a, b, c) { return \"\xC3\x84\" + c; }", "\xC3\x84" "3"},
+      {"function main(a, b, c) { return \"\xC3\x84\" + c; }",
+       "\xC3\x84"
+       "3"},
       // Each call has a fresh engine: a global set by one call is gone in the next.
       {"var counter = typeof counter == 'number' ? counter + 1 : 1;\nfunction main() { return counter; }", "1"},
       {"var counter = typeof counter == 'number' ? counter + 1 : 1;\nfunction main() { return counter; }", "1"},
@@ -46,8 +48,8 @@ TEST(JScript, ScriptsAndTheirResults) {
        true},
       {"function main() { try { new Enumerator(); } catch (e) { return 'caught'; } }", "caught"},
       {"function main( {", "JScript compilation error in line 1: SyntaxError: Expected token `}'", true},
-      {"function main() {\n  return missing; }", "JScript runtime error in line 2: ReferenceError: missing is not defined",
-       true},
+      {"function main() {\n  return missing; }",
+       "JScript runtime error in line 2: ReferenceError: missing is not defined", true},
       {"function main() { throw 'boom'; }", "JScript runtime error: boom", true},
       {"function Main() { return 1; }", "JScript runtime error: the script has no function main", true},
   };

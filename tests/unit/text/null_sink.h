@@ -29,8 +29,13 @@ class NullSink {
  public:
   explicit NullSink(const Sandbox& box) {
     WriteFile(box.Root() / "home/.asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
-    std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm",
-                                     "--load=module-null-sink sink_name=lf", "--load=module-native-protocol-unix",
+    std::vector<std::string> args = {"pulseaudio",
+                                     "-n",
+                                     "--daemonize=no",
+                                     "--exit-idle-time=-1",
+                                     "--disable-shm",
+                                     "--load=module-null-sink sink_name=lf",
+                                     "--load=module-native-protocol-unix",
                                      "--log-target=file:" + (box.Root() / "pulse.log").string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -35,7 +35,10 @@ TEST(Printing, LinesGoDownThePageAndOnToTheNext) {
   EXPECT_EQ(pages[1][0].top, 10);
   EXPECT_EQ(pages[2].back().text, "5");
   // A line taller than the rest of an empty page still goes on it: no blank page.
-  EXPECT_EQ(LayOutPages({"big"}, [](const std::string&) { return 100; }, 35).size(), 1u);
+  EXPECT_EQ(LayOutPages(
+                {"big"}, [](const std::string&) { return 100; }, 35)
+                .size(),
+            1u);
   EXPECT_EQ(LayOutPages({}, height, 35).size(), 1u);
 }
 

@@ -20,7 +20,9 @@ TEST(TextCommands, ReplaceAndPosition) {
        {Set("r", "aAaA"), Done("stringreplace")}},
       {"case folding beyond ASCII",
        {Call("stringreplace", "\"\xC3\x84pfel \xC3\xA4pfel\",\"\xC3\xA4\",\"A\",r"),
-        Call("stringposition", "\"stra\xC3\x9F" "e \xC3\x96L\",\"\xC3\xB6l\",r")},
+        Call("stringposition",
+             "\"stra\xC3\x9F"
+             "e \xC3\x96L\",\"\xC3\xB6l\",r")},
        {Set("r", "Apfel Apfel"), Done("stringreplace"), Set("r", "8"), Done("stringposition")}},
       {"1-based; 0 when missing or empty",
        {Call("stringposition", R"("hello","LO",r)"), Call("stringposition", R"("hello","x",r)"),
@@ -28,7 +30,9 @@ TEST(TextCommands, ReplaceAndPosition) {
        {Set("r", "4"), Done("stringposition"), Set("r", "0"), Done("stringposition"), Set("r", "0"),
         Done("stringposition"), Set("r", "0"), Done("stringposition")}},
       {"positions count UTF-16 units: a character outside the BMP counts two",
-       {Call("stringposition", "\"\xF0\x9F\x98\x80" "aB\",\"b\",r")},
+       {Call("stringposition",
+             "\"\xF0\x9F\x98\x80"
+             "aB\",\"b\",r")},
        {Set("r", "4"), Done("stringposition")}},
   });
 }
@@ -44,15 +48,20 @@ TEST(BlowfishText, MatchesTheReferenceAndRoundTrips) {
        {Call("blowfishenc", R"("","The quick brown fox",r)")},
        {Set("r", "Zblxb9dx3pW53Of0hibASjRAiw=="), Done("blowfishenc")}},
       {"pass phrase and text as UTF-8 bytes",
-       {Call("blowfishenc", "\"p\xC3\xA4sswort\",\"Gr\xC3\xBC\xC3\x9F" "e\",r")},
+       {Call("blowfishenc",
+             "\"p\xC3\xA4sswort\",\"Gr\xC3\xBC\xC3\x9F"
+             "e\",r")},
        {Set("r", "9gIQSasRrg=="), Done("blowfishenc")}},
       {"the empty text gives the empty string both ways",
        {Call("blowfishenc", R"("key","",r)"), Call("blowfishdec", R"("key","",r)")},
        {Set("r", ""), Done("blowfishenc"), Set("r", ""), Done("blowfishdec")}},
       {"decrypting gives the text back",
-       {Call("blowfishdec", R"("key","zf9/n7k=",r)"),
-        Call("blowfishdec", "\"p\xC3\xA4sswort\",\"9gIQSasRrg==\",r")},
-       {Set("r", "hello"), Done("blowfishdec"), Set("r", "Gr\xC3\xBC\xC3\x9F" "e"), Done("blowfishdec")}},
+       {Call("blowfishdec", R"("key","zf9/n7k=",r)"), Call("blowfishdec", "\"p\xC3\xA4sswort\",\"9gIQSasRrg==\",r")},
+       {Set("r", "hello"), Done("blowfishdec"),
+        Set("r",
+            "Gr\xC3\xBC\xC3\x9F"
+            "e"),
+        Done("blowfishdec")}},
       {"a wrong pass phrase: other text, no error, one character per byte",
        {Call("blowfishdec", R"("kez","zf9/n7k=",r)")},
        {Set("r", "\xC3\xB6\xC3\xB5\xC2\xA5\xC3\xA9."), Done("blowfishdec")}},

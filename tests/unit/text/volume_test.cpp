@@ -31,8 +31,12 @@ TEST(WaveVolume, AgainstANullSink) {
       {"balance 0 is full right", {32768, 0}, "setwavebalance", R"("0")", 0, 32768},
       {"the balance is kept: 2:1 reads as 67", {32768, 16384}, "setwavevolume", R"("127")", 43520, 21504},
       // From full volume the read-back gives 255: half of it needs 65536 per channel.
-      {"a channel over 65535 is held there, not wrapped to silence", {65536, 65536}, "setwavebalance", R"("50")",
-       65535, 65535},
+      {"a channel over 65535 is held there, not wrapped to silence",
+       {65536, 65536},
+       "setwavebalance",
+       R"("50")",
+       65535,
+       65535},
       {"only the low byte of the volume counts", {65536, 65536}, "setwavevolume", R"("320")", 16384, 16384},
       {"raw channels, held to 0 to 65535", {0, 0}, "setwavevolume_adv", R"("1000","70000")", 1000, 65535},
       {"negative raw channels are silence", {65536, 65536}, "setwavevolume_adv", R"("-5","512")", 0, 512},
@@ -53,10 +57,10 @@ TEST(WaveVolume, AgainstANullSink) {
 TEST(WaveVolume, WithoutADeviceNothingHappens) {
   Sandbox box;
   WriteFile(box.Root() / "home/.asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
-  box.RunCases({{"no sound server to reach",
-                 {Call("setwavevolume", R"("64")"), Call("setwavebalance", R"("100")"),
-                  Call("setwavevolume_adv", R"("1","2")")},
-                 {Done("setwavevolume"), Done("setwavebalance"), Done("setwavevolume_adv")}}});
+  box.RunCases(
+      {{"no sound server to reach",
+        {Call("setwavevolume", R"("64")"), Call("setwavebalance", R"("100")"), Call("setwavevolume_adv", R"("1","2")")},
+        {Done("setwavevolume"), Done("setwavebalance"), Done("setwavevolume_adv")}}});
 }
 
 }  // namespace

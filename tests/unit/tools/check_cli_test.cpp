@@ -101,9 +101,9 @@ TEST_F(CheckCli, PlainTableWhenNotATerminal) {
   Result r = Run({"check", MakeMovie("game", description.c_str())});
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out.find('\033'), std::string::npos) << "no colour into a file, and no control character of the movie";
-  for (const char* line : {"Files and folders\n", "error: unknown command; nearest: setwindowtitle",
-                           "arguments computed in 1 use(s)", "drive path", "-> through the drive table: drive C:",
-                           "arguments: \\x1B[2J\\t\n"}) {
+  for (const char* line :
+       {"Files and folders\n", "error: unknown command; nearest: setwindowtitle", "arguments computed in 1 use(s)",
+        "drive path", "-> through the drive table: drive C:", "arguments: \\x1B[2J\\t\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
 }

@@ -1,9 +1,9 @@
 // Runs the built `lumenforge` for pack, resources and unpack, with a copy of /bin/true as the
 // player stub and a hand-made one-frame movie.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,9 +109,15 @@ TEST_F(PackCli, SettingsOptionsSetTheirLines) {
       {{"--transparent-background", "--bgcolor", "#112233", "--panel-color", "no"},
        {{kLineTransparentBackground, "TBG"}, {kLineBackgroundColour, "#112233"}, {kLinePanelColour, "NO"}}},
       {{"--panel-colour", "#FF0000", "--stretch", "--no-scale", "--base", "http://127.0.0.1/"},
-       {{kLinePanelColour, "#FF0000"}, {kLineStretch, "KAR1"}, {kLineNoScale, "SCA1"}, {kLineBase, "http://127.0.0.1/"}}},
+       {{kLinePanelColour, "#FF0000"},
+        {kLineStretch, "KAR1"},
+        {kLineNoScale, "SCA1"},
+        {kLineBase, "http://127.0.0.1/"}}},
       {{"--tray-icon", "--no-taskbar", "--no-title-bar", "--no-loop", "--force-runtime-update"},
-       {{kLineTrayIcon, "SIT1"}, {kLineNoTaskbar, "SIT1"}, {kLineNoTitleBar, "SC1"}, {kLineLoop, "LM0"},
+       {{kLineTrayIcon, "SIT1"},
+        {kLineNoTaskbar, "SIT1"},
+        {kLineNoTitleBar, "SC1"},
+        {kLineLoop, "LM0"},
         {kLineForceRuntimeUpdate, "Yes"}}},
       {{"--set-line", "30=raw text", "--set-line", "4=XYZ", "--size", "MAX"}, {{30, "raw text"}, {kLineSize, "XYZ"}}},
   };
@@ -134,7 +140,7 @@ TEST_F(PackCli, NumberLinesAreJudgedAsThePlayerReadsThem) {
   };
   const std::vector<Case> cases = {
       {"16=$FF", false}, {"8= 12", false}, {"9=-$10", false}, {"18=+7", false},
-      {"16=0x10", true},  {"8=12 ", true},  {"9=abc", true},   {"20=", true},
+      {"16=0x10", true}, {"8=12 ", true},  {"9=abc", true},   {"20=", true},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     Result r = Run({"pack", movie_, "-o", tmp_ / ("n" + std::to_string(i)), "--stub", stub_, "-q", "--set-line",

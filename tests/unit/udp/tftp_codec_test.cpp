@@ -16,8 +16,15 @@ using namespace std::string_literals;
 
 TEST(TftpPacket, RequestsCarryModeAndOptionsBothWays) {
   const std::string wire = udp::EncodeRequest(udp::Opcode::kReadRequest, {"dir/f.bin", "octet", {{"blksize", "1428"}}});
-  EXPECT_EQ(wire, "\0\x01"s "dir/f.bin\0octet\0blksize\0" "1428\0"s);
-  auto p = udp::Decode("\0\x02" "F\0NetASCII\0BLKSIZE\0" "8\0tsize\0" "0\0"s);
+  EXPECT_EQ(wire,
+            "\0\x01"s
+            "dir/f.bin\0octet\0blksize\0"
+            "1428\0"s);
+  auto p = udp::Decode(
+      "\0\x02"
+      "F\0NetASCII\0BLKSIZE\0"
+      "8\0tsize\0"
+      "0\0"s);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->opcode, udp::Opcode::kWriteRequest);
   EXPECT_EQ(p->request.file, "F");

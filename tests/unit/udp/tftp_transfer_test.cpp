@@ -47,9 +47,9 @@ class Tftp : public ::testing::Test {
   // tftpd-hpa on a free port, serving root_ and creating files.
   std::unique_ptr<Child> StartTftpd(int port) {
     if (geteuid() != 0) return nullptr;
-    auto tftpd = std::make_unique<Child>("/usr/sbin/in.tftpd", QStringList{"-L", "-a", "127.0.0.1:" + QString::number(port),
-                                                                          "-s", QString::fromStdString(root_.string()),
-                                                                          "-c", "-u", "root"});
+    auto tftpd = std::make_unique<Child>("/usr/sbin/in.tftpd",
+                                         QStringList{"-L", "-a", "127.0.0.1:" + QString::number(port), "-s",
+                                                     QString::fromStdString(root_.string()), "-c", "-u", "root"});
     lf::testing::Pump(200);
     return tftpd;
   }
@@ -130,8 +130,8 @@ TEST_F(Tftp, AFailedDownloadLeavesTheLocalFileAsItWas) {
   EXPECT_FALSE(fs::exists(local_ / "new.bin") && Get(net, port, "missing.bin", local_ / "new.bin").empty());
   EXPECT_FALSE(fs::exists(local_ / "new.bin"));
   EXPECT_EQ(std::distance(fs::directory_iterator(local_), fs::directory_iterator()), 1);  // no temporary left
-  EXPECT_EQ(Put(net, port, local_ / "absent.bin", "x"), "Cannot open file " + (local_ / "absent.bin").string() +
-                                                            ": No such file or directory");
+  EXPECT_EQ(Put(net, port, local_ / "absent.bin", "x"),
+            "Cannot open file " + (local_ / "absent.bin").string() + ": No such file or directory");
 }
 
 // A server that answers an upload the way a careless or hostile peer might: no OACK although a
@@ -188,13 +188,14 @@ TEST_F(Tftp, ClientKeepsToTheProtocolWithAnAwkwardServer) {
   net.Call("tftp_transfermode", "\"octet\"");  // not a mode word: still netascii
   net.Call("tftp_transfermode", "\"Octet\"");
   net.Call("tftp_transfermode", "\"ascii\"");  // nor is this: stays octet
-  ASSERT_EQ(net.Call("sendfile", "\"127.0.0.1\"," + Quoted(port) + "," + Quoted((local_ / "up.bin").string()) +
-                                     ",\"up.bin\""),
+  ASSERT_EQ(net.Call("sendfile",
+                     "\"127.0.0.1\"," + Quoted(port) + "," + Quoted((local_ / "up.bin").string()) + ",\"up.bin\""),
             "");
   ASSERT_EQ(server.Finish(), 0) << server.Output();
   EXPECT_EQ(server.Output(),
             R"({"mode": "octet", "options": ["blksize", "1024"], "first": 512, "block2": 1, "stranger": 5, )"
-            R"("size": 1300})" "\n");
+            R"("size": 1300})"
+            "\n");
 }
 
 TEST_F(Tftp, ServerServesItsFolderToTftpClients) {

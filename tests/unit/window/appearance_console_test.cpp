@@ -12,7 +12,6 @@
 
 namespace {
 
-
 std::string Call(const std::string& word, const std::string& args = "") {
   std::string escaped;
   for (char c : args) escaped += c == '"' ? std::string("\\\"") : c == '\\' ? std::string("\\\\") : std::string(1, c);
@@ -50,8 +49,8 @@ std::string WriteBmp(const std::string& name, const std::vector<std::string>& ro
     for (int i = 0; i < n; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
     return out;
   };
-  const std::string header = "BM" + le(54 + data.size(), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(w, 4) +
-                             le(h, 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(data.size(), 4) + le(0, 16);
+  const std::string header = "BM" + le(54 + data.size(), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(w, 4) + le(h, 4) +
+                             le(1, 2) + le(24, 2) + le(0, 4) + le(data.size(), 4) + le(0, 16);
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
   std::ofstream(path, std::ios::binary) << header << data;
   return path;
@@ -76,8 +75,7 @@ TEST(WindowCommands, GeometryAndState) {
         ErrorBox("showinscreen", "\"1\"", "LUX has encountered the following error: Monitor index out of bounds (1)"),
         Done("showinscreen")}},
       {"minimize, restore, maximize, caption, blink",
-       {Call("minimize"), Call("restore"), Call("maximize"), Call("setwindowtitle", "\"New\""),
-        Call("taskbarblink")},
+       {Call("minimize"), Call("restore"), Call("maximize"), Call("setwindowtitle", "\"New\""), Call("taskbarblink")},
        {Window(R"("minimized":true)"), Done("minimize"), Window(R"("minimized":false)"), Done("restore"),
         Window(R"("left":0,"top":0,"width":1024,"height":738,"maximized":true)"), Done("maximize"),
         Window(R"("caption":"New")"), Done("setwindowtitle"), Window(R"("alerts":1)"), Done("taskbarblink")}},
@@ -156,8 +154,8 @@ TEST(WindowCommands, DesktopMouseAndTray) {
       {"a balloon needs the icon; an unknown icon word shows none but keeps the click label",
        {Call("trayiconballoon", "\"T\",\"x\",\"info\",\"2\",\"early\""), Call("showtrayicon"),
         Call("trayiconballoon", "\"T\",\"x\",\"question\",\"2\",\"asked\""), R"({"click":{"menu":"balloon"}})",
-        Call("trayiconballoon", "\"Title\",\"Text\",\"warning\",\"300\",\"warned\""),
-        R"({"click":{"menu":"balloon"}})", Call("minimizetotray", "\"true\"")},
+        Call("trayiconballoon", "\"Title\",\"Text\",\"warning\",\"300\",\"warned\""), R"({"click":{"menu":"balloon"}})",
+        Call("minimizetotray", "\"true\"")},
        {Done("trayiconballoon"), Window(R"("tray":{"items":["Exit lumenforge"],"shown":true,"tip":"lumenforge"})"),
         Done("showtrayicon"), Done("trayiconballoon"), R"({"event":"goto","target":"/","label":"asked"})",
         Window(R"("balloon":{"icon":"warning","ms":255000,"text":"Text","title":"Title"})"), Done("trayiconballoon"),
@@ -170,12 +168,11 @@ TEST(WindowListText, KeepsVisibleTitledWindowsInOrderAndCutsTitles) {
   using lf::services::TopLevelWindow;
   const std::string longTitle(300, 't');
   const std::vector<TopLevelWindow> windows = {
-      {"Top", 7, {0, 0, 10, 10}, true},         {"", 8, {0, 0, 10, 10}, true},
-      {"Hidden", 9, {0, 0, 10, 10}, false},     {"Flat", 10, {0, 0, 10, 0}, true},
-      {longTitle, 11, {0, 0, 1, 1}, true},      {"A,b;c", 4294967295u, {0, 0, 5, 5}, true},
+      {"Top", 7, {0, 0, 10, 10}, true},     {"", 8, {0, 0, 10, 10}, true},
+      {"Hidden", 9, {0, 0, 10, 10}, false}, {"Flat", 10, {0, 0, 10, 0}, true},
+      {longTitle, 11, {0, 0, 1, 1}, true},  {"A,b;c", 4294967295u, {0, 0, 5, 5}, true},
   };
-  EXPECT_EQ(lf::window::WindowListText(windows),
-            ";Top,7;" + std::string(255, 't') + ",11;A,b;c,4294967295");
+  EXPECT_EQ(lf::window::WindowListText(windows), ";Top,7;" + std::string(255, 't') + ",11;A,b;c,4294967295");
   EXPECT_EQ(lf::window::WindowListText({}), "");
 }
 
@@ -186,14 +183,29 @@ TEST(MaskBitmap, RegionJoinsRowsAndRefusesBadFiles) {
   EXPECT_EQ(region[0], (lf::services::Rect{1, 1, 2, 2}));
   EXPECT_THROW(lf::window::DecodeBmp("BM"), std::runtime_error);
   std::string huge = "BM" + std::string(52, '\0');
-  huge[14] = 40;                                     // header size
+  huge[14] = 40;                                    // header size
   huge[18] = huge[19] = '\xFF', huge[20] = '\x7F';  // width 0x7FFFFF: refused before allocating
   huge[22] = 1;
   huge[28] = 24;
   EXPECT_THROW(lf::window::DecodeBmp(huge), std::runtime_error);
   // Palette counts that do not fit the bit depth (found by fuzzing): decoded or refused, never
   // read past the palette.
-  for (const std::string& bytes : {std::string("\x42\x4d\x5a\x00\x00\x00\x00\x00\x00\x00\x32\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x03\x00\x00\x00\x01\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x0f\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x24\x00\x00\xff\xff", 121), std::string("\x42\x4d\x5a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x03\x00\x00\x00\x01\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x00\x00\x39\x39\x39\x00\x00\x57\x32\x32\x32\x32\x32\x32\x32\x32\x37\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x00\x00\x39\x39\x39\x39\x39\x39\x00\x00\x00\x00\x24\x00\x00\x42\x4d\x5a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x01\x00\x00\xff\xff\x00\x01\x00\x18\x00\x00\x00", 150)}) {
+  for (const std::string& bytes :
+       {std::string(
+            "\x42\x4d\x5a\x00\x00\x00\x00\x00\x00\x00\x32\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x03\x00\x00\x00"
+            "\x01\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x0f\x00\x00\x00\x00\x00"
+            "\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+            "\xff\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+            "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x24\x00\x00\xff\xff",
+            121),
+        std::string(
+            "\x42\x4d\x5a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x04\x00\x00\x00\x03\x00\x00\x00"
+            "\x01\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x32\x32\x32\x32\x32\x32\x32\x32"
+            "\x32\x32\x32\x00\x00\x39\x39\x39\x00\x00\x57\x32\x32\x32\x32\x32\x32\x32\x32\x37\x32\x32\x32\x32\x32\x32"
+            "\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x32\x00\x00\x39"
+            "\x39\x39\x39\x39\x39\x00\x00\x00\x00\x24\x00\x00\x42\x4d\x5a\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00"
+            "\x28\x00\x00\x00\x04\x00\x00\x00\x01\x00\x00\xff\xff\x00\x01\x00\x18\x00\x00\x00",
+            150)}) {
     try {
       lf::window::DecodeBmp(bytes);
     } catch (const std::runtime_error&) {
