@@ -12,7 +12,6 @@
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "bridge/view_placement.h"
-#include "platform/paths.h"
 
 namespace lf::activex {
 namespace {
@@ -96,7 +95,7 @@ void ActiveXFamily::InsertFromFile(CommandContext& ctx, bool percent) {
   } else {
     PlaceTopDown(ctx, views_, container.view);
   }
-  container.object = DocumentObject(platform::NativePath(ctx.Value(5)), container.view);
+  container.object = DocumentObject(ctx.NativePath(5), container.view);
   reference_ = container.object;
 }
 
@@ -249,12 +248,11 @@ void ActiveXFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(family, "activex_doverb_custom", [this](CommandContext& ctx) { DoVerb(ctx.LenientInt(1)); });
   table.Register(family, "activex_close", [this](CommandContext&) { Close(); });
   table.Register(family, "activex_save",
-                 withContainer([this](CommandContext& ctx, Container&) { Save(platform::NativePath(ctx.Value(1))); }));
+                 withContainer([this](CommandContext& ctx, Container&) { Save(ctx.NativePath(1)); }));
   table.Register(family, "activex_load",
-                 withContainer([this](CommandContext& ctx, Container&) { Load(platform::NativePath(ctx.Value(1))); }));
-  table.Register(family, "activex_savedoc", withContainer([this](CommandContext& ctx, Container&) {
-                   SaveDocument(platform::NativePath(ctx.Value(1)));
-                 }));
+                 withContainer([this](CommandContext& ctx, Container&) { Load(ctx.NativePath(1)); }));
+  table.Register(family, "activex_savedoc",
+                 withContainer([this](CommandContext& ctx, Container&) { SaveDocument(ctx.NativePath(1)); }));
   table.Register(family, "activex_setproperty", withObject([this](CommandContext& ctx) { SetProperty(ctx); }));
   table.Register(family, "activex_getproperty", withObject([this](CommandContext& ctx) { GetProperty(ctx); }));
   table.Register(family, "activex_addmethodparam", [this](CommandContext& ctx) { AddMethodParameter(ctx); });

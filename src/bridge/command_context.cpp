@@ -1,6 +1,10 @@
 #include "bridge/command_context.h"
 
+#include "platform/paths.h"
+
 namespace lf::bridge {
+
+std::string CommandContext::NativePath(int n) const { return platform::NativePath(Value(n)); }
 
 CommandContext::CommandContext(const std::string& command, const std::string& args, SnapshotPlayer& player,
                                BridgeHost& host, services::Services& services, BridgeState& state)

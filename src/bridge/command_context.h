@@ -30,6 +30,9 @@ class CommandContext {
 
   std::string_view Field(int n) const { return reader_.Field(n); }
   std::string Value(int n) const { return reader_.Value(n); }
+  // Value argument n naming a file or folder, as a native path (a Windows path through the drive
+  // table): the one place where a movie's path becomes a native one.
+  std::string NativePath(int n) const;
   std::string Name(int n) const { return reader_.Name(n); }
   // Value argument n by strict or lenient integer conversion.
   int StrictInt(int n) const { return StrictToInt(Value(n)); }

@@ -92,7 +92,7 @@ void DisplayFamily::RegisterMovieCommands(bridge::CommandTable& table) {
   table.Register(family, "prepfile", copyToTemp);
 
   table.Register(family, "savebmp_movie", [this](CommandContext& ctx) {
-    const std::string path = platform::NativePath(ctx.Value(1));
+    const std::string path = ctx.NativePath(1);
     const services::Rect client = ctx.Window().Client();
     system::images::SaveCapture(services_.screen, client.left, client.top, client.width, client.height, false, path);
   });
@@ -101,7 +101,7 @@ void DisplayFamily::RegisterMovieCommands(bridge::CommandTable& table) {
     const int y = ctx.StrictInt(2);
     const int width = ctx.StrictInt(3);
     const int height = ctx.StrictInt(4);
-    const std::string path = platform::NativePath(ctx.Value(5));
+    const std::string path = ctx.NativePath(5);
     const services::Rect client = ctx.Window().Client();
     system::images::SaveCapture(services_.screen, client.left + x, client.top + y, width, height, false, path);
   });

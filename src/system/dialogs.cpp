@@ -7,7 +7,6 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "platform/paths.h"
 
 namespace lf::system {
 
@@ -135,8 +134,7 @@ void DialogsFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(family, "prompt", [this](CommandContext& ctx) { Prompt(ctx); });
   table.Register(family, "prompt_adv", [this](CommandContext& ctx) { PromptAdvanced(ctx); });
   table.Register(family, "browsefile", [this](CommandContext& ctx) { BrowseFile(ctx); });
-  table.Register(family, "browsefiledir",
-                 [this](CommandContext& ctx) { file_.initialDir = platform::NativePath(ctx.Value(1)); });
+  table.Register(family, "browsefiledir", [this](CommandContext& ctx) { file_.initialDir = ctx.NativePath(1); });
   table.Register(family, "browsefiletitle", [this](CommandContext& ctx) { file_.title = ctx.Value(1); });
   table.Register(family, "browsefile_defext", [this](CommandContext& ctx) { file_.defaultExt = ctx.Value(1); });
   table.Register(family, "browsefile_filterlist", [this](CommandContext& ctx) { file_.filter = ctx.Value(1); });
@@ -144,7 +142,7 @@ void DialogsFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(family, "browsefile_filtertext", [this](CommandContext& ctx) { file_.filterText = ctx.Value(1); });
   table.Register(family, "browsefolder", [this](CommandContext& ctx) { BrowseFolder(ctx, "", 1); });
   table.Register(family, "browsefolderdir", [this](CommandContext& ctx) {
-    const std::string start = platform::NativePath(ctx.Value(1));
+    const std::string start = ctx.NativePath(1);
     BrowseFolder(ctx, start, 2);
   });
 }

@@ -5,7 +5,6 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "platform/paths.h"
 #include "system/cd_drive.h"
 #include "system/system_facts.h"
 
@@ -29,7 +28,7 @@ void SystemInfoFamily::Power(CommandContext& ctx, PowerAction action) {
 }
 
 void SystemInfoFamily::SetWallpaper(CommandContext& ctx) {
-  const std::string native = platform::NativePath(ctx.Value(1));
+  const std::string native = ctx.NativePath(1);
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(native, ec);
   session_->SetWallpaper(ec ? native : absolute.lexically_normal().string());

@@ -10,7 +10,6 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "platform/paths.h"
 #include "projector/settings_record.h"
 #include "services/player_control.h"
 #include "window/input_filter.h"
@@ -242,7 +241,7 @@ void WindowCommands::SetTransparentColor(bridge::CommandContext& ctx) {
 }
 
 void WindowCommands::MaskOn(bridge::CommandContext& ctx) {
-  mask_ = ReadBmpFile(platform::NativePath(ctx.Value(1)));
+  mask_ = ReadBmpFile(ctx.NativePath(1));
   shaping_ = true;
   services_.window.SetCaptionBar(false);
   services_.window.SetShape(true, MaskRegion(mask_));
@@ -257,7 +256,7 @@ void WindowCommands::MaskOff(bridge::CommandContext&) {
 void WindowCommands::MaskAdd(bridge::CommandContext& ctx) {
   const int x = ctx.StrictInt(1);
   const int y = ctx.StrictInt(2);
-  const MaskBitmap piece = ReadBmpFile(platform::NativePath(ctx.Value(3)));
+  const MaskBitmap piece = ReadBmpFile(ctx.NativePath(3));
   CopySquare(piece, 40, mask_, x, y);
   if (shaping_) services_.window.SetShape(true, MaskRegion(mask_));
 }

@@ -55,7 +55,7 @@ void SimpleFtpFamily::RegisterCommands(bridge::CommandTable& table) {
   table.Register(family, "ftpunsetpassive", [this](CommandContext&) { client_.SetPassive(false); });
   table.Register(family, "sendftpfile", [this](CommandContext& ctx) {
     const Session session = ReadSession(ctx);
-    const std::string local = platform::NativePath(ctx.Value(5));
+    const std::string local = ctx.NativePath(5);
     const std::string remote = ctx.Value(6);
     OneShot(ctx, session, "Sendfile failed, or folder Exists.", [&](ftp::FtpClient& c) { c.Store(local, remote); });
   });

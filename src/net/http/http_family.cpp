@@ -116,7 +116,7 @@ void HttpFamily::SlotGet(CommandContext& ctx, bool toMemory) {
   request.url = ctx.Value(2);
   request.user = ctx.Value(3);
   request.password = ctx.Value(4);
-  request.path = platform::NativePath(ctx.Value(5));
+  request.path = ctx.NativePath(5);
   request.toMemory = toMemory;
   slots_.Get(slot, request);
 }

@@ -5,7 +5,6 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "platform/paths.h"
 
 namespace lf::net::udp {
 
@@ -59,7 +58,7 @@ void UdpFamily::RegisterCommands(bridge::CommandTable& table) {
 void UdpFamily::SendFile(bridge::CommandContext& ctx) {
   const std::string host = ctx.Value(1);
   const int port = TftpPort(ctx, 2);
-  const std::string local = platform::NativePath(ctx.Value(3));
+  const std::string local = ctx.NativePath(3);
   const std::string remote = ctx.Value(4);
   ctx.ForgetReadAhead();  // the transfer lets events run
   client_.Put(host, port, local, remote);
@@ -69,7 +68,7 @@ void UdpFamily::GetFile(bridge::CommandContext& ctx) {
   const std::string host = ctx.Value(1);
   const int port = TftpPort(ctx, 2);
   const std::string remote = ctx.Value(3);
-  const std::string local = platform::NativePath(ctx.Value(4));
+  const std::string local = ctx.NativePath(4);
   ctx.ForgetReadAhead();
   client_.Get(host, port, remote, local);
 }

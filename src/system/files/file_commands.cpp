@@ -19,15 +19,13 @@ namespace {
 
 using bridge::CommandContext;
 
-std::string NativeValue(CommandContext& ctx, int n) { return platform::NativePath(ctx.Value(n)); }
-
 void FileExists(CommandContext& ctx) {
-  const bool found = FindFirst(ctx.Value(1)).has_value();
+  const bool found = FindFirst(ReadPattern(ctx.Value(1))).has_value();
   ctx.SetBoolResult(2, found);
 }
 
 void GetFileSize(CommandContext& ctx) {
-  const auto entry = FindFirst(ctx.Value(1));
+  const auto entry = FindFirst(ReadPattern(ctx.Value(1)));
   ctx.SetResult(2, std::to_string(entry ? entry->size : 0));
 }
 
@@ -40,7 +38,7 @@ std::string FileDate(const std::string& nativePath) {
 }
 
 void GetFileAttribs(CommandContext& ctx) {
-  const FileAttributes a = ReadAttributes(NativeValue(ctx, 1)).value_or(FileAttributes{});
+  const FileAttributes a = ReadAttributes(ctx.NativePath(1)).value_or(FileAttributes{});
   ctx.SetBoolResult(2, a.archive);
   ctx.SetBoolResult(3, a.hidden);
   ctx.SetBoolResult(4, a.readOnly);
@@ -48,7 +46,7 @@ void GetFileAttribs(CommandContext& ctx) {
 }
 
 void SetFileAttribs(CommandContext& ctx) {
-  const std::string path = NativeValue(ctx, 1);
+  const std::string path = ctx.NativePath(1);
   ChangeAttributes(path, ctx.Value(2));
 }
 
@@ -62,14 +60,14 @@ void LongPathName(CommandContext& ctx) {
 
 void RegisterFileCommands(bridge::CommandTable& table) {
   const auto family = bridge::kFilesFamily;
-  table.Register(family, "deletefile", [](CommandContext& ctx) { DeleteFileEntry(NativeValue(ctx, 1)); });
+  table.Register(family, "deletefile", [](CommandContext& ctx) { DeleteFileEntry(ctx.NativePath(1)); });
   table.Register(family, "copyfile", [](CommandContext& ctx) {
-    const std::string source = ctx.Value(1);
-    ShellCopy(source, ctx.Value(2));
+    const NativePattern source = ReadPattern(ctx.Value(1));
+    ShellCopy(source, ctx.NativePath(2));
   });
   table.Register(family, "fileexists", FileExists);
   table.Register(family, "getfilesize", GetFileSize);
-  table.Register(family, "getfiledate", [](CommandContext& ctx) { ctx.SetResult(2, FileDate(NativeValue(ctx, 1))); });
+  table.Register(family, "getfiledate", [](CommandContext& ctx) { ctx.SetResult(2, FileDate(ctx.NativePath(1))); });
   table.Register(family, "getfileattribs", GetFileAttribs);
   table.Register(family, "setfileattribs", SetFileAttribs);
   // There are no short names here: the path comes back as it was given.

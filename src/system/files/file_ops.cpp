@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/paths.h"
 #include "system/files/listing.h"
 
 namespace lf::system::files {
@@ -90,17 +89,16 @@ bool DeleteFileEntry(const std::string& nativePath) {
   return unlink(nativePath.c_str()) == 0;
 }
 
-void ShellCopy(std::string_view movieSource, std::string_view movieDestination) {
-  const fs::path destination = platform::NativePath(movieDestination);
-  const SearchPattern pattern = SplitPattern(movieSource);
-  if (!HasWildcards(pattern.mask)) return CopyOne(platform::NativePath(movieSource), destination);
-  const std::string folder = NativeFolder(pattern);
+void ShellCopy(const NativePattern& source, const std::string& nativeDestination) {
+  const fs::path destination = nativeDestination;
+  if (!source.HasWildcards()) return CopyOne(source.path, destination);
+  const std::string& folder = source.folder;
   const auto entries = ReadFolder(folder);
   if (!entries) return;
   std::error_code ec;
   fs::create_directories(destination, ec);
   for (const FolderEntry& e : *entries)
-    if (MaskMatches(pattern.mask, e.name)) CopyOne(fs::path(folder.empty() ? "." : folder) / e.name, destination);
+    if (MaskMatches(source.mask, e.name)) CopyOne(fs::path(folder.empty() ? "." : folder) / e.name, destination);
 }
 
 bool MakeFolders(const std::string& nativePath) {

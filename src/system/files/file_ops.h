@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/files/listing.h"
+
 namespace lf::system::files {
 
 // Deletes a file (or a link). A folder, and a read-only file (no write permission bit), stay,
@@ -14,7 +16,7 @@ bool DeleteFileEntry(const std::string& nativePath);
 // `destination` when that is an existing folder, else under that name, creating missing
 // parent folders and replacing existing files. A source whose last component holds wildcards
 // copies every match into the destination folder. A folder is never copied into itself.
-void ShellCopy(std::string_view movieSource, std::string_view movieDestination);
+void ShellCopy(const NativePattern& source, const std::string& nativeDestination);
 
 // Creates the folder and its missing parents; false when it is not there afterwards.
 bool MakeFolders(const std::string& nativePath);

@@ -68,11 +68,11 @@ void RegisterFolderCommands(bridge::CommandTable& table) {
   table.Register(family, "makefolder", MakeFolder);
   table.Register(family, "deletefolder", DeleteFolder);
   table.Register(family, "copyfolder", [](CommandContext& ctx) {
-    const std::string source = ctx.Value(1);
-    ShellCopy(source, ctx.Value(2));
+    const NativePattern source = ReadPattern(ctx.Value(1));
+    ShellCopy(source, ctx.NativePath(2));
   });
   table.Register(family, "folderexists",
-                 [](CommandContext& ctx) { ctx.SetBoolResult(2, IsFolder(platform::NativePath(ctx.Value(1)))); });
+                 [](CommandContext& ctx) { ctx.SetBoolResult(2, IsFolder(ctx.NativePath(1))); });
   table.Register(family, "changedir", ChangeDir);
   table.Register(family, "getcurrentdir", CurrentDir);
   table.Register(family, "appdir", CurrentDir);

@@ -175,18 +175,16 @@ std::optional<std::vector<FolderEntry>> ReadFolder(const std::string& folder) {
   return entries;
 }
 
-SearchPattern SplitPattern(std::string_view moviePattern) {
-  const size_t cut = moviePattern.find_last_of("\\/:");
-  if (cut == std::string_view::npos) return {"", std::string(moviePattern)};
-  return {std::string(moviePattern.substr(0, cut + 1)), std::string(moviePattern.substr(cut + 1))};
-}
+bool NativePattern::HasWildcards() const { return files::HasWildcards(mask); }
 
-std::string NativeFolder(const SearchPattern& pattern) {
+NativePattern ReadPattern(std::string_view moviePattern) {
+  const size_t cut = moviePattern.find_last_of("\\/:");
+  std::string_view folder = cut == std::string_view::npos ? std::string_view() : moviePattern.substr(0, cut + 1);
+  const std::string_view mask = cut == std::string_view::npos ? moviePattern : moviePattern.substr(cut + 1);
   // A native folder passes the translation unchanged, so the backslash that joined it to the
   // mask goes here.
-  std::string_view folder = pattern.folder;
   if (!folder.empty() && folder.front() == '/' && folder.back() == '\\') folder.remove_suffix(1);
-  return platform::NativePath(folder);
+  return {platform::NativePath(folder), std::string(mask), platform::NativePath(moviePattern)};
 }
 
 std::vector<std::string> ListFiles(const std::string& nativeFolder, std::string_view mask) {
@@ -218,13 +216,12 @@ std::vector<std::string> ListFolders(const std::string& nativeFolder) {
   return names;
 }
 
-std::optional<FoundEntry> FindFirst(std::string_view moviePath) {
-  const SearchPattern pattern = SplitPattern(moviePath);
+std::optional<FoundEntry> FindFirst(const NativePattern& pattern) {
   std::string path;
-  if (!HasWildcards(pattern.mask)) {
-    path = platform::NativePath(moviePath);
+  if (!pattern.HasWildcards()) {
+    path = pattern.path;
   } else {
-    const std::string folder = NativeFolder(pattern);
+    const std::string& folder = pattern.folder;
     std::string first;
     if (const auto entries = ReadFolder(folder)) {
       for (const FolderEntry& e : *entries)
@@ -241,9 +238,8 @@ std::optional<FoundEntry> FindFirst(std::string_view moviePath) {
   return FoundEntry{path, folder, folder ? 0 : static_cast<uint64_t>(info.st_size)};
 }
 
-std::vector<std::string> FindRecursive(std::string_view moviePattern) {
-  const SearchPattern pattern = SplitPattern(moviePattern);
-  std::string folder = NativeFolder(pattern);
+std::vector<std::string> FindRecursive(const NativePattern& pattern) {
+  std::string folder = pattern.folder;
   const int fd = open(FolderToOpen(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {};
   if (!folder.empty() && folder.back() != '/') folder += '/';

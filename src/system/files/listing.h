@@ -35,15 +35,16 @@ struct FolderEntry {
 // folder; other entries are classified by the directory entry's type alone.
 std::optional<std::vector<FolderEntry>> ReadFolder(const std::string& folder);
 
-// A movie's search pattern ("c:\data\*.txt") cut into its folder part (up to and including the
-// last backslash, slash or colon) and its name part.
-struct SearchPattern {
-  std::string folder;  // as the movie wrote it
-  std::string mask;
+// A movie's search pattern ("c:\data\*.txt") read once, where a command reads its argument: cut
+// into its folder part (up to and including the last backslash, slash or colon) and its name
+// part, each translated to what the commands below work on.
+struct NativePattern {
+  std::string folder;  // native; "" for the current folder
+  std::string mask;    // the name part, wildcards and all
+  std::string path;    // the whole pattern as a native path, for a name without wildcards
+  bool HasWildcards() const;
 };
-SearchPattern SplitPattern(std::string_view moviePattern);
-// The native folder of a pattern's folder part; "" for the current folder.
-std::string NativeFolder(const SearchPattern& pattern);
+NativePattern ReadPattern(std::string_view moviePattern);
 
 // Names of the folder's files (not folders) that match `mask`, sorted; "" for the folder is
 // the current one.
@@ -61,11 +62,11 @@ struct FoundEntry {
 // The directory search of a movie path: a path without wildcards finds its own entry (a
 // dangling link included), one with wildcards in its last component finds the first match in
 // listing order, files and folders alike.
-std::optional<FoundEntry> FindFirst(std::string_view moviePath);
+std::optional<FoundEntry> FindFirst(const NativePattern& pattern);
 
 // Full paths of every entry below the pattern's folder whose name matches its mask: a
 // folder's matches (sorted) before those of its subfolders (sorted, depth first). Links to
 // folders are followed, each folder visited once.
-std::vector<std::string> FindRecursive(std::string_view moviePattern);
+std::vector<std::string> FindRecursive(const NativePattern& pattern);
 
 }  // namespace lf::system::files

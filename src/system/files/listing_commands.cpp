@@ -2,7 +2,6 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "platform/paths.h"
 #include "system/files/files_family.h"
 #include "system/files/listing.h"
 
@@ -16,8 +15,8 @@ using bridge::CommandContext;
 // so that a mask may reach into a subfolder ("sub\*.txt").
 std::vector<std::string> FileNames(const std::string& folder, const std::string& mask) {
   const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
-  const SearchPattern pattern = SplitPattern(folder + (separated ? "" : "\\") + mask);
-  return ListFiles(NativeFolder(pattern), pattern.mask);
+  const NativePattern pattern = ReadPattern(folder + (separated ? "" : "\\") + mask);
+  return ListFiles(pattern.folder, pattern.mask);
 }
 
 void GetFileList(CommandContext& ctx) {
@@ -34,18 +33,18 @@ void GetFileListSeparated(CommandContext& ctx) {
 }
 
 void GetFolderList(CommandContext& ctx) {
-  const std::string folder = platform::NativePath(ctx.Value(1));
+  const std::string folder = ctx.NativePath(1);
   ctx.SetResult(2, JoinLines(ListFolders(folder)));
 }
 
 void GetFolderListSeparated(CommandContext& ctx) {
-  const std::string folder = platform::NativePath(ctx.Value(1));
+  const std::string folder = ctx.NativePath(1);
   const std::string separator = ctx.Value(3);
   ctx.SetResult(2, JoinSeparated(ListFolders(folder), separator));
 }
 
 void FindFile(CommandContext& ctx) {
-  const std::string pattern = ctx.Value(1);
+  const NativePattern pattern = ReadPattern(ctx.Value(1));
   ctx.SetResult(2, JoinSeparated(FindRecursive(pattern), ";"));
 }
 

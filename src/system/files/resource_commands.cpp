@@ -57,12 +57,12 @@ void Extract(CommandContext& ctx, Destination where) {
 
 void MakeShortcut(CommandContext& ctx) {
   Shortcut s;
-  const std::string target = platform::NativePath(ctx.Value(1));
+  const std::string target = ctx.NativePath(1);
   const std::string working = ctx.Value(2);
   s.description = ctx.Value(3);
   const std::string icon = ctx.Value(4);
   s.iconIndex = ctx.LenientInt(5);
-  const std::string path = platform::NativePath(ctx.Value(6));
+  const std::string path = ctx.NativePath(6);
   std::error_code ec;
   s.target = target.empty() ? target : std::filesystem::absolute(target, ec).string();
   if (!working.empty()) s.workingFolder = std::filesystem::absolute(platform::NativePath(working), ec).string();

@@ -5,7 +5,6 @@
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
-#include "platform/paths.h"
 #include "system/images/capture_file.h"
 
 namespace lf::system::images {
@@ -18,7 +17,7 @@ void ImagesFamily::RegisterCommands(bridge::CommandTable& table) {
       const int top = ctx.StrictInt(2);
       const int width = ctx.StrictInt(3);
       const int height = ctx.StrictInt(4);
-      const std::string path = platform::NativePath(ctx.Value(5));
+      const std::string path = ctx.NativePath(5);
       SaveCapture(screen_, left, top, width, height, withOverlays, path);
     };
   };
