@@ -1,6 +1,7 @@
 // The input filter's cost: 10,000 mouse moves delivered to a window's player widget with the
 // filter installed, against the same moves with the filter switched off, side by side in one
-// run (best of five rounds each). Runs on Qt's offscreen platform; no display needed.
+// run (one round each, after a warm-up round; bench/input_filter_bench.sh takes the median of five
+// runs). Runs on Qt's offscreen platform; no display needed.
 #include <QApplication>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kMoves = 10000;
-constexpr int kRounds = 5;
 
 // A player widget that does a little work per event, as a real one does far more.
 class PlayerWidget : public QWidget {
@@ -25,20 +25,15 @@ class PlayerWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override { moves += static_cast<long long>(event->position().x()); }
 };
 
-double BestRoundNs(QWidget* player) {
-  double best = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kMoves; ++i) {
-      const QPointF local(i % 300, i % 200);
-      QMouseEvent move(QEvent::MouseMove, local, player->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
-                       Qt::NoModifier);
-      QApplication::sendEvent(player, &move);
-    }
-    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
+double RoundNs(QWidget* player) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kMoves; ++i) {
+    const QPointF local(i % 300, i % 200);
+    QMouseEvent move(QEvent::MouseMove, local, player->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(player, &move);
   }
-  return best;
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count();
 }
 
 }  // namespace
@@ -57,14 +52,15 @@ int main(int argc, char** argv) {
   lf::families::HeadlessBridge headless(host, host);
   lf::app::QtInputFilter filter(headless.wiring.Families().Input(), &window, player);
 
-  const double off = BestRoundNs(player);
+  RoundNs(player);  // warm-up: caches and lazily made structures
+  const double off = RoundNs(player);
   app.installEventFilter(&filter);
-  const double on = BestRoundNs(player);
+  const double on = RoundNs(player);
   app.removeEventFilter(&filter);
-  const double offAgain = BestRoundNs(player);
-  const double reference = std::min(off, offAgain);
+  const double offAgain = RoundNs(player);
+  const double reference = (off + offAgain) / 2;
 
-  std::printf("%d mouse moves, best of %d rounds\n", kMoves, kRounds);
+  std::printf("%d mouse moves, one round each\n", kMoves);
   std::printf("filter off (reference): %.1f ns per move\n", reference / kMoves);
   std::printf("filter on:              %.1f ns per move\n", on / kMoves);
   std::printf(

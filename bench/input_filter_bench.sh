@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs build/bench/input_filter_bench (Qt's offscreen platform, no display needed) RUNS = 5
 # times: 10,000 mouse moves delivered to a window's player widget with the input filter
-# installed, against the same moves with the filter switched off (the reference). Each run of
-# the program takes the best of its own five rounds of moves (fixed in
-# bench/input_filter_bench.cpp); this script reports the median of the runs, per move.
+# installed, against the same moves with the filter switched off (the reference, taken before and
+# after). Each run of the program times one round of each after a warm-up round; this script
+# reports the median of the runs, per move.
 # Target: <= 1.05x (of the player's main-thread time; the widget does almost nothing per move,
 # so the ratio here is an upper bound).
 # No sizes to set: the number of moves is fixed in the program.
