@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 
+#include "activex/headless_controls.h"
 #include "bridge/command_table.h"
 #include "lumenforge/console_events.h"
+#include "lumenforge/test_control.h"
 #include "projector/settings_record.h"
 #include "projector/window_settings.h"
 
@@ -173,6 +175,7 @@ Console::Console(ConsoleOptions options) : options_(std::move(options)), host_(o
       }));
   // Nor does it open addresses with the desktop's programs.
   wiring_->Families().Http().SetUrlOpener([](const std::string& url) { Emit(EventLine("openurl").Add("url", url)); });
+  wiring_->Families().ActiveX().SetFactory(activex::MakeHeadlessControlFactory(window_, {ConsoleTestControlClass()}));
   wiring_->Families().ActiveX().SetDocumentOpener(
       [](const std::string& path) { Emit(EventLine("opendocument").Add("path", path)); });
   player_.SetObserver([this](const player::PlayerEvent& e) {

@@ -1,12 +1,14 @@
 #pragma once
-// The console's test control: a plain QObject with properties and methods of each kind that late
-// binding converts, so that the console reaches them through the same meta-object binding as the
-// player's widgets. The player never makes it.
+// The console's test control, "LumenforgeTest.Control": a plain QObject with properties and methods
+// of each kind that late binding converts, so that the console reaches them through the same
+// meta-object binding as the player's widgets. Only the console has it; the player never does.
 #include <QObject>
 #include <QString>
 #include <QVariant>
 
-namespace lf::activex {
+#include "activex/headless_controls.h"
+
+namespace lf::cli {
 
 class TestControl : public QObject {
   Q_OBJECT
@@ -43,4 +45,7 @@ class TestControl : public QObject {
   int rings_ = 0;
 };
 
-}  // namespace lf::activex
+// The control as a class of the console's allow-list, with the verbs Edit, Open and Ring.
+activex::HeadlessExtraClass ConsoleTestControlClass();
+
+}  // namespace lf::cli
