@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/whole_file.h"
+
 namespace lf::net {
 
 namespace {
@@ -17,12 +19,6 @@ constexpr size_t kWriteBuffer = 1 << 20;
 
 [[noreturn]] void CannotCreate(const std::string& path) {
   throw std::runtime_error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-}
-
-mode_t DefaultFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 }  // namespace
@@ -34,12 +30,17 @@ DownloadFile::DownloadFile(std::string target, std::string temporary, FILE* file
 
 std::unique_ptr<DownloadFile> DownloadFile::Create(const std::string& path) {
   if (path.empty()) throw std::runtime_error("Cannot create file \"\". No file name given.");
+  struct stat info {};
+  if (path.back() == '/' || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    errno = EISDIR;  // a folder is no target, and nothing is made beside it
+    CannotCreate(path);
+  }
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) CannotCreate(path);
-  ::fchmod(fd, DefaultFileMode());
+  ::fchmod(fd, platform::NewFileMode());
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     ::close(fd);
@@ -69,10 +70,16 @@ bool DownloadFile::Write(std::string_view data) {
 bool DownloadFile::Commit() {
   if (done_) return !failed_;
   done_ = true;
+  // The bytes reach the disk before the rename: a power loss leaves the old file or the new one.
+  if (std::fflush(file_) != 0) failed_ = true;
+  if (::fdatasync(::fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) failed_ = true;  // EINVAL: cannot sync
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   if (temporary_.empty()) return !failed_;
-  if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) == 0) return true;
+  if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) == 0) {
+    platform::SyncFolder(platform::FolderOf(target_));
+    return true;
+  }
   ::unlink(temporary_.c_str());
   return failed_ = true, false;
 }

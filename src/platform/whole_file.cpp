@@ -6,9 +6,33 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 namespace lf::platform {
+
+mode_t NewFileMode() {
+  // Linux reports the umask in /proc/self/status ("Umask:\t0022") since 4.7.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 0644;  // the usual umask, where the kernel does not say
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& nativePath) {
   const int fd = open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -47,12 +71,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 // The file a write replaces: the target of a link, so that the link stays a link.
 std::string WriteTarget(const std::string& path) {
   struct stat info {};
@@ -78,12 +96,15 @@ platform::WriteResult WriteWholeFile(const std::string& nativePath, std::string_
   const int fd = mkstemp(temp.data());
   if (fd < 0) return platform::WriteResult::kCannotCreate;
   fchmod(fd, exists ? (info.st_mode & 07777) : NewFileMode());
-  const bool written = WriteAll(fd, bytes);
+  // The bytes reach the disk before the rename, so that a power loss leaves the old file or the
+  // new one, never an empty one.
+  const bool written = WriteAll(fd, bytes) && fdatasync(fd) == 0;
   const bool closed = close(fd) == 0;
   if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
     unlink(temp.c_str());
     return platform::WriteResult::kWriteFailed;
   }
+  SyncFolder(FolderOf(path));
   return platform::WriteResult::kOk;
 }
 

@@ -129,8 +129,10 @@ bool Store::Open() {
   if (open_) return true;
   const std::string folder = file_.substr(0, file_.rfind('/'));
   if (::mkdir(folder.c_str(), 0700) != 0 && errno == ENOENT) {
+    // Missing parents (a first run without $XDG_CONFIG_HOME) first; the folder itself stays private.
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ec);
+    ::mkdir(folder.c_str(), 0700);
   }
   const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Fail(QStringLiteral("cannot open %1: %2").arg(Q(file_), QString::fromLocal8Bit(strerror(errno))));
