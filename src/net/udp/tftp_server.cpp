@@ -1,8 +1,14 @@
 #include "net/udp/tftp_server.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +19,8 @@
 #include "net/udp/tftp_packet.h"
 #include "net/udp/tftp_root.h"
 #include "net/udp/udp_io.h"
+#include "platform/environment.h"
+#include "platform/whole_file.h"
 
 namespace lf::net::udp {
 namespace {
@@ -22,6 +30,25 @@ constexpr int kRetries = 5;
 constexpr int kLingerMs = 2000;
 
 bool ModeIsKnown(const std::string& mode) { return mode == "octet" || mode == "binary" || mode == "netascii"; }
+
+// The largest file a client may upload: LUMENFORGE_TFTP_MAX_UPLOAD bytes, else 1 GiB.
+constexpr long long kDefaultMaxUpload = 1LL << 30;
+long long MaxUpload() {
+  const auto value = platform::EnvironmentValue("LUMENFORGE_TFTP_MAX_UPLOAD");
+  const long long limit = value ? std::atoll(value->c_str()) : 0;
+  return limit > 0 ? limit : kDefaultMaxUpload;
+}
+
+// Free bytes for an unprivileged user in the folder that holds `path`; -1 when unknown.
+long long FreeSpaceFor(const std::string& path) {
+  struct statvfs info {};
+  if (::statvfs(platform::FolderOf(path).c_str(), &info) != 0) return -1;
+  return static_cast<long long>(info.f_bavail) * static_cast<long long>(info.f_frsize);
+}
+
+// Room kept free on the disk: an upload never fills it to the last byte.
+constexpr long long kSpareBytes = 16LL << 20;
+constexpr long long kFreeSpaceStep = 1LL << 20;
 
 }  // namespace
 
@@ -127,23 +154,49 @@ class ServerTransfer {
 
 namespace {
 
-// A read request: the server sends the file.
+// Opens `path` for reading when it is a regular file, without ever blocking: a named pipe or a
+// device would hold the open (and so the player) until someone else acted. -1 with errno set.
+int OpenRegularFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The size of a file's netascii form, read in pieces: every CR and LF becomes two bytes.
+long long NetasciiSize(QFile& file) {
+  long long size = 0;
+  for (;;) {
+    const QByteArray piece = file.read(1 << 16);
+    if (piece.isEmpty()) break;
+    size += piece.size() + std::count_if(piece.begin(), piece.end(), [](char c) { return c == '\r' || c == '\n'; });
+  }
+  file.seek(0);
+  return size;
+}
+
+// A read request: the server sends the file, a netascii one converted as it goes.
 class Sending : public ServerTransfer {
  public:
   Sending(const QHostAddress& client, quint16 port, Done done, const std::filesystem::path& file)
-      : ServerTransfer(client, port, std::move(done)), file_(QString::fromStdString(file.string())) {}
+      : ServerTransfer(client, port, std::move(done)), path_(file.string()) {}
 
   void Begin(const Request& request) override {
-    if (!file_.open(QIODevice::ReadOnly)) {
-      return SendError(file_.exists() ? kAccessViolation : kFileNotFound,
-                       file_.exists() ? "Access violation" : "File not found");
+    const int fd = OpenRegularFile(path_);
+    if (fd < 0 || !file_.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+      if (fd >= 0) ::close(fd);
+      const bool missing = fd < 0 && errno == ENOENT;
+      return SendError(missing ? kFileNotFound : kAccessViolation, missing ? "File not found" : "Access violation");
     }
     netascii_ = request.mode == "netascii";
-    if (netascii_) {
-      const QByteArray all = file_.readAll();
-      wire_ = ToNetascii(std::string_view(all.constData(), static_cast<size_t>(all.size())));
-    }
-    const Options accepted = AcceptedOptions(request.options, netascii_ ? wire_.size() : file_.size());
+    const long long size = netascii_ && FindOption(request.options, "tsize") ? NetasciiSize(file_) : file_.size();
+    const Options accepted = AcceptedOptions(request.options, size);
     if (accepted.empty()) return SendNextBlock();
     Send(EncodeOptionAck(accepted));  // block 0: the client's ACK 0 starts the data
   }
@@ -158,24 +211,25 @@ class Sending : public ServerTransfer {
 
  private:
   void SendNextBlock() {
-    std::string chunk;
-    if (netascii_) {
-      const size_t at = std::min(offset_, wire_.size());
-      chunk = wire_.substr(at, static_cast<size_t>(blockSize_));
-      offset_ = at + chunk.size();
-    } else {
-      const QByteArray bytes = file_.read(blockSize_);
+    const size_t want = static_cast<size_t>(blockSize_);
+    while (pending_.size() < want && !atEnd_) {
+      const QByteArray bytes = file_.read(netascii_ ? 1 << 16 : blockSize_);
       if (bytes.size() < 0) return SendError(kNotDefined, "Read error");
-      chunk.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+      if (bytes.isEmpty()) atEnd_ = true;
+      const std::string_view raw(bytes.constData(), static_cast<size_t>(bytes.size()));
+      pending_ += netascii_ ? ToNetascii(raw) : std::string(raw);
     }
+    const std::string chunk = pending_.substr(0, want);
+    pending_.erase(0, chunk.size());
     lastLength_ = chunk.size();
     ++block_;
     Send(EncodeData(block_, chunk));
   }
 
+  std::string path_;
   QFile file_;
-  std::string wire_;
-  size_t offset_ = 0;
+  std::string pending_;  // read (and converted) but not sent yet
+  bool atEnd_ = false;
   uint16_t block_ = 0;
   size_t lastLength_ = 0;
 };
@@ -188,14 +242,15 @@ class Receiving : public ServerTransfer {
       : ServerTransfer(client, port, std::move(done)), target_(file.string()) {}
 
   void Begin(const Request& request) override {
+    long long announced = 0;
+    if (auto tsize = FindOption(request.options, "tsize")) announced = std::atoll(tsize->c_str());
+    if (!Fits(announced)) return SendError(kDiskFull, "Disk full or allocation exceeded");
     try {
       file_ = DownloadFile::Create(target_);
     } catch (const std::exception&) {
       return SendError(kDiskFull, "Disk full or allocation exceeded");
     }
     netascii_ = request.mode == "netascii";
-    long long announced = 0;
-    if (auto tsize = FindOption(request.options, "tsize")) announced = std::atoll(tsize->c_str());
     const Options accepted = AcceptedOptions(request.options, announced);
     Send(accepted.empty() ? EncodeAck(0) : EncodeOptionAck(accepted));
   }
@@ -213,7 +268,9 @@ class Receiving : public ServerTransfer {
     }
     if (packet.data.size() > static_cast<size_t>(blockSize_)) return SendError(kIllegalOperation, "Block too large");
     const std::string bytes = netascii_ ? decoder_.Decode(packet.data) : std::string(packet.data);
-    if (!file_->Write(bytes)) return SendError(kDiskFull, "Disk full or allocation exceeded");
+    if (!Fits(file_->Written() + static_cast<long long>(bytes.size())) || !file_->Write(bytes)) {
+      return SendError(kDiskFull, "Disk full or allocation exceeded");
+    }
     ++acked_;
     const std::string ack = EncodeAck(acked_);
     if (packet.data.size() < static_cast<size_t>(blockSize_)) {
@@ -229,7 +286,21 @@ class Receiving : public ServerTransfer {
   }
 
  private:
+  // Whether a file of `size` bytes may be kept: within the upload limit, and with room to spare
+  // on the disk (looked at again once a megabyte has come).
+  bool Fits(long long size) {
+    if (size > maxUpload_) return false;
+    if (size < checkedUpTo_) return true;
+    const long long onDisk = file_ ? file_->Written() : 0;
+    const long long upTo = std::max(size, onDisk + kFreeSpaceStep);  // until the next look
+    checkedUpTo_ = upTo;
+    const long long free = FreeSpaceFor(target_);
+    return free < 0 || upTo - onDisk + kSpareBytes <= free;
+  }
+
   std::string target_;
+  long long maxUpload_ = MaxUpload();
+  long long checkedUpTo_ = 0;
   std::unique_ptr<DownloadFile> file_;
   NetasciiDecoder decoder_;
   uint16_t acked_ = 0;
