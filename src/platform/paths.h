@@ -23,7 +23,9 @@ std::string DriveFolder(char letter);
 // The folder that stands for drive C: of movies written for Windows.
 std::string DriveCFolder();
 
-// The folder that unmapped drives and UNC paths map under; it is never created.
-inline constexpr const char* UnmappedRoot() { return "/nonexistent/lumenforge"; }
+// The folder that unmapped drives and UNC paths map under. It lies below a device, so nothing can
+// be created or opened there, not even by root: file commands on such paths fail without touching
+// the disk.
+inline constexpr const char* UnmappedRoot() { return "/dev/null/lumenforge"; }
 
 }  // namespace lf::platform

@@ -85,7 +85,7 @@ TEST_F(FavoritesFolder, ALineBreakInTheAddressAddsNoLines) {
 
 TEST(ReadFavorites, MissingOrUnsetFolderListsNothing) {
   EXPECT_TRUE(ReadFavorites("").empty());
-  EXPECT_TRUE(ReadFavorites("/nonexistent/lumenforge/favorites").empty());
+  EXPECT_TRUE(ReadFavorites("/dev/null/lumenforge/favorites").empty());
 }
 
 }  // namespace

@@ -113,10 +113,10 @@ TEST_F(PathsTest, AbsoluteMoviePathsMapThroughTheDriveTable) {
       {"Z:", "/"},
       {"z:\\", "/"},
       {"{ZT}\\XDG\\lumenforge", "{T}/xdg/lumenforge"},  // rooted without a drive: the file system root
-      {"Q:\\x\\y.txt", "/nonexistent/lumenforge/drive_q/x/y.txt"},
-      {"q:", "/nonexistent/lumenforge/drive_q"},
-      {"\\\\server\\share\\f.txt", "/nonexistent/lumenforge/unc/server/share/f.txt"},
-      {"\\\\?\\C:\\data", "/nonexistent/lumenforge/unc/?/C:/data"},
+      {"Q:\\x\\y.txt", "/dev/null/lumenforge/drive_q/x/y.txt"},
+      {"q:", "/dev/null/lumenforge/drive_q"},
+      {"\\\\server\\share\\f.txt", "/dev/null/lumenforge/unc/server/share/f.txt"},
+      {"\\\\?\\C:\\data", "/dev/null/lumenforge/unc/?/C:/data"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NativePath(Expand(c.moviePath)), Expand(c.expected)) << c.moviePath;
@@ -146,8 +146,8 @@ TEST_F(PathsTest, RelativePathsStayRelativeAndFindTheirCase) {
 
 TEST_F(PathsTest, PathsHoldingNulNeverReachTheFileBeforeIt) {
   using namespace std::string_literals;
-  EXPECT_EQ(NativePath("C:\\Data\\level1.txt\0..\\x"s), "/nonexistent/lumenforge/invalid");
-  EXPECT_EQ(NativePath(root_ + "/xdg\0/x"s), "/nonexistent/lumenforge/invalid");
+  EXPECT_EQ(NativePath("C:\\Data\\level1.txt\0..\\x"s), "/dev/null/lumenforge/invalid");
+  EXPECT_EQ(NativePath(root_ + "/xdg\0/x"s), "/dev/null/lumenforge/invalid");
 }
 
 TEST_F(PathsTest, DriveVariablesOverrideEveryLetter) {
