@@ -66,15 +66,16 @@ TEST(Datagrams, SendGoesOutAsOneDatagramUnchanged) {
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(("127.0.0.1", 0))
-s.settimeout(10)
+s.settimeout(120)
 print(s.getsockname()[1], flush=True)
 print(repr(s.recv(65536)), flush=True)
 )"});
-  const std::string port = receiver.ReadLine();
+  // Generous deadlines: a loaded machine may take seconds to start the interpreter.
+  const std::string port = receiver.ReadLine(120000);
   ASSERT_FALSE(port.empty());
   net.headless.player.Define("payload", "x@eq@10 & y@eq@20\n");
   EXPECT_EQ(net.Call("socketsend", "\"localhost\",\"" + port + "\",payload"), "");
-  EXPECT_EQ(receiver.ReadLine(), R"(b'x@eq@10 & y@eq@20\n')");
+  EXPECT_EQ(receiver.ReadLine(120000), R"(b'x@eq@10 & y@eq@20\n')");
 }
 
 TEST(Datagrams, ErrorsGoThroughTheErrorGuard) {
