@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "bridge/command_context.h"
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
@@ -28,15 +30,33 @@ function Enumerator() {
 }
 )js";
 
+// An object's text is taken here, inside the catch and under the watchdog, so that a toString
+// that throws fails the call and one that never ends meets the time-out.
 constexpr const char* kCallCatching = R"js((function (f) {
   try {
-    return { failed: false, value: f.apply(null, Array.prototype.slice.call(arguments, 1)) };
+    var value = f.apply(null, Array.prototype.slice.call(arguments, 1));
+    if (value !== null && (typeof value === "object" || typeof value === "function")) value = String(value);
+    return { failed: false, value: value };
   } catch (e) {
     return { failed: true, error: e };
   }
 }))js";
 
 constexpr const char* kScriptFile = "script";
+
+// What a script may take beyond what the process held when it started. A script that builds
+// ever larger values meets this long before the time-out, and is torn down sooner for it.
+constexpr long long kScriptMemory = 512LL << 20;
+
+// The process's resident memory, from /proc/self/statm; 0 when it cannot be read.
+long long ResidentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  long long pages = 0, resident = 0;
+  const bool read = std::fscanf(statm, "%lld %lld", &pages, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * ::sysconf(_SC_PAGESIZE) : 0;
+}
 
 // The line of the movie's script where the error arose: the innermost frame of the stack that
 // is in the script (an error thrown by a missing host object has its own frame on top).
@@ -81,8 +101,14 @@ std::string VariantText(const QJSValue& value) {
 std::string RunJScript(const std::string& script, const std::vector<std::string>& parameters,
                        std::chrono::milliseconds timeout) {
   QJSEngine engine;
-  ScriptWatchdog watchdog(timeout, [&engine] { engine.setInterrupted(true); });
+  const long long before = ResidentBytes();
+  ScriptWatchdog watchdog(
+      timeout, [&engine] { engine.setInterrupted(true); },
+      [before] { return ResidentBytes() - before > kScriptMemory; });
   auto checked = [&](const QJSValue& result) {
+    if (watchdog.OverLimit())
+      throw std::runtime_error("JScript out of memory: the script took more than " +
+                               std::to_string(kScriptMemory >> 20) + " MB");
     if (watchdog.TimedOut())
       throw std::runtime_error("JScript time-out: the script ran longer than " + std::to_string(timeout.count()) +
                                " ms");

@@ -3,7 +3,15 @@
 namespace lf::system::text {
 
 ScriptWatchdog::ScriptWatchdog(std::chrono::milliseconds budget, std::function<void()> onTimeout)
-    : left_(budget), runningSince_(Clock::now()), onTimeout_(std::move(onTimeout)), thread_([this] { Watch(); }) {}
+    : ScriptWatchdog(budget, std::move(onTimeout), nullptr) {}
+
+ScriptWatchdog::ScriptWatchdog(std::chrono::milliseconds budget, std::function<void()> onTimeout,
+                               std::function<bool()> overLimit)
+    : left_(budget),
+      runningSince_(Clock::now()),
+      isOverLimit_(std::move(overLimit)),
+      onTimeout_(std::move(onTimeout)),
+      thread_([this] { Watch(); }) {}
 
 ScriptWatchdog::~ScriptWatchdog() {
   {
@@ -36,6 +44,11 @@ bool ScriptWatchdog::TimedOut() const {
   return timedOut_;
 }
 
+bool ScriptWatchdog::OverLimit() const {
+  std::lock_guard lock(mutex_);
+  return overLimit_;
+}
+
 void ScriptWatchdog::Watch() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -46,9 +59,13 @@ void ScriptWatchdog::Watch() {
     }
     const Clock::time_point deadline = runningSince_ + left_;
     if (Clock::now() >= deadline) break;
-    wake_.wait_until(lock, deadline);
+    if (isOverLimit_ && isOverLimit_()) {
+      overLimit_ = true;
+      break;
+    }
+    wake_.wait_until(lock, isOverLimit_ ? std::min(deadline, Clock::now() + kLimitPoll) : deadline);
   }
-  timedOut_ = true;
+  if (!overLimit_) timedOut_ = true;
   lock.unlock();
   onTimeout_();
 }

@@ -12,6 +12,9 @@ namespace lf::system::text {
 class ScriptWatchdog {
  public:
   ScriptWatchdog(std::chrono::milliseconds budget, std::function<void()> onTimeout);
+  // Also stops the script (through `onTimeout`) once `overLimit` says so; it is asked a few times
+  // a second, on the watchdog's thread.
+  ScriptWatchdog(std::chrono::milliseconds budget, std::function<void()> onTimeout, std::function<bool()> overLimit);
   ~ScriptWatchdog();  // stops the watch
   ScriptWatchdog(const ScriptWatchdog&) = delete;
   ScriptWatchdog& operator=(const ScriptWatchdog&) = delete;
@@ -19,8 +22,10 @@ class ScriptWatchdog {
   void Pause();
   void Resume();
   bool TimedOut() const;
+  bool OverLimit() const;
 
  private:
+  static constexpr std::chrono::milliseconds kLimitPoll{100};
   void Watch();
 
   using Clock = std::chrono::steady_clock;
@@ -31,6 +36,8 @@ class ScriptWatchdog {
   bool paused_ = false;
   bool stopped_ = false;
   bool timedOut_ = false;
+  bool overLimit_ = false;
+  std::function<bool()> isOverLimit_;
   std::function<void()> onTimeout_;
   std::thread thread_;
 };
