@@ -13,6 +13,8 @@ namespace lf::system::text {
 namespace {
 
 TEST(SayLongText, WithoutASoundServerFailsAsAShortTextDoes) {
+  const char* before = std::getenv("PULSE_SERVER");
+  const std::string saved = before ? before : "";
   ::setenv("PULSE_SERVER", "unix:/nonexistent/pulse/native", 1);  // no sound server, whatever runs here
   static int argc = 1;
   static char name[] = "speech_pieces_test";
@@ -20,12 +22,18 @@ TEST(SayLongText, WithoutASoundServerFailsAsAShortTextDoes) {
   QCoreApplication app(argc, argv);
   std::string text;
   while (text.size() < (1u << 20)) text += "This sentence is one of very many in a long text. ";
+  std::string error;
   try {
     Say(text);
-    GTEST_SKIP() << "a sound server spoke the text";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Speech failed: ", 0), 0u) << e.what();
+    error = e.what();
   }
+  if (before) {
+    ::setenv("PULSE_SERVER", saved.c_str(), 1);
+  } else {
+    ::unsetenv("PULSE_SERVER");
+  }
+  EXPECT_EQ(error.rfind("Speech failed: ", 0), 0u) << error;
 }
 
 }  // namespace
