@@ -33,6 +33,8 @@ bool MysqlClient::Connect(const MysqlSettings& settings) {
   unsigned int timeout = 10;
   unsigned int off = 0;
   mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &settings.ioTimeoutSeconds);
+  mysql_options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &settings.ioTimeoutSeconds);
   mysql_options(mysql_, MYSQL_OPT_LOCAL_INFILE, &off);
   mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (settings.compress) mysql_options(mysql_, MYSQL_OPT_COMPRESS, nullptr);

@@ -22,6 +22,9 @@ struct MysqlSettings {
   std::string password;
   std::string database;
   bool compress = true;
+  // How long one read or write of the conversation may wait for the server: a server that goes
+  // silent ends the command with an error instead of holding the player.
+  unsigned int ioTimeoutSeconds = 30;
 };
 
 // The stored rows of one statement.
@@ -51,7 +54,8 @@ class MysqlClient {
   MysqlClient(const MysqlClient&) = delete;
   MysqlClient& operator=(const MysqlClient&) = delete;
 
-  // Connects with a 10-second timeout; a failure is told by the result and LastError().
+  // Connects with a 10-second timeout (the host name's lookup included); a failure is told by the
+  // result and LastError().
   bool Connect(const MysqlSettings& settings);
   bool IsConnected() const { return connected_; }
   // Runs one statement. On success `rows` holds its stored result, or nothing for a statement
