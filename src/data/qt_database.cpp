@@ -14,10 +14,12 @@
 #include <QVariant>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "data/database.h"
 #include "data/jet_sql.h"
+#include "platform/user_folders.h"
 
 namespace lf::data {
 
@@ -285,6 +287,19 @@ class QtDatabase final : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> MakeQtDatabase() { return std::make_unique<QtDatabase>(); }
+// unixODBC reads and writes the user's data sources in the home of the password database, not in
+// $HOME: a player run with its own HOME (a sandbox, a test) would create ~/.odbc.ini in the real
+// home. ODBCINI names the file where $HOME says; a value the user set stays. The system's files
+// (ODBCSYSINI) stay too: the drivers are registered there.
+void FollowHomeForOdbc() {
+  if (std::getenv("ODBCINI")) return;
+  const std::string home = platform::HomeFolder();
+  if (!home.empty()) ::setenv("ODBCINI", (home + "/.odbc.ini").c_str(), 0);
+}
+
+std::unique_ptr<Database> MakeQtDatabase() {
+  FollowHomeForOdbc();  // before any driver is loaded; the families are made on the main thread at start
+  return std::make_unique<QtDatabase>();
+}
 
 }  // namespace lf::data
