@@ -1,7 +1,10 @@
 #include "net/httpserver/http_server.h"
 
+#include <sys/resource.h>
+
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 
 #include "net/host_address.h"
@@ -12,11 +15,22 @@ namespace lf::net::httpserver {
 // One client connection: what it sent so far, its idle timer, and whether it waits for the movie.
 class Connection {
  public:
-  Connection(QTcpSocket* socket, int idleMs, std::function<void(Connection&, const Request&)> handle,
+  Connection(QTcpSocket* socket, int idleMs, int requestMs, std::function<void(Connection&, const Request&)> handle,
              std::function<void(Connection*)> closed)
-      : socket_(socket), idleMs_(idleMs), handle_(std::move(handle)), closed_(std::move(closed)) {
+      : socket_(socket),
+        peer_(socket->peerAddress()),
+        idleMs_(idleMs),
+        handle_(std::move(handle)),
+        closed_(std::move(closed)) {
     idle_.setSingleShot(true);
     QObject::connect(&idle_, &QTimer::timeout, [this] { Close(); });
+    // The idle timer restarts with every byte; this one does not, so a request trickled in a byte
+    // at a time still ends.
+    requestDeadline_.setSingleShot(true);
+    QObject::connect(&requestDeadline_, &QTimer::timeout, [this] {
+      if (!answered_ && !waiting && !busy_) Close();
+    });
+    requestDeadline_.start(requestMs);
     QObject::connect(socket_, &QTcpSocket::readyRead, [this] { OnReadyRead(); });
     QObject::connect(socket_, &QTcpSocket::disconnected, [this] { Closed(); });
     idle_.start(idleMs_);
@@ -29,6 +43,7 @@ class Connection {
 
   bool waiting = false;
   Request request;
+  const QHostAddress& Peer() const { return peer_; }
 
   // The request waits for the movie, however long it takes: the client is not idle.
   void StartWaiting() {
@@ -71,6 +86,7 @@ class Connection {
     ParseResult parsed = ParseRequest(received_);
     if (parsed.state == ParseResult::State::kIncomplete) return;
     request = std::move(parsed.request);
+    requestDeadline_.stop();
     if (parsed.state == ParseResult::State::kRefused) {
       if (request.version.empty()) request.version = "HTTP/1.1";
       return Respond(parsed.status, ReplyLine(parsed.reason));
@@ -82,10 +98,12 @@ class Connection {
   }
 
   QTcpSocket* socket_;
+  QHostAddress peer_;
   int idleMs_;
   std::function<void(Connection&, const Request&)> handle_;
   std::function<void(Connection*)> closed_;
   QTimer idle_;
+  QTimer requestDeadline_;
   std::string received_;
   bool answered_ = false;
   bool busy_ = false;
@@ -113,12 +131,30 @@ void Server::Stop() {
   connections_.clear();
 }
 
+size_t Server::MaxConnectionsFor(size_t wanted) {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return wanted;
+  return std::min<size_t>(wanted, static_cast<size_t>(files.rlim_cur / 4));
+}
+
+size_t Server::ConnectionsFrom(const QHostAddress& peer) const {
+  size_t n = 0;
+  for (const auto& connection : connections_) n += connection->Peer().isEqual(peer) ? 1 : 0;
+  return n;
+}
+
 void Server::Accept() {
+  const size_t maxConnections = MaxConnectionsFor(limits_.maxConnections);
   while (server_ && server_->hasPendingConnections()) {
     QTcpSocket* socket = server_->nextPendingConnection();
     socket->setParent(nullptr);
+    if (connections_.size() >= maxConnections || ConnectionsFrom(socket->peerAddress()) >= limits_.maxPerAddress) {
+      socket->abort();  // over the cap: the descriptor is given back at once
+      delete socket;
+      continue;
+    }
     connections_.push_back(std::make_unique<Connection>(
-        socket, limits_.idleMs, [this](Connection& c, const Request& r) { Handle(c, r); },
+        socket, limits_.idleMs, limits_.requestMs, [this](Connection& c, const Request& r) { Handle(c, r); },
         [this](Connection* c) { QTimer::singleShot(0, server_.get(), [this, c] { Remove(c); }); }));
   }
 }

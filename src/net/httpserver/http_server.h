@@ -19,7 +19,15 @@ class Server {
   struct Limits {
     int idleMs = 10000;      // a connection silent for this long is closed
     size_t maxWaiting = 64;  // more requests than this waiting for the movie are answered 503
+    // Connections beyond these are closed as they come; the total also leaves most of the
+    // process's file descriptors to the movie's own files (see MaxConnectionsFor).
+    size_t maxConnections = 256;
+    size_t maxPerAddress = 32;
+    int requestMs = 30000;  // the whole request must have come by then, however it trickles in
   };
+  // The connection cap under a descriptor limit: at most `wanted`, and at most a quarter of the
+  // descriptors the process may open.
+  static size_t MaxConnectionsFor(size_t wanted);
 
   explicit Server(Movie& movie);
   ~Server();
@@ -37,12 +45,14 @@ class Server {
   // Sets the resume flag: every waiting request is answered with the response text.
   void Resume();
   size_t Waiting() const;
+  size_t Connections() const { return connections_.size(); }
   bool Resumed() const { return resumed_; }
 
  private:
   void Accept();
   void Handle(Connection& connection, const Request& request);
   void Remove(Connection* connection);
+  size_t ConnectionsFrom(const QHostAddress& peer) const;
 
   Movie& movie_;
   Limits limits_;
