@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -154,10 +155,16 @@ int RunRegistrationChild(const std::vector<std::string>& args) {
 }
 
 QString ChooseRuntimeFolder() {
-  // LUMENFORGE_RUNTIME wins over everything installed.
-  if (const char* env = std::getenv("LUMENFORGE_RUNTIME"); env && *env && projector::LooksLikeRuntime(env)) {
-    InstalledRuntimeLock().Unlock();
-    return QDir::cleanPath(QString::fromLocal8Bit(env));
+  // LUMENFORGE_RUNTIME wins over everything installed; one that holds no runtime is said and passed over.
+  if (const char* env = std::getenv("LUMENFORGE_RUNTIME"); env && *env) {
+    if (projector::LooksLikeRuntime(env)) {
+      InstalledRuntimeLock().Unlock();
+      return QDir::cleanPath(QString::fromLocal8Bit(env));
+    }
+    const std::string ignored = std::string("LUMENFORGE_RUNTIME=") + env +
+                                " holds no player runtime (no ruffle.js there): using the installed one";
+    platform::TraceLine("[player] " + ignored);
+    std::fprintf(stderr, "lumenforge-player: %s\n", ignored.c_str());
   }
   const fs::path installed = platform::RuntimeInstallFolder();
   std::error_code ec;

@@ -358,6 +358,15 @@ case "$CASE" in
     wait_for '^started$' 60
     grep -qx "\[player\] runtime $WORK/own-runtime" trace.log || fail "LUMENFORGE_RUNTIME did not win"
     kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    # One that holds no runtime is said, on stderr and in the trace, and the installed one plays.
+    : >"$LUMENFORGE_TRACE"
+    LUMENFORGE_RUNTIME="$WORK/no-runtime" ./carrier >/dev/null 2>"$WORK/stderr" & PIDS+=($!)
+    wait_for '^started$' 60
+    grep -q "LUMENFORGE_RUNTIME=$WORK/no-runtime holds no player runtime" "$WORK/stderr" ||
+      fail "a LUMENFORGE_RUNTIME without a runtime was passed over silently"
+    grep -q "holds no player runtime" trace.log || fail "the trace does not say LUMENFORGE_RUNTIME was passed over"
+    grep -qx "\[player\] runtime $installed" trace.log || fail "the installed runtime was not used"
+    kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
     : >"$LUMENFORGE_TRACE"
     "$TOOL" play still.swf >/dev/null 2>&1 & PIDS+=($!)
     wait_for '^started$' 60
