@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/console_views.h"
+#include "console.h"
+#include "console_views.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
+#include "console.h"
 
 namespace {
 

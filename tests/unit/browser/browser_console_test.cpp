@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_views.h"
+#include "console_views.h"
 #include "unit/registry/registry_test_util.h"
 
 namespace {

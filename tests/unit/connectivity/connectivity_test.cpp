@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "net/connectivity/connection_state.h"
 #include "net/connectivity/echo_packet.h"
 #include "net/connectivity/icmp_ping.h"
-#include "unit/console_runner.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // console, the plain message box, and SQLite fixtures made with the sqlite3 tool.
 #include <cstdlib>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace lf::data::testing {
 

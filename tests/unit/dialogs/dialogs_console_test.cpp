@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
+#include "console.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // dialog's answers and captures of the window model's area.
 #include <gtest/gtest.h>
 
+#include "sandbox.h"
 #include "system/images/bmp.h"
-#include "unit/files/files_console.h"
 
 namespace lf::display {
 namespace {

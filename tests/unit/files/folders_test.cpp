@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QLocale>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace lf::system::files::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace lf::system::files::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "projector/resources.h"
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace lf::system::files::testing {
 namespace {

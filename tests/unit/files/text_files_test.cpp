@@ -2,7 +2,7 @@
 // write that fails half-way keeping the old file.
 #include <gtest/gtest.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace lf::system::files::testing {
 namespace {

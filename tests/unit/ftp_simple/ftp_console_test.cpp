@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "net/ftp/ftp_client.h"
 #include "net/ftp/ftp_reply.h"
-#include "unit/console_runner.h"
-#include "unit/server_process.h"
+#include "server_process.h"
 
 namespace {
 

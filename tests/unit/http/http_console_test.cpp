@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/server_process.h"
+#include "console.h"
+#include "server_process.h"
 
 namespace {
 

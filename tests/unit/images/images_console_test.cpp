@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "sandbox.h"
 #include "swf/header_reader.h"
 #include "system/images/bmp.h"
 #include "system/images/jpeg.h"
 #include "system/images/png.h"
-#include "unit/files/files_console.h"
 
 namespace lf::system::images {
 namespace {

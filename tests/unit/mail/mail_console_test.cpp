@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/server_process.h"
+#include "console.h"
+#include "server_process.h"
 
 namespace {
 

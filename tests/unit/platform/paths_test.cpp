@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/projector/test_files.h"
+#include "files.h"
 
 namespace fs = std::filesystem;
 using lf::platform::DriveFolder;

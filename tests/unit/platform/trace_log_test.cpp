@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "files.h"
 #include "platform/trace_log.h"
-#include "unit/projector/test_files.h"
 
 namespace {
 

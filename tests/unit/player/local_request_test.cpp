@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "files.h"
 #include "player/local_request.h"
 #include "player/served_file.h"
-#include "unit/projector/test_files.h"
 
 namespace {
 

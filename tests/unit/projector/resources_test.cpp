@@ -6,8 +6,8 @@
 
 #include <optional>
 
+#include "files.h"
 #include "platform/little_endian.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <random>
 
+#include "files.h"
 #include "platform/little_endian.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {

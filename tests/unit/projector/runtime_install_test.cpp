@@ -7,8 +7,8 @@
 
 #include <thread>
 
+#include "files.h"
 #include "projector/runtime_bundle.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "bridge/arguments.h"
-#include "unit/projector/test_files.h"
+#include "files.h"
 
 namespace lf::projector {
 namespace {

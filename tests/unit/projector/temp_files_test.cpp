@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
+#include "files.h"
 #include "platform/private_folder.h"
 #include "projector/resources.h"
 #include "projector/settings_record.h"
 #include "projector/temp_movie.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {

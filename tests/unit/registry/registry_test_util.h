@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "unit/console_runner.h"
+#include "console.h"
 
 namespace lf::testing {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "system/serial/receive_buffer.h"
 #include "system/serial/serial_family.h"
 #include "system/serial/serial_settings.h"
-#include "unit/console_runner.h"
 #include "unit/serial/pty_pair.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace {
 

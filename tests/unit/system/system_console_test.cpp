@@ -8,7 +8,7 @@
 #include "platform/paths.h"
 #include "platform/user_folders.h"
 #include "projector/settings_record.h"
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace {
 

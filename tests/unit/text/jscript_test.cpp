@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "sandbox.h"
 #include "system/text/script_watchdog.h"
-#include "unit/files/files_console.h"
 
 namespace lf::system::files::testing {
 namespace {

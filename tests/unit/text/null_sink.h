@@ -9,7 +9,7 @@
 #include <regex>
 #include <thread>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 extern char** environ;
 

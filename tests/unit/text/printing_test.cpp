@@ -2,8 +2,8 @@
 // answer (it has no display). The Qt printer itself is tested on a PDF in tests/qt.
 #include <gtest/gtest.h>
 
+#include "sandbox.h"
 #include "system/text/printing.h"
-#include "unit/files/files_console.h"
 
 namespace lf::system::text {
 namespace {

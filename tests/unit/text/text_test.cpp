@@ -1,7 +1,7 @@
 // Case-insensitive search and replace, and the Blowfish text commands, through the console.
 #include <gtest/gtest.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace lf::system::files::testing {
 namespace {

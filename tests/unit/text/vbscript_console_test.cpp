@@ -2,7 +2,7 @@
 // error box they end with, their boxes as dialog events, and the time-out of an endless script.
 #include <gtest/gtest.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace lf::system::files::testing {
 namespace {

@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <cstdlib>
 
-#include "unit/projector/test_files.h"
-#include "unit/tools/run_tool.h"
+#include "files.h"
+#include "tool.h"
 
 namespace {
 

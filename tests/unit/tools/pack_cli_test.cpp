@@ -8,11 +8,11 @@
 
 #include <cstdlib>
 
+#include "files.h"
 #include "projector/resources.h"
 #include "projector/runtime_bundle.h"
 #include "projector/settings_record.h"
-#include "unit/projector/test_files.h"
-#include "unit/tools/run_tool.h"
+#include "tool.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "unit/net_fixture.h"
+#include "net_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "projector/settings_record.h"
-#include "unit/console_runner.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/projector/test_files.h"
+#include "files.h"
 
 namespace lf::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console_runner.h"
+#include "console.h"
 
 namespace lf::testing {
 
