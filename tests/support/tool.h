@@ -1,5 +1,7 @@
 #pragma once
-// Runs the built `lumenforge` tool with arguments, its output captured in files of a folder.
+// Runs the built `lumenforge` tool with arguments, each one a shell word of its own, and gives its
+// exit code, stdout and stderr apart.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -8,28 +10,30 @@
 #include <vector>
 
 #include "files.h"
+#include "shell.h"
 
-namespace lf::test {
+namespace lf::testing {
 
-struct ToolResult {
-  int code;
+inline std::string BuiltTool() { return std::string(LF_BINARY_DIR) + "/bin/lumenforge"; }
+
+struct ToolRun {
+  int exitCode = -1;
   std::string out;
   std::string err;
 };
 
-inline std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// `scratch` holds the captured stdout and stderr.
-inline ToolResult RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
-  std::string command = ShellQuote(LF_BINARY_DIR "/bin/lumenforge");
-  for (const auto& a : args) command += " " + ShellQuote(a);
-  command += " >" + ShellQuote(scratch / "stdout") + " 2>" + ShellQuote(scratch / "stderr");
+// `input` is the tool's stdin.
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "") {
+  if (!std::filesystem::exists(BuiltTool())) ADD_FAILURE() << BuiltTool() << " is missing: build the lumenforge target";
+  const TempDir scratch;
+  WriteFile(scratch / "stdin", input);
+  std::string command = ShellQuote(BuiltTool());
+  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  // Files, not pipes: a child the tool leaves running cannot hold the run open.
+  command += " <" + ShellQuote(scratch / "stdin") + " >" + ShellQuote(scratch / "stdout") + " 2>" +
+             ShellQuote(scratch / "stderr");
   const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(scratch / "stdout"), ReadBytes(scratch / "stderr")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(scratch / "stdout"), ReadFile(scratch / "stderr")};
 }
 
-}  // namespace lf::test
+}  // namespace lf::testing

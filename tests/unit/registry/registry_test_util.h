@@ -65,17 +65,4 @@ inline std::string Error(const std::string& word, const std::string& args, const
          R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
 }
 
-// Runs the built `lumenforge` with `args` and returns its exit code; output goes to `output`.
-inline int RunTool(const std::string& args, std::string* output = nullptr) {
-  const std::string command = "'" + std::string(LF_BINARY_DIR) + "/bin/lumenforge' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  const int status = pclose(pipe);
-  if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace lf::testing
