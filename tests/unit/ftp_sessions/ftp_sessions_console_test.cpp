@@ -15,15 +15,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lf::testing::Call;
 using lf::testing::ConsoleRun;
+using lf::testing::Join;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
+using lf::testing::Wait;
 
-std::string Q(const std::string& text) { return "\\\"" + text + "\\\""; }
-std::string Call(const std::string& word, const std::string& args) {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + args + "\"}";
-}
-std::string Wait(int ms) { return R"({"wait":{"ms":)" + std::to_string(ms) + "}}"; }
+// A literal argument.
+std::string Q(const std::string& text) { return "\"" + text + "\""; }
 
 // The values the run wrote, by variable (the last write wins), and the error boxes.
 struct Outcome {
@@ -33,13 +33,11 @@ struct Outcome {
 };
 
 Outcome RunFtp(const std::vector<std::string>& input) {
-  const ConsoleRun run = RunConsole("", input);
+  const ConsoleRun run = RunConsole(input);
   Outcome outcome;
-  const std::regex set(R"re(\{"event":"setvariable","name":"([^"]*)","value":"(.*)"\}$)re");
   for (const std::string& line : run.lines) {
     outcome.all += line + "\n";
-    std::smatch match;
-    if (std::regex_match(line, match, set)) outcome.values[match[1]] = match[2];
+    if (const auto written = lf::testing::Written(line)) outcome.values[written->first] = written->second;
     if (line.find(R"("event":"error")") != std::string::npos) outcome.errors.push_back(line);
   }
   return outcome;
@@ -81,11 +79,6 @@ class FtpSessions : public ::testing::Test {
     return {Call("ftp_connect", c + "," + Q(" 127.0.0.1 ")),
             Call("ftp_port", c + "," + Q(std::to_string(server.Port()))), Call("ftp_setlogger", c),
             Call("ftp_login", c + "," + Q(user) + "," + Q(password)), Wait(800)};
-  }
-  static std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
   }
   fs::path Remote(const std::string& name) const { return root_ / "remote" / name; }
   std::string Local(const std::string& name) const { return (root_ / "local" / name).string(); }

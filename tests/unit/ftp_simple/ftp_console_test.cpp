@@ -13,21 +13,16 @@
 
 namespace {
 
+using lf::testing::Call;
 using lf::testing::ConsoleRun;
+using lf::testing::Done;
+using lf::testing::Message;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
+using lf::testing::Set;
 
-std::string Q(const std::string& text) { return "\\\"" + text + "\\\""; }
-std::string Call(const std::string& word, const std::string& args) {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + args + "\"}";
-}
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-}
-std::string Box(const std::string& text) {
-  return R"({"event":"dialog","kind":"message","caption":"lumenforge","text":")" + text + R"(","buttons":["ok"]})";
-}
+// A literal argument.
+std::string Q(const std::string& text) { return "\"" + text + "\""; }
 
 TEST(FtpReplies, MultiLineRepliesAndBounds) {
   lf::net::ftp::ReplyParser parser;
@@ -70,7 +65,6 @@ TEST_F(FtpConsole, FtpGetCountsBytesThenSaysDoneAndFailuresWriteTheServersReplyA
   std::filesystem::create_directories(root_ / "local");
   const std::string address = "ftp://127.0.0.1:" + std::to_string(server_.Port());
   ConsoleRun run = RunConsole(
-      "",
       {Call("ftpget", Q(address + "/f3000.bin") + "," + Q(Local("g.bin")) + "," + Q("user") + "," + Q("secret") + ",s"),
        R"({"wait":{"ms":5000,"name":"s","value":"Done."}})",
        Call("ftpget", Q("FTP://127.0.0.1:" + std::to_string(server_.Port()) + "/a.txt") + "," + Q(Local("w.bin")) +
@@ -102,12 +96,12 @@ TEST_F(FtpConsole, EachOneShotShowsItsOwnMessageWhenAStepFails) {
   std::vector<std::string> input, expected;
   for (const Case& c : cases) {
     input.push_back(Call(c.word, c.args));
-    expected.push_back(Box(c.message));
+    expected.push_back(Message(c.message));
     if (c.word == "ftpfilesize") expected.push_back(Set("z", "0"));
     if (c.word == "ftpgetfilelist") expected.push_back(Set("z", ""));
     expected.push_back(Done(c.word));
   }
-  EXPECT_EQ(RunConsole("", input).lines, expected);
+  EXPECT_EQ(RunConsole(input).lines, expected);
   EXPECT_TRUE(std::filesystem::exists(root_ / "a.txt"));
 }
 
@@ -119,7 +113,6 @@ TEST_F(FtpConsole, OneShotsActiveAndPassive) {
     std::ofstream(root_ / "a.txt") << "hi\n";
     const std::string s = Session();
     ConsoleRun run = RunConsole(
-        "",
         {Call(mode, ""), Call("makeftpfolder", s + "," + Q("new")), Call("makeftpfolder", s + "," + Q("new")),
          Call("sendftpfile", Session("secret", "new") + "," + Q((root_ / "f3000.bin").string()) + "," + Q("up.bin")),
          Call("ftpfilesize", Session("secret", "new") + "," + Q("up.bin") + ",z"),
@@ -129,12 +122,13 @@ TEST_F(FtpConsole, OneShotsActiveAndPassive) {
          Call("ftprenamefile", s + "," + Q("a.txt") + "," + Q("b.txt")), Call("ftpdeletefile", s + "," + Q("b.txt")),
          Call("ftpdeletefile", Session("secret", "new") + "," + Q("up.bin")), Call("ftpremovedir", s + "," + Q("new")),
          Call("ftpmakedir", s + "," + Q("sub"))});
-    EXPECT_EQ(run.lines, (std::vector<std::string>{
-                             Done(mode), Done("makeftpfolder"), Box("Makefolder failed, or folder Exists."),
-                             Done("makeftpfolder"), Done("sendftpfile"), Set("z", "3000"), Done("ftpfilesize"),
-                             Set("z", "-1"), Done("ftpfilesize"), Set("l", "a.txt"), Done("ftpgetfilelist"),
-                             Set("l", ""), Done("ftpgetfilelist"), Done("ftprenamefile"), Done("ftpdeletefile"),
-                             Done("ftpdeletefile"), Done("ftpremovedir"), Box("Makedir failed."), Done("ftpmakedir")}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{
+                  Done(mode), Done("makeftpfolder"), Message("Makefolder failed, or folder Exists."),
+                  Done("makeftpfolder"), Done("sendftpfile"), Set("z", "3000"), Done("ftpfilesize"), Set("z", "-1"),
+                  Done("ftpfilesize"), Set("l", "a.txt"), Done("ftpgetfilelist"), Set("l", ""), Done("ftpgetfilelist"),
+                  Done("ftprenamefile"), Done("ftpdeletefile"), Done("ftpdeletefile"), Done("ftpremovedir"),
+                  Message("Makedir failed."), Done("ftpmakedir")}));
     EXPECT_FALSE(std::filesystem::exists(root_ / "a.txt"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "b.txt"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "new"));
@@ -142,8 +136,8 @@ TEST_F(FtpConsole, OneShotsActiveAndPassive) {
 }
 
 TEST_F(FtpConsole, LineBreaksInANameAreRefusedNotSentAsACommand) {
-  ConsoleRun run = RunConsole("", {R"({"set":{"n":"x\r\nDELE a.txt"}})", Call("ftpdeletefile", Session() + ",n")});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Box("Delete File failed."), Done("ftpdeletefile")}));
+  ConsoleRun run = RunConsole({R"({"set":{"n":"x\r\nDELE a.txt"}})", Call("ftpdeletefile", Session() + ",n")});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{Message("Delete File failed."), Done("ftpdeletefile")}));
   EXPECT_TRUE(std::filesystem::exists(root_ / "a.txt"));
 }
 

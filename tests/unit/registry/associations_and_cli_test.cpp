@@ -87,9 +87,9 @@ TEST(Associations, FromTheMimeDataAndFromTheStore) {
   // The association keys are the system's: movies cannot write into them.
   input.push_back(Call("savetoreg_str", "\"1\",\".lft\",\"\",\"x\""));
   expected.insert(expected.end(),
-                  {Error("savetoreg_str", "\"1\",\".lft\",\"\",\"x\"", "Unable to open key \".lft\" for write"),
+                  {Error("savetoreg_str", "\"1\",\".lft\",\"\",\"x\"", Lux("Unable to open key \".lft\" for write")),
                    Done("savetoreg_str")});
-  EXPECT_EQ(RunConsole("", input).lines, expected);
+  EXPECT_EQ(RunConsole(input).lines, expected);
 }
 
 TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
@@ -116,7 +116,7 @@ TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
   EXPECT_EQ(out, "Ann \"A\" \\x\n");
 
   // What the tool seeds, a movie with that caption reads.
-  EXPECT_EQ(RunConsole("", {Call("loadfromreg_int", "\"2\",\"Software\\My Game\",\"Score\",r")}).lines,
+  EXPECT_EQ(RunConsole({Call("loadfromreg_int", "\"2\",\"Software\\My Game\",\"Score\",r")}).lines,
             (std::vector<std::string>{Set("r", "-1"), Done("loadfromreg_int")}));
 
   // A file from the system's registry editor: UTF-16 with a byte-order mark, CRLF, hex(2) and

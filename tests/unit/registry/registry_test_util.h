@@ -1,6 +1,5 @@
 #pragma once
-// A private XDG_CONFIG_HOME and XDG_DATA_HOME for the consoles a test starts, and the lines of
-// console requests and events the registry tests use.
+// A private XDG_CONFIG_HOME and XDG_DATA_HOME for the consoles a test starts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,25 +43,5 @@ class XdgHomes {
   std::filesystem::path root_;
   std::map<std::string, std::string> saved_;
 };
-
-inline std::string JsonEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
-  return out;
-}
-inline std::string Call(const std::string& word, const std::string& args = "") {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + JsonEscaped(args) + "\"}";
-}
-inline std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-inline std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + JsonEscaped(value) + "\"}";
-}
-// The error event of a failing command with trapping off.
-inline std::string Error(const std::string& word, const std::string& args, const std::string& message) {
-  return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.)" + word +
-         R"(\rParameter(s): )" + JsonEscaped(args) +
-         R"(\rFrame Number: 1\rLUX error: LUX has encountered the following error: )" + JsonEscaped(message) +
-         R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
-}
 
 }  // namespace lf::testing

@@ -12,7 +12,9 @@
 
 namespace {
 
+using lf::testing::Call;
 using lf::testing::ConsoleRun;
+using lf::testing::Done;
 using lf::testing::RunConsole;
 
 // A settings record file: the new project's record with some lines replaced.
@@ -33,14 +35,6 @@ class RecordFile {
   std::filesystem::path path_;
 };
 
-std::string Call(const std::string& word, const std::string& args = "") {
-  std::string escaped;
-  for (char c : args) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + escaped + "\"}";
-}
-
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-
 const std::string kClosed = R"({"event":"window","visible":false,"closed":true})";
 const std::string kExit = R"({"event":"exit"})";
 
@@ -56,7 +50,8 @@ void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordFile record(c.record);
-    ConsoleRun run = RunConsole(record.Option() + (c.parameters.empty() ? "" : " -- " + c.parameters), c.input);
+    ConsoleRun run =
+        RunConsole(c.input, {.options = record.Option() + (c.parameters.empty() ? "" : " -- " + c.parameters)});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, c.expected);
   }
