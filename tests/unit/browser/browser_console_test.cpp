@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console_views.h"
-#include "unit/registry/registry_test_util.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ struct Case {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    lf::testing::XdgHomes homes;
+    lf::testing::Sandbox box;
     const lf::testing::ViewsRun split = lf::testing::RunViews(c.input, ViewSummary);
     EXPECT_EQ(split.lines, c.lines);
     EXPECT_EQ(split.views, c.views);
@@ -130,8 +130,8 @@ TEST(BrowserNavigation, HistoryResultsAndPrinting) {
 }
 
 TEST(BrowserSource, ALocalPageSourceComesThroughThePrivateFile) {
-  lf::testing::XdgHomes homes;
-  const auto page = homes.Root() / "page.htm";
+  lf::testing::Sandbox box;
+  const auto page = box.Root() / "page.htm";
   std::ofstream(page, std::ios::binary) << "<html><title>T</title>marker-7\r\n</html>";
   const auto run = lf::testing::RunConsole({Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"" + page.string() + "\""),
                                             Call("getbrowserdata", "s"), R"({"get":"s"})"});
@@ -146,7 +146,7 @@ TEST(BrowserFavorites, ListAndAddInTheRegistrysFolder) {
   auto favorites = [] { return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "lumenforge" / "Favorites"; };
   {
     SCOPED_TRACE("the default folder, missing and then holding a favourite added through the dialog");
-    lf::testing::XdgHomes homes;
+    lf::testing::Sandbox box;
     const auto run = lf::testing::RunConsole(
         {Call("browserfavorites", "f"), R"({"answer":["cancel"]})",
          Call("browseraddfavorite", "\"http://127.0.0.1/n\",\"News\""), R"({"answer":["Today's: News"]})",
@@ -161,8 +161,8 @@ TEST(BrowserFavorites, ListAndAddInTheRegistrysFolder) {
   }
   {
     SCOPED_TRACE("the registry value moves the folder; names keep their case, other files are left out");
-    lf::testing::XdgHomes homes;
-    const auto folder = homes.Root() / "favs";
+    lf::testing::Sandbox box;
+    const auto folder = box.Root() / "favs";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Mail.URL") << "[InternetShortcut]\r\nURL=http://127.0.0.1/m\r\n";
     std::ofstream(folder / "readme.txt") << "x";

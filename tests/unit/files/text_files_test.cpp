@@ -4,8 +4,10 @@
 
 #include "sandbox.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
+namespace fs = std::filesystem;
 
 TEST(WholeFileText, ReadsWritesAndErrors) {
   Sandbox box;
@@ -110,4 +112,3 @@ TEST(WholeFileText, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

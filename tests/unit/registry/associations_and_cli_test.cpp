@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "registry_test_util.h"
+#include "sandbox.h"
 #include "tool.h"
 
 namespace {
@@ -27,21 +27,21 @@ int Registry(std::vector<std::string> args, std::string* out = nullptr) {
 // $XDG_DATA_HOME (type and .desktop file) and $XDG_CONFIG_HOME (mimeapps.list).
 class MimeFixture {
  public:
-  explicit MimeFixture(const XdgHomes& homes) : program_(homes.Root() / "bin" / "lft-viewer") {
+  explicit MimeFixture(const Sandbox& box) : program_(box.Root() / "bin" / "lft-viewer") {
     WriteFile(program_, "#!/bin/sh\n");
     fs::permissions(program_, fs::perms::owner_all);
-    WriteFile(homes.Data() / "mime/packages/lumenforge-test.xml",
+    WriteFile(box.Data() / "mime/packages/lumenforge-test.xml",
               R"(<?xml version="1.0" encoding="UTF-8"?>
 <mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
   <mime-type type="application/x-lumenforge-test"><comment>test file</comment><glob pattern="*.lft"/></mime-type>
 </mime-info>
 )");
-    const std::string update = "update-mime-database '" + (homes.Data() / "mime").string() + "' >/dev/null 2>&1";
+    const std::string update = "update-mime-database '" + (box.Data() / "mime").string() + "' >/dev/null 2>&1";
     ready_ = std::system(update.c_str()) == 0;
-    WriteFile(homes.Data() / "applications/lft-viewer.desktop",
+    WriteFile(box.Data() / "applications/lft-viewer.desktop",
               "[Desktop Entry]\nType=Application\nName=LFT viewer\nExec=" + program_.string() +
                   " %f\nMimeType=application/x-lumenforge-test;\n");
-    WriteFile(homes.Config() / "mimeapps.list",
+    WriteFile(box.Config() / "mimeapps.list",
               "[Default Applications]\napplication/x-lumenforge-test=lft-viewer.desktop\n");
   }
   bool Ready() const { return ready_; }
@@ -53,17 +53,17 @@ class MimeFixture {
 };
 
 TEST(Associations, FromTheMimeDataAndFromTheStore) {
-  XdgHomes homes;
-  MimeFixture mime(homes);
+  Sandbox box;
+  MimeFixture mime(box);
   ASSERT_TRUE(mime.Ready()) << "update-mime-database failed";
-  WriteFile(homes.Root() / "seed.reg",
+  WriteFile(box.Root() / "seed.reg",
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_CLASSES_ROOT\\.lfu]\n@=\"lfu.file\"\n\n"
             "[HKEY_CLASSES_ROOT\\lfu.file\\shell\\open\\command]\n@=\"/usr/bin/lfu-open %1\"\n\n"
             "[HKEY_CLASSES_ROOT\\.lfq]\n@=\"lfq.file\"\n\n"
             "[HKEY_CLASSES_ROOT\\lfq.file\\Shell\\Open\\Command]\n"
             "@=\"\\\"/opt/q prog/run\\\" \\\"%1\\\"\"\n");
-  ASSERT_EQ(Registry({"import", (homes.Root() / "seed.reg").string()}), 0);
+  ASSERT_EQ(Registry({"import", (box.Root() / "seed.reg").string()}), 0);
 
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"c:\\docs\\Report.LFT", mime.Program()},  // any case, Windows path
@@ -93,7 +93,7 @@ TEST(Associations, FromTheMimeDataAndFromTheStore) {
 }
 
 TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
-  XdgHomes homes;
+  Sandbox box;
   std::string out;
   EXPECT_EQ(Registry({"--help"}, &out), 0);
   EXPECT_NE(out.find("usage: lumenforge registry"), std::string::npos);
@@ -107,7 +107,7 @@ TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
   EXPECT_EQ(Registry({"list", key}, &out), 0);
   EXPECT_EQ(out, "@=\"start\"\n\"Player\"=\"Ann \\\"A\\\" \\\\x\"\n\"Score\"=dword:ffffffff\n");
 
-  const std::string file = (homes.Root() / "game.reg").string();
+  const std::string file = (box.Root() / "game.reg").string();
   EXPECT_EQ(Registry({"export", key, "-o", file}), 0);
   EXPECT_EQ(Registry({"delete", key}), 0);
   EXPECT_EQ(Registry({"get", key, "Player"}), 1);
@@ -126,8 +126,8 @@ TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
       u"\"Path\"=hex(2):25,00,54,00,\\\r\n  4d,00,50,00,25,00,00,00\r\n\"Player\"=-\r\n";
   std::string bytes = "\xff\xfe";
   for (char16_t c : text) bytes += {static_cast<char>(c & 0xff), static_cast<char>(c >> 8)};
-  WriteFile(homes.Root() / "utf16.reg", bytes);
-  EXPECT_EQ(Registry({"import", (homes.Root() / "utf16.reg").string()}), 0);
+  WriteFile(box.Root() / "utf16.reg", bytes);
+  EXPECT_EQ(Registry({"import", (box.Root() / "utf16.reg").string()}), 0);
   EXPECT_EQ(Registry({"get", key, "Path"}, &out), 0);
   EXPECT_EQ(out, "%TMP%\n");
   EXPECT_EQ(Registry({"get", key, "Player"}), 1);
@@ -141,8 +141,8 @@ TEST(RegistryTool, SetGetListDeleteAndARoundTripThroughAFile) {
     SCOPED_TRACE(::testing::PrintToString(args));
     EXPECT_EQ(Registry(args), 2);
   }
-  WriteFile(homes.Root() / "broken.reg", "Windows Registry Editor Version 5.00\n[HKCU\\x]\n\"a\"=dword:xyz\n");
-  EXPECT_EQ(Registry({"import", (homes.Root() / "broken.reg").string()}, &out), 1);
+  WriteFile(box.Root() / "broken.reg", "Windows Registry Editor Version 5.00\n[HKCU\\x]\n\"a\"=dword:xyz\n");
+  EXPECT_EQ(Registry({"import", (box.Root() / "broken.reg").string()}, &out), 1);
   EXPECT_NE(out.find("line 3"), std::string::npos) << out;
 }
 

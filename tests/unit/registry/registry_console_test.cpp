@@ -10,57 +10,52 @@
 #include <vector>
 
 #include "projector/settings_record.h"
-#include "registry_test_util.h"
+#include "sandbox.h"
 
 namespace {
 
 using namespace lf::testing;
 
 // A console whose settings record has this window caption.
-ConsoleOptions CaptionOption(const XdgHomes& homes, const std::string& caption) {
+ConsoleOptions CaptionOption(const Sandbox& box, const std::string& caption) {
   std::vector<std::string> record = lf::projector::DefaultSettingsRecord();
   record[2] = caption;
-  const auto path = homes.Root() / "record.txt";
+  const auto path = box.Root() / "record.txt";
   std::ofstream(path, std::ios::binary) << *lf::projector::RenderSettingsRecord(record);
   return {.options = "--settings '" + path.string() + "'"};
 }
 
-struct Case {
-  const char* what;
-  std::vector<std::string> input;
-  std::vector<std::string> expected;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    XdgHomes homes;
-    ConsoleRun run = RunConsole(c.input);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, c.expected);
+// Runs each case in a sandbox of its own: a store of its own.
+void RunCases(const std::vector<ConsoleCase>& cases) {
+  for (const ConsoleCase& c : cases) {
+    Sandbox box;
+    RunConsoleCases({c});
   }
 }
+
+// The registry store of the consoles run in `box`.
+std::filesystem::path StoreFile(const Sandbox& box) { return box.Config() / "lumenforge" / "registry.sqlite"; }
 
 const std::string kMovieKey = "Software\\lumenforge";  // the console's caption
 
 TEST(MovieStorage, LastsBetweenRunsAndFollowsTheCaption) {
-  XdgHomes homes;
+  Sandbox box;
   const std::string load = Call("loadfromreg", "\"score\",r");
-  EXPECT_EQ(RunConsole({Call("savetoreg", "\"score\",\"12\""), load}, CaptionOption(homes, "Game A")).lines,
+  EXPECT_EQ(RunConsole({Call("savetoreg", "\"score\",\"12\""), load}, CaptionOption(box, "Game A")).lines,
             (std::vector<std::string>{Done("savetoreg"), Set("r", "12"), Done("loadfromreg")}));
-  EXPECT_EQ(RunConsole({load}, CaptionOption(homes, "Game A")).lines,
+  EXPECT_EQ(RunConsole({load}, CaptionOption(box, "Game A")).lines,
             (std::vector<std::string>{Set("r", "12"), Done("loadfromreg")}));
-  EXPECT_EQ(RunConsole({load}, CaptionOption(homes, "Other")).lines,
+  EXPECT_EQ(RunConsole({load}, CaptionOption(box, "Other")).lines,
             (std::vector<std::string>{Set("r", ""), Done("loadfromreg")}));
 
   struct stat st {};
-  ASSERT_EQ(::stat(homes.StoreFile().c_str(), &st), 0);
+  ASSERT_EQ(::stat(StoreFile(box).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   const std::vector<std::string> nested = {Call("savetoreg", "\"x\",\"1\""),
                                            Call("reggetkeynames", "\"2\",\"Software\\Acme\",r"),
                                            Call("regkeyexists", "\"2\",\"\\Software\\Acme\\Game\",r")};
-  EXPECT_EQ(RunConsole(nested, CaptionOption(homes, "Acme\\Game")).lines,
+  EXPECT_EQ(RunConsole(nested, CaptionOption(box, "Acme\\Game")).lines,
             (std::vector<std::string>{Done("savetoreg"), Set("r", "Game"), Done("reggetkeynames"), Set("r", "true"),
                                       Done("regkeyexists")}));
 }
@@ -126,7 +121,7 @@ TEST(TypedAccess, ReadsWritesAndTheirErrors) {
 }
 
 TEST(TypedAccess, SystemValuesWhereTheStoreHasNone) {
-  XdgHomes homes;
+  Sandbox box;
   const std::string version = "\"3\",\"Software\\Microsoft\\Windows\\CurrentVersion\",\"ProgramFilesDir\"";
   const std::string startup =
       "\"2\",\"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\",\"Startup\"";
@@ -137,14 +132,14 @@ TEST(TypedAccess, SystemValuesWhereTheStoreHasNone) {
                   Call("loadfromreg_str", organization + ",r"), Call("savetoreg_str", version + ",\"/usr/local\""),
                   Call("loadfromreg_str", version + ",r")});
   EXPECT_EQ(run.lines, (std::vector<std::string>{
-                           Set("r", "/opt"), Done("loadfromreg_str"), Set("r", (homes.Config() / "autostart").string()),
+                           Set("r", "/opt"), Done("loadfromreg_str"), Set("r", (box.Config() / "autostart").string()),
                            Done("loadfromreg_str"), Set("r", ""), Done("loadfromreg_str"), Done("savetoreg_str"),
                            Set("r", "/usr/local"), Done("loadfromreg_str")}));
 }
 
 TEST(Store, AStoreThatCannotBeWrittenGivesTheErrors) {
-  XdgHomes homes;
-  const auto blocker = homes.Root() / "not-a-folder";
+  Sandbox box;
+  const auto blocker = box.Root() / "not-a-folder";
   std::ofstream(blocker) << "x";
   ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
   const ConsoleRun run = RunConsole({Call("savetoreg", "\"v\",\"x\""), Call("savetoreg_str", "\"2\",\"\",\"v\",\"x\""),
@@ -157,7 +152,7 @@ TEST(Store, AStoreThatCannotBeWrittenGivesTheErrors) {
 }
 
 TEST(Store, TwoConsolesWritingAtOnceBothSucceed) {
-  XdgHomes homes;
+  Sandbox box;
   constexpr int kEach = 300;
   const std::vector<std::string> who = {"a", "b"};
   std::vector<std::vector<std::string>> inputs(who.size());
@@ -167,7 +162,7 @@ TEST(Store, TwoConsolesWritingAtOnceBothSucceed) {
   std::vector<ConsoleRun> runs(who.size());
   std::vector<std::thread> consoles;
   for (size_t c = 0; c < who.size(); ++c)
-    consoles.emplace_back([&, c] { runs[c] = RunConsole(inputs[c], {.folder = homes.Root()}); });
+    consoles.emplace_back([&, c] { runs[c] = RunConsole(inputs[c], {.folder = box.Root()}); });
   for (std::thread& console : consoles) console.join();
   for (size_t c = 0; c < who.size(); ++c) {
     for (const std::string& line : runs[c].lines) EXPECT_EQ(line, Done("savetoreg")) << who[c];
@@ -181,14 +176,14 @@ TEST(Store, TwoConsolesWritingAtOnceBothSucceed) {
 }
 
 TEST(Environment, OwnCopyOfTheEnvironment) {
-  const char* home = std::getenv("HOME");
-  RunCases({
+  Sandbox box;
+  RunConsoleCases({
       {"set, read back, unset, refused names and the inherited environment",
        {Call("setenvvar", "\"LF_TEST_VAR\",\"hello\""), Call("getenvvar", "\"LF_TEST_VAR\",r"),
         Call("getenvvar", "\"LF_TEST_UNSET\",r"), Call("setenvvar", "\"A=B\",\"x\""), Call("getenvvar", "\"A=B\",r"),
         Call("getenvvar", "\"HOME\",r")},
        {Done("setenvvar"), Set("r", "hello"), Done("getenvvar"), Set("r", ""), Done("getenvvar"), Done("setenvvar"),
-        Set("r", ""), Done("getenvvar"), Set("r", home ? home : ""), Done("getenvvar")}},
+        Set("r", ""), Done("getenvvar"), Set("r", box.Home().string()), Done("getenvvar")}},
   });
 }
 

@@ -70,12 +70,11 @@ TEST(Printing, CancelInTheDialogPrintsNothing) {
 }
 
 TEST(Printing, TheConsoleHasNoPrinter) {
-  using namespace system::files::testing;
-  Sandbox box;
+  lf::testing::Sandbox box;
   box.RunCases({{"needs a display",
-                 {Call("printvar", R"("hello","true")")},
+                 {lf::testing::Call("printvar", R"("hello","true")")},
                  {R"({"event":"error","text":"lumenforge.printvar needs a window and a display; there is none here"})",
-                  Done("printvar")}}});
+                  lf::testing::Done("printvar")}}});
 }
 
 }  // namespace
