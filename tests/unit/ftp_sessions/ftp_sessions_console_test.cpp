@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "files.h"
 #include "server_process.h"
 
 namespace {
@@ -18,9 +18,11 @@ namespace fs = std::filesystem;
 using lf::testing::Call;
 using lf::testing::ConsoleRun;
 using lf::testing::Join;
+using lf::testing::ReadFile;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
 using lf::testing::Wait;
+using lf::testing::WriteFile;
 
 // A literal argument.
 std::string Q(const std::string& text) { return "\"" + text + "\""; }
@@ -55,12 +57,6 @@ std::string Bytes(size_t n, int seed) {
   return data;
 }
 
-void Write(const fs::path& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 fs::path MakeRoot(const std::string& name) {
   const fs::path root = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -88,7 +84,7 @@ class FtpSessions : public ::testing::Test {
 };
 
 TEST_F(FtpSessions, ListingsComeInTheirOrderAndLookupsMatchAsTheyShould) {
-  for (const char* name : {"A", "B", "C", "D"}) Write(Remote(name), name);
+  for (const char* name : {"A", "B", "C", "D"}) WriteFile(Remote(name), name);
   fs::create_directories(Remote("sub"));
   fs::create_directories(Remote("empty"));
   const Outcome out = RunFtp(Join({
@@ -145,11 +141,11 @@ TEST_F(FtpSessions, ListingsComeInTheirOrderAndLookupsMatchAsTheyShould) {
 
 TEST_F(FtpSessions, DownloadsResumeWithoutDamagingAWholeFileAndUploadsArrive) {
   const std::string data = Bytes(300000, 1);
-  Write(Remote("big.bin"), data);
-  Write(Local("part.bin"), data.substr(0, 100000));
-  Write(Local("whole.bin"), data);
-  Write(Local("larger.bin"), std::string(400000, 'z'));
-  Write(Local("up.bin"), Bytes(70000, 2));
+  WriteFile(Remote("big.bin"), data);
+  WriteFile(Local("part.bin"), data.substr(0, 100000));
+  WriteFile(Local("whole.bin"), data);
+  WriteFile(Local("larger.bin"), std::string(400000, 'z'));
+  WriteFile(Local("up.bin"), Bytes(70000, 2));
   const std::string c = Q("1");
   auto get = [&](const std::string& remote, const std::string& local, const std::string& tag) {
     return std::vector<std::string>{Call("ftp_getfile", c + "," + Q(remote) + "," + Q(local)),
@@ -172,29 +168,29 @@ TEST_F(FtpSessions, DownloadsResumeWithoutDamagingAWholeFileAndUploadsArrive) {
   }));
   EXPECT_TRUE(out.errors.empty()) << out.all;
   const auto& v = out.values;
-  EXPECT_EQ(Read(Local("new.bin")), data);
+  EXPECT_EQ(ReadFile(Local("new.bin")), data);
   EXPECT_EQ(v.at("ok_new"), "true");
   EXPECT_EQ(v.at("bytes_new"), "300000");
-  EXPECT_EQ(Read(Local("part.bin")), data);
+  EXPECT_EQ(ReadFile(Local("part.bin")), data);
   EXPECT_EQ(v.at("bytes_part"), "200000");
   EXPECT_NE(v.at("log").find("] REST 100000"), std::string::npos);
-  EXPECT_EQ(Read(Local("whole.bin")), data);
+  EXPECT_EQ(ReadFile(Local("whole.bin")), data);
   EXPECT_EQ(v.at("ok_whole"), "true");
-  EXPECT_EQ(Read(Local("larger.bin")), std::string(400000, 'z'));
+  EXPECT_EQ(ReadFile(Local("larger.bin")), std::string(400000, 'z'));
   EXPECT_EQ(v.at("ok_larger"), "false");
   EXPECT_EQ(v.at("err_larger"), "ftpTransferResumeFailed");
   EXPECT_EQ(v.at("err_noname"), "ftpFileNotFound");
   EXPECT_EQ(v.at("err_nofolder"), "ftpFileOpen");
   EXPECT_EQ(v.at("err_missing"), "ftpTransferGet");
   EXPECT_FALSE(fs::exists(Local("m.bin"))) << "a download that never started leaves no empty file";
-  EXPECT_EQ(Read(Remote("up.bin")), Read(Local("up.bin")));
+  EXPECT_EQ(ReadFile(Remote("up.bin")), ReadFile(Local("up.bin")));
   EXPECT_EQ(v.at("ok_up"), "true");
   EXPECT_EQ(v.at("bytes_up"), "70000");
   EXPECT_EQ(Count(v.at("log"), "] RETR big.bin"), 2u) << "new, part and nothing else";
 }
 
 TEST_F(FtpSessions, FolderAndItemOperations) {
-  for (const char* name : {"A", "B", "C", "D", "E"}) Write(Remote(name), name);
+  for (const char* name : {"A", "B", "C", "D", "E"}) WriteFile(Remote(name), name);
   fs::create_directories(Remote("sub"));
   const std::string c = Q("1");
   const Outcome out = RunFtp(Join({
@@ -272,7 +268,7 @@ TEST_F(FtpSessions, ServerToServerAndTenConnectionsAtOnce) {
   const fs::path other = MakeRoot("ftp_sessions_other");
   ServerProcess second("ftp_sessions_server.py", {(other / "remote").string()});
   const std::string data = Bytes(500000, 3);
-  Write(Remote("big.bin"), data);
+  WriteFile(Remote("big.bin"), data);
   std::vector<std::vector<std::string>> steps = {Open(1, server_), Open(2, second)};
   steps.push_back({Call("ftp_transferfile", Q("1") + "," + Q("big.bin") + "," + Q("copy.bin") + "," + Q("2")),
                    Wait(1500), Call("ftp_success", Q("1") + ",fxp"), Call("ftp_bytestransfered", Q("1") + ",fxpBytes"),
@@ -295,18 +291,18 @@ TEST_F(FtpSessions, ServerToServerAndTenConnectionsAtOnce) {
   EXPECT_TRUE(out.errors.empty()) << out.all;
   EXPECT_EQ(out.values.at("fxp"), "true");
   EXPECT_EQ(out.values.at("fxpBytes"), "500000");
-  EXPECT_EQ(Read(other / "remote" / "copy.bin"), data);
+  EXPECT_EQ(ReadFile(other / "remote" / "copy.bin"), data);
   for (int n = 1; n <= 10; ++n) {
     EXPECT_EQ(out.values.at("ok" + std::to_string(n)), "true") << n;
-    EXPECT_EQ(Read(Local("p" + std::to_string(n))), data) << n;
+    EXPECT_EQ(ReadFile(Local("p" + std::to_string(n))), data) << n;
   }
   fs::remove_all(other);
 }
 
 TEST_F(FtpSessions, AbortStopsAThrottledDownloadAndTheResumePositionShowsWhileItRuns) {
   ServerProcess slow("ftp_sessions_server.py", {(root_ / "remote").string(), "100000"});
-  Write(Remote("big.bin"), Bytes(2000000, 4));
-  Write(Local("part.bin"), Bytes(2000000, 4).substr(0, 1000));
+  WriteFile(Remote("big.bin"), Bytes(2000000, 4));
+  WriteFile(Local("part.bin"), Bytes(2000000, 4).substr(0, 1000));
   const std::string c = Q("1");
   const Outcome out = RunFtp(Join({
       Open(1, slow),
