@@ -28,8 +28,8 @@ struct ConsoleOptions {
 };
 
 struct ConsoleRun {
-  int exitCode = -1;
-  std::vector<std::string> lines;
+  int exitCode = -1;               // -1 when the console did not start or ended by a signal
+  std::vector<std::string> lines;  // what it wrote to stdout and stderr, without the line ends
 };
 
 inline std::vector<std::string> SplitLines(const std::string& text) {
@@ -43,7 +43,7 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// stderr comes in the lines too.
+// Runs the console with `input` as its stdin, one line each.
 inline ConsoleRun RunConsole(const std::vector<std::string>& input, const ConsoleOptions& how = {}) {
   const std::string exe = how.exe.empty() ? BuiltTool() : how.exe;
   if (!std::filesystem::exists(exe)) {
