@@ -98,6 +98,8 @@ inline std::optional<std::pair<std::string, std::string>> Written(const std::str
 inline std::string Call(const std::string& word, const std::string& args = "") {
   return R"({"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}";
 }
+// `text` as a literal argument: in double quotes.
+inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // `args` with its single quotes turned into double quotes: 'a','b' reads easier than \"a\",\"b\".
 inline std::string DoubleQuotes(std::string args) {
   std::replace(args.begin(), args.end(), '\'', '"');

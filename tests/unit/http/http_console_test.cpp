@@ -15,15 +15,13 @@ namespace {
 using lf::testing::Call;
 using lf::testing::ConsoleRun;
 using lf::testing::Done;
+using lf::testing::Quoted;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
 using lf::testing::Set;
 using lf::testing::Wait;
 using lf::testing::Waited;
 using lf::testing::WaitFor;
-
-// A literal argument.
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Body(size_t n, size_t start = 0) {
   std::string body;

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <random>
-#include <sstream>
 
+#include "console.h"
 #include "files.h"
 #include "net_fixture.h"
 
@@ -16,10 +16,9 @@ namespace fs = std::filesystem;
 using lf::testing::Child;
 using lf::testing::FreeUdpPort;
 using lf::testing::NetBridge;
+using lf::testing::Quoted;
 using lf::testing::ReadFile;
 using lf::testing::WriteFile;
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string Bytes(size_t n, unsigned seed) {
   std::mt19937 random(seed);
