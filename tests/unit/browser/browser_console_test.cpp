@@ -3,8 +3,6 @@
 // folder, and errors.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>

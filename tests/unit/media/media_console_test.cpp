@@ -2,8 +2,6 @@
 // each family's semantics as its model player records them, units, and the installed checks.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,6 @@
 // Runs the built `lumenforge check` on movies made by `mkmovie`, a projector packed from one, and
 // files that are not movies or are damaged.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
