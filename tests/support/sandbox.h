@@ -18,18 +18,15 @@ namespace lf::testing {
 
 class Sandbox {
  public:
-  Sandbox() {
-    static const std::filesystem::path base = std::filesystem::temp_directory_path();  // before any sandbox's TMPDIR
-    root_ = base / ("sandbox_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    std::filesystem::remove_all(root_);
-    for (const auto& folder : {Home(), Data(), Config(), Tmp(), Work()}) std::filesystem::create_directories(folder);
+  Sandbox() : root_(NewRoot()) {
+    for (const auto& folder : {Home(), Data(), Config(), TmpDir(), Work()}) std::filesystem::create_directories(folder);
     std::filesystem::create_directories(Runtime());
     std::filesystem::permissions(Runtime(), std::filesystem::perms::owner_all);
     Setenv("HOME", Home().string());
     Setenv("XDG_DATA_HOME", Data().string());
     Setenv("XDG_CONFIG_HOME", Config().string());
     Setenv("XDG_RUNTIME_DIR", Runtime().string());
-    Setenv("TMPDIR", Tmp().string());
+    Setenv("TMPDIR", TmpDir().string());
     Setenv("LC_ALL", "C");
     Setenv("TZ", "UTC");
   }
@@ -51,7 +48,7 @@ class Sandbox {
   std::filesystem::path Data() const { return root_ / "data"; }
   std::filesystem::path Config() const { return root_ / "config"; }
   std::filesystem::path Runtime() const { return root_ / "run"; }
-  std::filesystem::path Tmp() const { return root_ / "tmp"; }
+  std::filesystem::path TmpDir() const { return root_ / "tmp"; }
   std::filesystem::path Work() const { return root_ / "work"; }
   // Where the console keeps drive C: and its temporary folder.
   std::filesystem::path DriveC() const { return Data() / "lumenforge/drive_c"; }
@@ -78,11 +75,17 @@ class Sandbox {
   }
 
  private:
+  static std::filesystem::path NewRoot() {
+    static const std::filesystem::path base = std::filesystem::temp_directory_path();  // before any sandbox's TMPDIR
+    static int counter = 0;
+    std::filesystem::path root = base / ("sandbox_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(root);
+    return root;
+  }
   ConsoleOptions InWork(const std::string& prefix, const std::string& exe) const {
     return {.folder = Work(), .prefix = prefix, .exe = exe};
   }
 
-  static inline int counter_ = 0;
   std::filesystem::path root_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
