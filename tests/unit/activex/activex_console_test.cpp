@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>
@@ -13,32 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/console_views.h"
+#include "console.h"
+#include "console_views.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Single quotes in `args` stand for double quotes (literal arguments).
-std::string Quoted(const std::string& args) {
-  std::string out;
-  for (char c : args) out += c == '\'' ? std::string("\\\"") : std::string(1, c);
-  return out;
-}
+using lf::testing::Done;
+using lf::testing::Join;
+using lf::testing::Lux;
+using lf::testing::Set;
 
+// Single quotes in `args` stand for double quotes (literal arguments).
 std::string Call(const std::string& word, const std::string& args = "") {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + Quoted(args) + "\"}";
-}
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
+  return lf::testing::Call(word, lf::testing::DoubleQuotes(args));
 }
 std::string Error(const std::string& word, const std::string& args, const std::string& text) {
-  return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.)" + word +
-         R"(\rParameter(s): )" + Quoted(args) + R"(\rFrame Number: 1\rLUX error: )" +
-         "LUX has encountered the following error: " + text +
-         R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
+  return lf::testing::Error(word, lf::testing::DoubleQuotes(args), Lux(text));
 }
 // A call that fails: its error and its done.
 std::vector<std::string> Fails(const std::string& word, const std::string& args, const std::string& text) {
@@ -70,21 +60,12 @@ struct Case {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    lf::testing::ConsoleRun run = lf::testing::RunConsole("", c.input);
-    EXPECT_EQ(run.exitCode, 0);
-    const lf::testing::ViewsRun split = lf::testing::SplitViews(run, ViewSummary);
+    const lf::testing::ViewsRun split = lf::testing::RunViews(c.input, ViewSummary);
     EXPECT_EQ(split.lines, c.lines);
     if (!c.views.empty()) {
       EXPECT_EQ(split.views, c.views);
     }
   }
-}
-
-// Joins lists of expected lines.
-std::vector<std::string> Lines(std::initializer_list<std::vector<std::string>> parts) {
-  std::vector<std::string> out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
 }
 
 class ActiveXFiles : public ::testing::Test {
@@ -142,9 +123,9 @@ TEST(ActiveXSlots, MethodParametersComeFromTheSlotsLastFirst) {
        {kInsertTest, Param(1, "string", "a"), Param(2, "string", "b"), Param(3, "string", "c"), Param(4, "string", "d"),
         Param(5, "string", "e"), Param(6, "string", "f"), Param(7, "string", "g"), Param(8, "string", "h"),
         Param(9, "string", "i"), Param(10, "string", "j"), CallRet("join", 10)},
-       Lines({{Done("activexinsert")},
-              std::vector<std::string>(10, Done("activex_addmethodparam")),
-              {Set("r", "jihgfedcba"), Done("activex_runmethod_ret")}})},
+       Join({{Done("activexinsert")},
+             std::vector<std::string>(10, Done("activex_addmethodparam")),
+             {Set("r", "jihgfedcba"), Done("activex_runmethod_ret")}})},
   });
 }
 
@@ -169,21 +150,21 @@ TEST(ActiveXLateBinding, PropertiesAndMethodsByName) {
        {Done("activexinsert"), Set("r", ""), Done("activex_getproperty"), Set("r", ""), Done("activex_runmethod_ret"),
         Done("activex_runmethod"), Set("r", "1"), Done("activex_getproperty")}},
       {"what the object does not know or take ends the command",
-       Lines({{kInsertTest, Get("nosuch"), Call("activex_setproperty", "'rings','integer','1'"),
-               Call("activex_runmethod", "'deleteLater','0'"), Call("activex_runmethod", "'add','1'"),
-               Param(1, "string", "abc"), Param(2, "integer", "1"), Call("activex_runmethod", "'add','2'"),
-               Call("activex_runmethod", "'add','11'"), Call("activex_runmethod", "'add','-1'"),
-               Call("activex_getproperty", "'ring',r")}}),
-       Lines({{Done("activexinsert")},
-              Fails("activex_getproperty", "'nosuch',r", "Unknown name."),
-              Fails("activex_setproperty", "'rings','integer','1'", "Member not found."),
-              Fails("activex_runmethod", "'deleteLater','0'", "Unknown name."),
-              Fails("activex_runmethod", "'add','1'", "Invalid number of parameters."),
-              {Done("activex_addmethodparam"), Done("activex_addmethodparam")},
-              Fails("activex_runmethod", "'add','2'", "Type mismatch."),
-              Fails("activex_runmethod", "'add','11'", "Invalid number of parameters."),
-              Fails("activex_runmethod", "'add','-1'", "Invalid number of parameters."),
-              Fails("activex_getproperty", "'ring',r", "Member not found.")})},
+       Join({{kInsertTest, Get("nosuch"), Call("activex_setproperty", "'rings','integer','1'"),
+              Call("activex_runmethod", "'deleteLater','0'"), Call("activex_runmethod", "'add','1'"),
+              Param(1, "string", "abc"), Param(2, "integer", "1"), Call("activex_runmethod", "'add','2'"),
+              Call("activex_runmethod", "'add','11'"), Call("activex_runmethod", "'add','-1'"),
+              Call("activex_getproperty", "'ring',r")}}),
+       Join({{Done("activexinsert")},
+             Fails("activex_getproperty", "'nosuch',r", "Unknown name."),
+             Fails("activex_setproperty", "'rings','integer','1'", "Member not found."),
+             Fails("activex_runmethod", "'deleteLater','0'", "Unknown name."),
+             Fails("activex_runmethod", "'add','1'", "Invalid number of parameters."),
+             {Done("activex_addmethodparam"), Done("activex_addmethodparam")},
+             Fails("activex_runmethod", "'add','2'", "Type mismatch."),
+             Fails("activex_runmethod", "'add','11'", "Invalid number of parameters."),
+             Fails("activex_runmethod", "'add','-1'", "Invalid number of parameters."),
+             Fails("activex_getproperty", "'ring',r", "Member not found.")})},
       {"before any insert the object commands do nothing",
        {Get("caption"), Call("activex_setproperty", "'caption','string','x'"), CallRet("pair", 2),
         Call("activex_doverb_show"), Call("activex_close"), Call("activexsize", "'1','2','3','4'"),
@@ -202,16 +183,16 @@ TEST(ActiveXContainer, InsertPlaceAndVerbs) {
       {"aliases ignore case; a name off the allow-list fails and leaves its container current",
        {Call("activexinsert", "'0','0','10','10','forms.commandbutton.1'"),
         Call("activexinsert", "'0','0','10','10','QProcess'"), Call("activexsize", "'5','6','7','8'")},
-       Lines({{Done("activexinsert")},
-              Fails("activexinsert", "'0','0','10','10','QProcess'", "Invalid class string"),
-              {Done("activexsize")}}),
+       Join({{Done("activexinsert")},
+             Fails("activexinsert", "'0','0','10','10','QProcess'", "Invalid class string"),
+             {Done("activexsize")}}),
        {"control 0,0 10x10 class=QPushButton", "control 5,6 7x8"}},
       {"the object reference stays on the last object inserted when a later insert fails",
        {kInsertTest, Call("activex_setproperty", "'caption','string','kept'"),
         Call("activexinsert", "'0','0','1','1','Nope.Control'"), Get("caption")},
-       Lines({{Done("activexinsert"), Done("activex_setproperty")},
-              Fails("activexinsert", "'0','0','1','1','Nope.Control'", "Invalid class string"),
-              {Set("r", "kept"), Done("activex_getproperty")}})},
+       Join({{Done("activexinsert"), Done("activex_setproperty")},
+             Fails("activexinsert", "'0','0','1','1','Nope.Control'", "Invalid class string"),
+             {Set("r", "kept"), Done("activex_getproperty")}})},
       {"a rejected geometry leaves the container at its default size",
        {Call("activexinsert", "'1','x','3','4','LumenforgeTest.Control'")},
        Fails("activexinsert", "'1','x','3','4','LumenforgeTest.Control'", "'x' is not a valid integer value"),
@@ -229,9 +210,9 @@ TEST(ActiveXContainer, InsertPlaceAndVerbs) {
       {"custom n>0 sends entry n of the verb list; past its end it fails",
        {kInsertTest, Call("activex_doverb_custom", "'2'"), Get("rings"), Call("activex_doverb_custom", "'1'"),
         Call("activex_doverb_custom", "'3'")},
-       Lines({{Done("activexinsert"), Done("activex_doverb_custom"), Set("r", "1"), Done("activex_getproperty"),
-               Done("activex_doverb_custom")},
-              Fails("activex_doverb_custom", "'3'", "Invalid object verb")}),
+       Join({{Done("activexinsert"), Done("activex_doverb_custom"), Set("r", "1"), Done("activex_getproperty"),
+              Done("activex_doverb_custom")},
+             Fails("activex_doverb_custom", "'3'", "Invalid object verb")}),
        {"control 10,20 100x50 class=TestControl verb=-2"}},
       {"close hides; the object is still reached",
        {kInsertTest, Call("activex_doverb_primary"), Call("activex_close"), Get("ratio")},
@@ -289,9 +270,9 @@ TEST_F(ActiveXFiles, ContainerFilesAreCheckedBeforeUse) {
     RunCases({{b.what,
                {kInsertTest, Call("activex_setproperty", "'caption','string','same'"),
                 Call("activex_load", "'" + path + "'"), Get("caption")},
-               Lines({{Done("activexinsert"), Done("activex_setproperty")},
-                      Fails("activex_load", "'" + path + "'", b.error),
-                      {Set("r", "same"), Done("activex_getproperty")}}),
+               Join({{Done("activexinsert"), Done("activex_setproperty")},
+                     Fails("activex_load", "'" + path + "'", b.error),
+                     {Set("r", "same"), Done("activex_getproperty")}}),
                {"control 10,20 100x50 class=TestControl"}}});
   }
 }
@@ -308,9 +289,9 @@ TEST_F(ActiveXFiles, DocumentsChosenByType) {
       {"anything else goes to the desktop's handler",
        {Call("activexinsertfromfile_per", "'l','t','50','50','" + other + "'"), Get("caption"),
         Call("activex_doverb_primary")},
-       Lines({{R"({"event":"opendocument","path":")" + other + "\"}", Done("activexinsertfromfile_per")},
-              Fails("activex_getproperty", "'caption',r", "Unknown name."),
-              {R"({"event":"opendocument","path":")" + other + "\"}", Done("activex_doverb_primary")}}),
+       Join({{R"({"event":"opendocument","path":")" + other + "\"}", Done("activexinsertfromfile_per")},
+             Fails("activex_getproperty", "'caption',r", "Unknown name."),
+             {R"({"event":"opendocument","path":")" + other + "\"}", Done("activex_doverb_primary")}}),
        {"control 0,0 320x210 class=DocumentLink document=" + other}},
       {"a file that cannot be opened fails after its container is made",
        {Call("activexinsertfromfile", "'1','2','3','4','" + PathOf("none.pdf") + "'")},

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "files.h"
 
 namespace {
 
@@ -15,17 +16,10 @@ namespace fs = std::filesystem;
 
 const fs::path kSource = LF_SOURCE_DIR;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Folder -> layer, from the rows "| N | `a`, `b` | ... |" of the page's layer table.
 std::map<std::string, int> LayersFromPage() {
   std::map<std::string, int> layers;
-  std::istringstream page(ReadText(kSource / "docs/architecture.md"));
+  std::istringstream page(lf::testing::ReadFile(kSource / "docs/architecture.md"));
   const std::regex row(R"(^\| (\d+) \| ([^|]+) \|)");
   const std::regex folder("`([a-z_]+)`");
   for (std::string line; std::getline(page, line);) {
@@ -63,7 +57,7 @@ std::vector<Include> ProjectIncludes() {
     const std::string ext = entry.path().extension();
     if (ext != ".h" && ext != ".cpp") continue;
     const std::string file = fs::relative(entry.path(), kSource / "src").generic_string();
-    const std::string text = ReadText(entry.path());
+    const std::string text = lf::testing::ReadFile(entry.path());
     for (auto it = std::sregex_iterator(text.begin(), text.end(), include); it != std::sregex_iterator(); ++it)
       includes.push_back({file, (*it)[1]});
   }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
+#include "console.h"
 
 namespace {
 
 using lf::testing::ConsoleRun;
 using lf::testing::RunConsole;
 
-struct ConsoleCase {
+struct Case {
   const char* what;
   std::string options;
   std::vector<std::string> input;
@@ -28,7 +28,7 @@ const std::string kMissingB =
 TEST(BridgeConsole, AnswersRequestsWithEvents) {
   const std::string callOther = R"({"call":"lumenforge.other","args":"\"x\",b,\"y\",r"})";
   const std::string done = R"({"event":"done","call":"lumenforge.other"})";
-  const ConsoleCase cases[] = {
+  const Case cases[] = {
       {"variables that exist", "", {R"({"set":{"b":"hello"}})", callOther}, {done}},
       {"a missing variable", "", {callOther}, {kMissingB, done}},
       {"trapping from the start", "--trap-errors", {callOther}, {done}},
@@ -80,28 +80,28 @@ TEST(BridgeConsole, AnswersRequestsWithEvents) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ConsoleRun run = RunConsole(c.options, c.input);
+    ConsoleRun run = RunConsole(c.input, {.options = c.options});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, c.expected);
   }
 }
 
 TEST(BridgeConsole, HelpStatusAndUsage) {
-  ConsoleRun help = RunConsole("--help", {});
+  ConsoleRun help = RunConsole({}, {.options = "--help"});
   EXPECT_EQ(help.exitCode, 0);
   ASSERT_FALSE(help.lines.empty());
   EXPECT_EQ(help.lines[0].rfind("usage: lumenforge bridge", 0), 0u);
 
-  ConsoleRun status = RunConsole("--status", {});
+  ConsoleRun status = RunConsole({}, {.options = "--status"});
   EXPECT_EQ(status.exitCode, 0);
   EXPECT_NE(std::find(status.lines.begin(), status.lines.end(), "| Bridge | 6 | 6 |  |"), status.lines.end());
 
-  ConsoleRun usage = RunConsole("--frobnicate", {});
+  ConsoleRun usage = RunConsole({}, {.options = "--frobnicate"});
   EXPECT_EQ(usage.exitCode, 2);
 }
 
 TEST(BridgeConsole, ParameterZeroIsTheExecutablesFullPath) {
-  ConsoleRun run = RunConsole("", {R"({"call":"lumenforge.cmdparameters","args":"\"0\",p"})"});
+  ConsoleRun run = RunConsole({R"({"call":"lumenforge.cmdparameters","args":"\"0\",p"})"});
   ASSERT_EQ(run.lines.size(), 2u);
   std::string expected = std::filesystem::canonical(std::string(LF_BINARY_DIR) + "/bin/lumenforge").string();
   EXPECT_EQ(run.lines[0], R"({"event":"setvariable","name":"p","value":")" + expected + "\"}");

@@ -1,21 +1,10 @@
 // The command status shown in the README and docs/command-status.md must match the table.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "bridge/command_index.h"
 #include "bridge/command_table.h"
 #include "families/headless_bridge.h"
-
-namespace {
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-}  // namespace
+#include "files.h"
 
 TEST(CommandStatusDocs, ReadmeAndDocsShowTheCurrentTable) {
   lf::families::HeadlessHost host;
@@ -23,7 +12,7 @@ TEST(CommandStatusDocs, ReadmeAndDocsShowTheCurrentTable) {
   const std::string status = lf::bridge::CommandStatusMarkdown(headless.wiring.Table());
   ASSERT_FALSE(status.empty());
   for (const char* doc : {"/README.md", "/docs/command-status.md"}) {
-    EXPECT_NE(ReadFile(std::string(LF_SOURCE_DIR) + doc).find(status), std::string::npos)
+    EXPECT_NE(lf::testing::ReadFile(std::string(LF_SOURCE_DIR) + doc).find(status), std::string::npos)
         << doc << " is out of date: regenerate it with `lumenforge bridge --status`";
   }
 }

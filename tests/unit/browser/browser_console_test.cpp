@@ -3,22 +3,21 @@
 // folder, and errors.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "unit/console_views.h"
-#include "unit/registry/registry_test_util.h"
+#include "console_views.h"
+#include "sandbox.h"
 
 namespace {
 
 using lf::testing::Call;
 using lf::testing::Done;
-using lf::testing::JsonEscaped;
+using lf::testing::Error;
+using lf::testing::Lux;
 using lf::testing::Set;
 
 // One view as "kind left,top widthxheight", then "removed" and its details.
@@ -37,25 +36,14 @@ struct Case {
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    lf::testing::XdgHomes homes;
-    const lf::testing::ConsoleRun run = lf::testing::RunConsole("", c.input);
-    EXPECT_EQ(run.exitCode, 0);
-    const lf::testing::ViewsRun split = lf::testing::SplitViews(run, ViewSummary);
+    lf::testing::Sandbox box;
+    const lf::testing::ViewsRun split = lf::testing::RunViews(c.input, ViewSummary);
     EXPECT_EQ(split.lines, c.lines);
     EXPECT_EQ(split.views, c.views);
   }
 }
 
-// The error box of a failing command, with trapping off.
-std::string Failure(const std::string& word, const std::string& args, const std::string& text) {
-  return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.)" + word +
-         R"(\rParameter(s): )" + JsonEscaped(args) + R"(\rFrame Number: 1\rLUX error: )" + JsonEscaped(text) +
-         R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
-}
-
-std::string Conversion(const std::string& text) {
-  return "LUX has encountered the following error: '" + text + "' is not a valid integer value";
-}
+std::string Conversion(const std::string& text) { return Lux("'" + text + "' is not a valid integer value"); }
 
 TEST(BrowserPlacement, PixelsAndPercentOfTheMovieArea) {
   RunCases({
@@ -70,14 +58,13 @@ TEST(BrowserPlacement, PixelsAndPercentOfTheMovieArea) {
        {"web 320,6 320x210 action=navigate address=about:blank"}},
       {"a rejected width leaves left, top, the page and the height done",
        {Call("browserload", "\"7\",\"8\",\"w\",\"90\",\"http://127.0.0.1/a\"")},
-       {Failure("browserload", "\"7\",\"8\",\"w\",\"90\",\"http://127.0.0.1/a\"", Conversion("w")),
-        Done("browserload")},
+       {Error("browserload", "\"7\",\"8\",\"w\",\"90\",\"http://127.0.0.1/a\"", Conversion("w")), Done("browserload")},
        {"web 7,8 300x90 action=navigate address=http://127.0.0.1/a"}},
       {"a rejected left has made the browser, which later commands reach",
        {Call("browserload", "\"x\",\"8\",\"10\",\"10\",\"http://127.0.0.1/a\""),
         Call("browsergoto", "\"about:blank\"")},
-       {Failure("browserload", "\"x\",\"8\",\"10\",\"10\",\"http://127.0.0.1/a\"", Conversion("x")),
-        Done("browserload"), Done("browsergoto")},
+       {Error("browserload", "\"x\",\"8\",\"10\",\"10\",\"http://127.0.0.1/a\"", Conversion("x")), Done("browserload"),
+        Done("browsergoto")},
        {"web 0,0 300x150 action=navigate address=about:blank"}},
       {"close removes the view; the browser still answers",
        {Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"http://127.0.0.1/a\""), Call("browserclose"),
@@ -133,20 +120,19 @@ TEST(BrowserNavigation, HistoryResultsAndPrinting) {
       {"a missing address variable fails after the browser is made",
        {Call("browsergoto", "nope"), Call("browserload", "\"1\",\"2\",\"3\",\"4\",page")},
        {Done("browsergoto"),
-        Failure("browserload", "\"1\",\"2\",\"3\",\"4\",page",
-                "Variable `page` (parameter number: 5) does not exist in the movie, or is null and is required."),
+        Error("browserload", "\"1\",\"2\",\"3\",\"4\",page",
+              "Variable `page` (parameter number: 5) does not exist in the movie, or is null and is required."),
         Done("browserload")},
        {"web 1,2 300x150"}},
   });
 }
 
 TEST(BrowserSource, ALocalPageSourceComesThroughThePrivateFile) {
-  lf::testing::XdgHomes homes;
-  const auto page = homes.Root() / "page.htm";
+  lf::testing::Sandbox box;
+  const auto page = box.Root() / "page.htm";
   std::ofstream(page, std::ios::binary) << "<html><title>T</title>marker-7\r\n</html>";
-  const auto run =
-      lf::testing::RunConsole("", {Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"" + page.string() + "\""),
-                                   Call("getbrowserdata", "s"), R"({"get":"s"})"});
+  const auto run = lf::testing::RunConsole({Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"" + page.string() + "\""),
+                                            Call("getbrowserdata", "s"), R"({"get":"s"})"});
   ASSERT_FALSE(run.lines.empty());
   EXPECT_NE(std::find(run.lines.begin(), run.lines.end(),
                       R"({"event":"value","name":"s","value":"<html><title>T</title>marker-7\r\n</html>"})"),
@@ -158,11 +144,11 @@ TEST(BrowserFavorites, ListAndAddInTheRegistrysFolder) {
   auto favorites = [] { return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "lumenforge" / "Favorites"; };
   {
     SCOPED_TRACE("the default folder, missing and then holding a favourite added through the dialog");
-    lf::testing::XdgHomes homes;
+    lf::testing::Sandbox box;
     const auto run = lf::testing::RunConsole(
-        "", {Call("browserfavorites", "f"), R"({"answer":["cancel"]})",
-             Call("browseraddfavorite", "\"http://127.0.0.1/n\",\"News\""), R"({"answer":["Today's: News"]})",
-             Call("browseraddfavorite", "\"http://127.0.0.1/n\",\"News\""), Call("browserfavorites", "f")});
+        {Call("browserfavorites", "f"), R"({"answer":["cancel"]})",
+         Call("browseraddfavorite", "\"http://127.0.0.1/n\",\"News\""), R"({"answer":["Today's: News"]})",
+         Call("browseraddfavorite", "\"http://127.0.0.1/n\",\"News\""), Call("browserfavorites", "f")});
     const std::string dialog =
         R"({"event":"dialog","kind":"addfavorite","caption":"Add Favourite","text":"Add http://127.0.0.1/n to your favourites as:","buttons":["ok","cancel"]})";
     EXPECT_EQ(run.lines,
@@ -173,14 +159,14 @@ TEST(BrowserFavorites, ListAndAddInTheRegistrysFolder) {
   }
   {
     SCOPED_TRACE("the registry value moves the folder; names keep their case, other files are left out");
-    lf::testing::XdgHomes homes;
-    const auto folder = homes.Root() / "favs";
+    lf::testing::Sandbox box;
+    const auto folder = box.Root() / "favs";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "Mail.URL") << "[InternetShortcut]\r\nURL=http://127.0.0.1/m\r\n";
     std::ofstream(folder / "readme.txt") << "x";
     const auto run = lf::testing::RunConsole(
-        "", {Call("savetoreg_str", "\"2\",\"" + shellFolders + "\",\"Favorites\",\"" + folder.string() + "\""),
-             Call("browserfavorites", "f")});
+        {Call("savetoreg_str", "\"2\",\"" + shellFolders + "\",\"Favorites\",\"" + folder.string() + "\""),
+         Call("browserfavorites", "f")});
     EXPECT_EQ(run.lines, (std::vector<std::string>{Done("savetoreg_str"), Set("f", "Mail;http://127.0.0.1/m"),
                                                    Done("browserfavorites")}));
   }

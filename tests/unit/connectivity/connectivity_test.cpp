@@ -5,20 +5,23 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "net/connectivity/connection_state.h"
 #include "net/connectivity/echo_packet.h"
 #include "net/connectivity/icmp_ping.h"
-#include "unit/console_runner.h"
 
 namespace {
 
 using namespace lf::net::connectivity;
+using lf::testing::Call;
+using lf::testing::Done;
+using lf::testing::Error;
+using lf::testing::Lux;
+using lf::testing::RunConsole;
+using lf::testing::Set;
 
 std::string Ipv4Header() { return std::string("\x45") + std::string(19, '\0'); }
 
@@ -75,57 +78,26 @@ TEST(Ping, EachMethodReachesTheLoopback) {
 // The console in a network namespace of its own: the loopback is up and ignores echo requests
 // when `silent`, or stays down (no connection at all).
 std::vector<std::string> RunIsolated(const std::string& setup, const std::vector<std::string>& input) {
-  const std::string exe = std::string(LF_BINARY_DIR) + "/bin/lumenforge";
-  const auto inputPath = std::filesystem::temp_directory_path() / ("isolated_" + std::to_string(::getpid()) + ".in");
-  {
-    std::ofstream file(inputPath);
-    for (const std::string& line : input) file << line << '\n';
-  }
-  const std::string command =
-      "unshare --net sh -c '" + setup + " && exec \"" + exe + "\" bridge' < '" + inputPath.string() + "' 2>&1";
-  std::vector<std::string> out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    out.push_back(line);
-  }
-  ::pclose(pipe);
-  std::filesystem::remove(inputPath);
-  return out;
+  return RunConsole(input, {.launcher = "unshare --net sh -c '" + setup + " && exec \"$0\" \"$@\"'"}).lines;
 }
 
 const char* kSilentLoopback = "ip link set lo up && echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all";
 
-std::string Call(const std::string& word, const std::string& args) {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + args + "\"}";
-}
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-}
-std::string Error(const std::string& args, const std::string& text) {
-  return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.checkconnection_ping\rParameter(s): )" +
-         args + R"(\rFrame Number: 1\rLUX error: LUX has encountered the following error: )" + text +
-         R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
-}
-
 TEST(ConnectivityConsole, PingAnswersAndErrors) {
   lf::testing::RunConsoleCases({
       {"the local machine answers",
-       {Call("checkconnection_ping", R"(\"127.0.0.1\",\"500\",p)")},
+       {Call("checkconnection_ping", R"("127.0.0.1","500",p)")},
        {Set("p", "true"), Done("checkconnection_ping")}},
       {"a time-out that is not a number",
-       {Call("checkconnection_ping", R"(\"127.0.0.1\",\"1/2\",p)")},
-       {Error(R"(\"127.0.0.1\",\"1/2\",p)", "'1/2' is not a valid integer value"), Done("checkconnection_ping")}},
+       {Call("checkconnection_ping", R"("127.0.0.1","1/2",p)")},
+       {Error("checkconnection_ping", R"("127.0.0.1","1/2",p)", Lux("'1/2' is not a valid integer value")),
+        Done("checkconnection_ping")}},
   });
 }
 
 TEST(ConnectivityConsole, AHostThatDoesNotAnswerGivesFalseAfterTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
-  const auto lines = RunIsolated(kSilentLoopback, {Call("checkconnection_ping", R"(\"127.0.0.1\",\"500\",p)")});
+  const auto lines = RunIsolated(kSilentLoopback, {Call("checkconnection_ping", R"("127.0.0.1","500",p)")});
   const auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   if (lines.size() == 1 && lines[0].find("unshare") != std::string::npos) GTEST_SKIP() << lines[0];
@@ -136,20 +108,20 @@ TEST(ConnectivityConsole, AHostThatDoesNotAnswerGivesFalseAfterTheTimeOut) {
 
 TEST(ConnectivityConsole, NoNetworkAtAll) {
   const auto lines = RunIsolated("true", {Call("checkconnection", "c"), Call("checkconnection_adv", "a"),
-                                          Call("checkconnection_ping", R"(\"nohost.invalid\",\"500\",p)")});
+                                          Call("checkconnection_ping", R"("nohost.invalid","500",p)")});
   if (lines.size() == 1 && lines[0].find("unshare") != std::string::npos) GTEST_SKIP() << lines[0];
-  EXPECT_EQ(
-      lines,
-      (std::vector<std::string>{
-          Set("c", "false"), Done("checkconnection"), Set("a", "Not connected"), Done("checkconnection_adv"),
-          Error(R"(\"nohost.invalid\",\"500\",p)", "Host not found: 'nohost.invalid'"), Done("checkconnection_ping")}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                Set("c", "false"), Done("checkconnection"), Set("a", "Not connected"), Done("checkconnection_adv"),
+                Error("checkconnection_ping", R"("nohost.invalid","500",p)", Lux("Host not found: 'nohost.invalid'")),
+                Done("checkconnection_ping")}));
 }
 
 TEST(ConnectivityConsole, AnEnvironmentProxyIsReportedWhenConnected) {
-  const auto plain = lf::testing::RunConsole("", {Call("checkconnection_adv", "a")});
+  const auto plain = RunConsole({Call("checkconnection_adv", "a")});
   if (plain.lines.empty() || plain.lines[0] == Set("a", "Not connected")) GTEST_SKIP() << "this machine is offline";
   ::setenv("http_proxy", "http://127.0.0.1:3128", 1);
-  const auto proxied = lf::testing::RunConsole("", {Call("checkconnection_adv", "a")});
+  const auto proxied = RunConsole({Call("checkconnection_adv", "a")});
   ::unsetenv("http_proxy");
   EXPECT_EQ(proxied.lines,
             (std::vector<std::string>{Set("a", "Proxy server configured"), Done("checkconnection_adv")}));

@@ -17,16 +17,9 @@ class MysqlConsole : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("mariadb_test_" + std::to_string(getpid()));
-    const std::string command = Script() + " start '" + dir_.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[64] = {};
-    if (pipe && fgets(buffer, sizeof buffer, pipe)) port_ = std::atoi(buffer);
-    if (pipe) pclose(pipe);
+    port_ = std::atoi(RunShell(Script() + " start " + ShellQuote(dir_.string())).out.c_str());
   }
-  static void TearDownTestSuite() {
-    const std::string command = Script() + " stop '" + dir_.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  static void TearDownTestSuite() { EXPECT_EQ(RunShell(Script() + " stop " + ShellQuote(dir_.string())).exitCode, 0); }
   void SetUp() override {
     if (port_ <= 0) GTEST_SKIP() << "the MariaDB server did not start";
   }
@@ -43,12 +36,6 @@ class MysqlConsole : public ::testing::Test {
   static inline fs::path dir_;
   static inline int port_ = 0;
 };
-
-std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
-  std::vector<std::string> all;
-  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 TEST_F(MysqlConsole, QueriesResultsAndFields) {
   Sandbox box;

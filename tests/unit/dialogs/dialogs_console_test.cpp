@@ -5,66 +5,54 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
+#include "console.h"
 
 namespace {
 
-std::string Escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
-  return out;
-}
+using lf::testing::Answer;
+using lf::testing::Call;
+using lf::testing::Dialog;
+using lf::testing::Done;
+using lf::testing::Json;
+using lf::testing::RunConsoleCases;
+using lf::testing::Set;
 
-std::string Call(const std::string& word, const std::string& args = "") {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + Escaped(args) + "\"}";
-}
-std::string Answer(const std::string& answer) { return R"({"answer":[")" + Escaped(answer) + "\"]}"; }
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + Escaped(value) + "\"}";
-}
-std::string Box(const std::string& kind, const std::string& caption, const std::string& text,
-                const std::string& buttons = R"(["ok","cancel"])") {
-  return R"({"event":"dialog","kind":")" + kind + R"(","caption":")" + caption + R"(","text":")" + text +
-         R"(","buttons":)" + buttons + "}";
-}
+// The file-open dialog; `filters` is a JSON list.
 std::string FileBox(const std::string& caption, const std::string& folder, const std::string& filters,
                     const std::string& defext) {
-  return R"({"event":"dialog","kind":"file","caption":")" + caption + R"(","text":"","buttons":["ok","cancel"],)" +
-         R"("folder":")" + folder + R"(","filters":)" + filters + R"(,"defext":")" + defext + "\"}";
+  return R"({"event":"dialog","kind":"file","caption":)" + Json(caption) + R"(,"text":"","buttons":["ok","cancel"],)" +
+         R"("folder":)" + Json(folder) + R"(,"filters":)" + filters + R"(,"defext":)" + Json(defext) + "}";
 }
 std::string FolderBox(const std::string& folder) {
-  return R"({"event":"dialog","kind":"folder","caption":"","text":"","buttons":["ok","cancel"],"folder":")" + folder +
-         "\"}";
+  return R"({"event":"dialog","kind":"folder","caption":"","text":"","buttons":["ok","cancel"],"folder":)" +
+         Json(folder) + "}";
 }
 
-using Case = lf::testing::ConsoleCase;
-void RunCases(const std::vector<Case>& cases) { lf::testing::RunConsoleCases(cases); }
-
 TEST(Prompts, CaptionsButtonsAndAnswers) {
-  RunCases({
+  RunConsoleCases({
       {"prompt: the application title, one OK button",
        {Call("prompt", "\"Hello\"")},
-       {Box("message", "lumenforge", "Hello", R"(["ok"])"), Done("prompt")}},
+       {Dialog("message", "lumenforge", "Hello", R"(["ok"])"), Done("prompt")}},
       {"each kind has its caption; OK writes true, Cancel false",
        {Answer("ok"), Call("prompt_adv", "\"a\",\"alert\",r"), Answer("cancel"),
         Call("prompt_adv", "\"b\",\"error\",r"), Call("prompt_adv", "\"c\",\"info\",r"), Answer("cancel"),
         Call("prompt_adv", "\"d\",\"confirm\",r"), Call("prompt_adv", "\"e\",\"empty\",r")},
-       {Box("alert", "Warning", "a"), Set("r", "true"), Done("prompt_adv"),  //
-        Box("error", "Error", "b"), Set("r", "false"), Done("prompt_adv"),   //
-        Box("info", "Information", "c"), Set("r", "true"), Done("prompt_adv"), Box("confirm", "Confirm", "d"),
-        Set("r", "false"), Done("prompt_adv"), Box("empty", "lumenforge", "e"), Set("r", "true"), Done("prompt_adv")}},
+       {Dialog("alert", "Warning", "a"), Set("r", "true"), Done("prompt_adv"),  //
+        Dialog("error", "Error", "b"), Set("r", "false"), Done("prompt_adv"),   //
+        Dialog("info", "Information", "c"), Set("r", "true"), Done("prompt_adv"), Dialog("confirm", "Confirm", "d"),
+        Set("r", "false"), Done("prompt_adv"), Dialog("empty", "lumenforge", "e"), Set("r", "true"),
+        Done("prompt_adv")}},
       {"a kind in other case shows nothing, writes nothing and leaves the queued answer",
        {Answer("cancel"), Call("prompt_adv", "\"x\",\"Info\",r"), Call("prompt_adv", "\"x\",\"CONFIRM\",r"),
         R"({"get":"r"})", Call("prompt_adv", "\"y\",\"confirm\",r")},
        {Done("prompt_adv"), Done("prompt_adv"), R"({"event":"value","name":"r","value":null})",
-        Box("confirm", "Confirm", "y"), Set("r", "false"), Done("prompt_adv")}},
+        Dialog("confirm", "Confirm", "y"), Set("r", "false"), Done("prompt_adv")}},
   });
 }
 
 TEST(BrowseFile, SettingsStayAndTheNameIsResolved) {
   const std::string filters = R"j(["Images (*.jpg *.png)","All (*)"])j";
-  RunCases({
+  RunConsoleCases({
       {"no settings: the toolkit's defaults; an absolute name stays as typed",
        {Answer("/srv/data/a.txt"), Call("browsefile", "f")},
        {FileBox("", "", "[]", ""), Set("f", "/srv/data/a.txt"), Done("browsefile")}},
@@ -84,7 +72,7 @@ TEST(BrowseFile, SettingsStayAndTheNameIsResolved) {
 }
 
 TEST(BrowseFolder, StartFolderAndTrailingSlash) {
-  RunCases({
+  RunConsoleCases({
       {"browsefolderdir selects the start folder; the answer loses its trailing slash",
        {Answer("/srv/data/"), Call("browsefolderdir", "\"/srv\",d"), Answer("/"), Call("browsefolder", "d")},
        {FolderBox("/srv"), Set("d", "/srv/data"), Done("browsefolderdir"), FolderBox(""), Set("d", "/"),

@@ -3,32 +3,30 @@
 // dialog's answers and captures of the window model's area.
 #include <gtest/gtest.h>
 
+#include "sandbox.h"
 #include "system/images/bmp.h"
-#include "unit/files/files_console.h"
 
 namespace lf::display {
 namespace {
 
-using system::files::testing::Call;
-using system::files::testing::Done;
-using system::files::testing::Error;
-using system::files::testing::Json;
-using system::files::testing::Lux;
-using system::files::testing::ReadFile;
-using system::files::testing::Sandbox;
-using system::files::testing::Set;
-using system::files::testing::WriteFile;
+using lf::testing::Call;
+using lf::testing::Done;
+using lf::testing::Error;
+using lf::testing::Json;
+using lf::testing::Lux;
+using lf::testing::Message;
+using lf::testing::ReadFile;
+using lf::testing::Sandbox;
+using lf::testing::Set;
+using lf::testing::WriteFile;
 namespace fs = std::filesystem;
 
+// A property of the player set to `value`.
 std::string Property(const std::string& name, const std::string& value) {
   return R"({"event":"property","name":)" + Json(name) + R"(,"value":)" + Json(value) + "}";
 }
-std::string Message(const std::string& text) {
-  return R"({"event":"dialog","kind":"message","caption":"lumenforge","text":)" + Json(text) + R"(,"buttons":["ok"]})";
-}
 std::string Tips(const std::string& text) {
-  return R"({"event":"dialog","kind":"tips","caption":"Tips and Tricks","text":)" + Json(text) +
-         R"(,"buttons":["close"]})";
+  return lf::testing::Dialog("tips", "Tips and Tricks", text, R"(["close"])");
 }
 
 TEST(MovieCommands, VariablesLevelsAndBase) {

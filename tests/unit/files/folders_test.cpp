@@ -1,5 +1,6 @@
 // Folders, copies, attributes and the current folder through the console.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -7,10 +8,19 @@
 #include <QDate>
 #include <QLocale>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
+namespace fs = std::filesystem;
+
+// The permission bits of a file.
+mode_t Mode(const fs::path& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
 
 constexpr const char* kAsk = "This will delete the following directory and its contents. ";
 
@@ -29,10 +39,10 @@ TEST(Folders, DeleteFolderModesAndWalk) {
        {Done("deletefolder"), Done("deletefolder")}},
       {"ask shows the exact text; Cancel keeps the folder",
        {R"({"answer":["cancel"]})", Call("deletefolder", R"("a","ask")")},
-       {Dialog("confirm", std::string(kAsk) + "a Are you sure?"), Done("deletefolder")}},
+       {Dialog("confirm", "Confirm", std::string(kAsk) + "a Are you sure?"), Done("deletefolder")}},
       {"ask with OK deletes",
        {R"({"answer":["ok"]})", Call("deletefolder", R"("B","ask")")},
-       {Dialog("confirm", std::string(kAsk) + "B Are you sure?"), Done("deletefolder")}},
+       {Dialog("confirm", "Confirm", std::string(kAsk) + "B Are you sure?"), Done("deletefolder")}},
       {"noask deletes read-only files and links, never what a link points to",
        {Call("deletefolder", R"("d","noask")"), Call("deletefolder", R"("toplink","noask")")},
        {Done("deletefolder"), Done("deletefolder")}},
@@ -163,4 +173,3 @@ TEST(Attributes, DateInTheShortFormat) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

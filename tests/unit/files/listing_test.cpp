@@ -3,10 +3,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
+namespace fs = std::filesystem;
 
 TEST(Listings, FormatsMasksAndOrder) {
   Sandbox box;
@@ -104,4 +106,3 @@ TEST(Listings, ExistenceAndSize) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

@@ -3,17 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "projector/resources.h"
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
+namespace fs = std::filesystem;
 
 // A copy of the console with FLASHRES, INIRES and DATA appended, as a packed player carries them.
 std::string PackedConsole(const Sandbox& box) {
   std::string bytes = ReadFile(std::string(LF_BINARY_DIR) + "/bin/lumenforge");
   std::string error;
   EXPECT_TRUE(
-      projector::AppendResources(bytes, {{"FLASHRES", "FWS-movie"}, {"INIRES", "record"}, {"DATA", "data"}}, error))
+      lf::projector::AppendResources(bytes, {{"FLASHRES", "FWS-movie"}, {"INIRES", "record"}, {"DATA", "data"}}, error))
       << error;
   const fs::path exe = box.Root() / "packed";
   WriteFile(exe, bytes);
@@ -73,4 +75,3 @@ TEST(Shortcuts, DesktopEntries) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

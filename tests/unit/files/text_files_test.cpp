@@ -2,10 +2,12 @@
 // write that fails half-way keeping the old file.
 #include <gtest/gtest.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
+namespace fs = std::filesystem;
 
 TEST(WholeFileText, ReadsWritesAndErrors) {
   Sandbox box;
@@ -110,4 +112,3 @@ TEST(WholeFileText, FailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

@@ -3,27 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/server_process.h"
+#include "console.h"
+#include "files.h"
+#include "server_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lf::testing::Call;
 using lf::testing::ConsoleRun;
+using lf::testing::Join;
+using lf::testing::Quoted;
+using lf::testing::ReadFile;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
-
-std::string Q(const std::string& text) { return "\\\"" + text + "\\\""; }
-std::string Call(const std::string& word, const std::string& args) {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + args + "\"}";
-}
-std::string Wait(int ms) { return R"({"wait":{"ms":)" + std::to_string(ms) + "}}"; }
+using lf::testing::Wait;
+using lf::testing::WriteFile;
 
 // The values the run wrote, by variable (the last write wins), and the error boxes.
 struct Outcome {
@@ -33,13 +33,11 @@ struct Outcome {
 };
 
 Outcome RunFtp(const std::vector<std::string>& input) {
-  const ConsoleRun run = RunConsole("", input);
+  const ConsoleRun run = RunConsole(input);
   Outcome outcome;
-  const std::regex set(R"re(\{"event":"setvariable","name":"([^"]*)","value":"(.*)"\}$)re");
   for (const std::string& line : run.lines) {
     outcome.all += line + "\n";
-    std::smatch match;
-    if (std::regex_match(line, match, set)) outcome.values[match[1]] = match[2];
+    if (const auto written = lf::testing::Written(line)) outcome.values[written->first] = written->second;
     if (line.find(R"("event":"error")") != std::string::npos) outcome.errors.push_back(line);
   }
   return outcome;
@@ -57,12 +55,6 @@ std::string Bytes(size_t n, int seed) {
   return data;
 }
 
-void Write(const fs::path& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 fs::path MakeRoot(const std::string& name) {
   const fs::path root = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -77,15 +69,10 @@ class FtpSessions : public ::testing::Test {
   // Opens connection `n` as `user` and waits for the log-in, which never waits itself.
   std::vector<std::string> Open(int n, const ServerProcess& server, const std::string& password = "secret",
                                 const std::string& user = "user") const {
-    const std::string c = Q(std::to_string(n));
-    return {Call("ftp_connect", c + "," + Q(" 127.0.0.1 ")),
-            Call("ftp_port", c + "," + Q(std::to_string(server.Port()))), Call("ftp_setlogger", c),
-            Call("ftp_login", c + "," + Q(user) + "," + Q(password)), Wait(800)};
-  }
-  static std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
+    const std::string c = Quoted(std::to_string(n));
+    return {Call("ftp_connect", c + "," + Quoted(" 127.0.0.1 ")),
+            Call("ftp_port", c + "," + Quoted(std::to_string(server.Port()))), Call("ftp_setlogger", c),
+            Call("ftp_login", c + "," + Quoted(user) + "," + Quoted(password)), Wait(800)};
   }
   fs::path Remote(const std::string& name) const { return root_ / "remote" / name; }
   std::string Local(const std::string& name) const { return (root_ / "local" / name).string(); }
@@ -95,31 +82,31 @@ class FtpSessions : public ::testing::Test {
 };
 
 TEST_F(FtpSessions, ListingsComeInTheirOrderAndLookupsMatchAsTheyShould) {
-  for (const char* name : {"A", "B", "C", "D"}) Write(Remote(name), name);
+  for (const char* name : {"A", "B", "C", "D"}) WriteFile(Remote(name), name);
   fs::create_directories(Remote("sub"));
   fs::create_directories(Remote("empty"));
   const Outcome out = RunFtp(Join({
       Open(1, server_),
-      {Call("ftp_setlogger", Q("1")),
-       Call("ftp_error", Q("1") + ",e"),
-       Call("ftp_resumeposition", Q("1") + ",r"),
-       Call("ftp_supportsresume", Q("1") + ",sr"),
-       Call("ftp_getfilelist", Q("1") + ",files"),
-       Call("ftp_getdirlist", Q("1") + ",dirs"),
-       Call("ftp_getfilelist_det", Q("1") + ",det"),
+      {Call("ftp_setlogger", Quoted("1")),
+       Call("ftp_error", Quoted("1") + ",e"),
+       Call("ftp_resumeposition", Quoted("1") + ",r"),
+       Call("ftp_supportsresume", Quoted("1") + ",sr"),
+       Call("ftp_getfilelist", Quoted("1") + ",files"),
+       Call("ftp_getdirlist", Quoted("1") + ",dirs"),
+       Call("ftp_getfilelist_det", Quoted("1") + ",det"),
        R"({"set":{"size":"untouched"}})",
-       Call("ftp_getfilesize", Q("1") + "," + Q("a") + ",size"),
-       Call("ftp_getfilesize", Q("1") + "," + Q("B") + ",sizeB"),
-       Call("ftp_fileexists", Q("1") + "," + Q("a") + ",hasA"),
-       Call("ftp_fileexists", Q("1") + "," + Q("Z") + ",hasZ"),
-       Call("ftp_direxists", Q("1") + "," + Q("SUB") + ",hasSub"),
-       Call("ftp_getdirattribs", Q("1") + "," + Q("sub") + ",subAttr"),
-       Call("ftp_passive", Q("1") + "," + Q("TRUE")),
-       Call("ftp_refresh", Q("1")),
-       Call("ftp_passive", Q("1") + "," + Q("true")),
-       Call("ftp_chdir", Q("1") + "," + Q("empty")),
-       Call("ftp_getfilelist", Q("1") + ",inEmpty"),
-       Call("ftp_getdir", Q("1") + ",dir"),
+       Call("ftp_getfilesize", Quoted("1") + "," + Quoted("a") + ",size"),
+       Call("ftp_getfilesize", Quoted("1") + "," + Quoted("B") + ",sizeB"),
+       Call("ftp_fileexists", Quoted("1") + "," + Quoted("a") + ",hasA"),
+       Call("ftp_fileexists", Quoted("1") + "," + Quoted("Z") + ",hasZ"),
+       Call("ftp_direxists", Quoted("1") + "," + Quoted("SUB") + ",hasSub"),
+       Call("ftp_getdirattribs", Quoted("1") + "," + Quoted("sub") + ",subAttr"),
+       Call("ftp_passive", Quoted("1") + "," + Quoted("TRUE")),
+       Call("ftp_refresh", Quoted("1")),
+       Call("ftp_passive", Quoted("1") + "," + Quoted("true")),
+       Call("ftp_chdir", Quoted("1") + "," + Quoted("empty")),
+       Call("ftp_getfilelist", Quoted("1") + ",inEmpty"),
+       Call("ftp_getdir", Quoted("1") + ",dir"),
        Call("ftp_getloggerdata", "log")},
   }));
   EXPECT_TRUE(out.errors.empty()) << out.all;
@@ -152,14 +139,14 @@ TEST_F(FtpSessions, ListingsComeInTheirOrderAndLookupsMatchAsTheyShould) {
 
 TEST_F(FtpSessions, DownloadsResumeWithoutDamagingAWholeFileAndUploadsArrive) {
   const std::string data = Bytes(300000, 1);
-  Write(Remote("big.bin"), data);
-  Write(Local("part.bin"), data.substr(0, 100000));
-  Write(Local("whole.bin"), data);
-  Write(Local("larger.bin"), std::string(400000, 'z'));
-  Write(Local("up.bin"), Bytes(70000, 2));
-  const std::string c = Q("1");
+  WriteFile(Remote("big.bin"), data);
+  WriteFile(Local("part.bin"), data.substr(0, 100000));
+  WriteFile(Local("whole.bin"), data);
+  WriteFile(Local("larger.bin"), std::string(400000, 'z'));
+  WriteFile(Local("up.bin"), Bytes(70000, 2));
+  const std::string c = Quoted("1");
   auto get = [&](const std::string& remote, const std::string& local, const std::string& tag) {
-    return std::vector<std::string>{Call("ftp_getfile", c + "," + Q(remote) + "," + Q(local)),
+    return std::vector<std::string>{Call("ftp_getfile", c + "," + Quoted(remote) + "," + Quoted(local)),
                                     Call("ftp_success", c + ",ok_" + tag), Call("ftp_error", c + ",err_" + tag),
                                     Call("ftp_bytestransfered", c + ",bytes_" + tag)};
   };
@@ -173,54 +160,54 @@ TEST_F(FtpSessions, DownloadsResumeWithoutDamagingAWholeFileAndUploadsArrive) {
       get("", Local("x.bin"), "noname"),
       get("big.bin", (root_ / "none" / "x.bin").string(), "nofolder"),
       get("missing.bin", Local("m.bin"), "missing"),
-      {Call("ftp_sendfile", c + "," + Q(Local("up.bin")) + "," + Q("up.bin")), Call("ftp_success", c + ",ok_up"),
-       Call("ftp_bytestransfered", c + ",bytes_up"), Call("ftp_transfertime", c + ",time_up"),
-       Call("ftp_getloggerdata", "log")},
+      {Call("ftp_sendfile", c + "," + Quoted(Local("up.bin")) + "," + Quoted("up.bin")),
+       Call("ftp_success", c + ",ok_up"), Call("ftp_bytestransfered", c + ",bytes_up"),
+       Call("ftp_transfertime", c + ",time_up"), Call("ftp_getloggerdata", "log")},
   }));
   EXPECT_TRUE(out.errors.empty()) << out.all;
   const auto& v = out.values;
-  EXPECT_EQ(Read(Local("new.bin")), data);
+  EXPECT_EQ(ReadFile(Local("new.bin")), data);
   EXPECT_EQ(v.at("ok_new"), "true");
   EXPECT_EQ(v.at("bytes_new"), "300000");
-  EXPECT_EQ(Read(Local("part.bin")), data);
+  EXPECT_EQ(ReadFile(Local("part.bin")), data);
   EXPECT_EQ(v.at("bytes_part"), "200000");
   EXPECT_NE(v.at("log").find("] REST 100000"), std::string::npos);
-  EXPECT_EQ(Read(Local("whole.bin")), data);
+  EXPECT_EQ(ReadFile(Local("whole.bin")), data);
   EXPECT_EQ(v.at("ok_whole"), "true");
-  EXPECT_EQ(Read(Local("larger.bin")), std::string(400000, 'z'));
+  EXPECT_EQ(ReadFile(Local("larger.bin")), std::string(400000, 'z'));
   EXPECT_EQ(v.at("ok_larger"), "false");
   EXPECT_EQ(v.at("err_larger"), "ftpTransferResumeFailed");
   EXPECT_EQ(v.at("err_noname"), "ftpFileNotFound");
   EXPECT_EQ(v.at("err_nofolder"), "ftpFileOpen");
   EXPECT_EQ(v.at("err_missing"), "ftpTransferGet");
   EXPECT_FALSE(fs::exists(Local("m.bin"))) << "a download that never started leaves no empty file";
-  EXPECT_EQ(Read(Remote("up.bin")), Read(Local("up.bin")));
+  EXPECT_EQ(ReadFile(Remote("up.bin")), ReadFile(Local("up.bin")));
   EXPECT_EQ(v.at("ok_up"), "true");
   EXPECT_EQ(v.at("bytes_up"), "70000");
   EXPECT_EQ(Count(v.at("log"), "] RETR big.bin"), 2u) << "new, part and nothing else";
 }
 
 TEST_F(FtpSessions, FolderAndItemOperations) {
-  for (const char* name : {"A", "B", "C", "D", "E"}) Write(Remote(name), name);
+  for (const char* name : {"A", "B", "C", "D", "E"}) WriteFile(Remote(name), name);
   fs::create_directories(Remote("sub"));
-  const std::string c = Q("1");
+  const std::string c = Quoted("1");
   const Outcome out = RunFtp(Join({
       Open(1, server_),
       {Call("ftp_setlogger", c),
        R"({"set":{"three":"n1,,n2,","olds":"A,B,C","news":"X,Y","moves":"A,B"}})",
        Call("ftp_mcreatedir", c + ",three"),
        Call("ftp_mrenamefile", c + ",olds,news"),
-       Call("ftp_mmovefile", c + ",moves," + Q(" sub ")),
-       Call("ftp_movefile", c + "," + Q("C") + "," + Q("n1/")),
-       Call("ftp_renamefile", c + "," + Q("D") + "," + Q("D")),
-       Call("ftp_renamefile", c + "," + Q("D") + "," + Q("F")),
-       Call("ftp_mdeletefile", c + "," + Q("F")),
-       Call("ftp_makedir", c + "," + Q("gone")),
-       Call("ftp_deletedir", c + "," + Q("gone")),
-       Call("ftp_deletefile", c + "," + Q("nothere")),
+       Call("ftp_mmovefile", c + ",moves," + Quoted(" sub ")),
+       Call("ftp_movefile", c + "," + Quoted("C") + "," + Quoted("n1/")),
+       Call("ftp_renamefile", c + "," + Quoted("D") + "," + Quoted("D")),
+       Call("ftp_renamefile", c + "," + Quoted("D") + "," + Quoted("F")),
+       Call("ftp_mdeletefile", c + "," + Quoted("F")),
+       Call("ftp_makedir", c + "," + Quoted("gone")),
+       Call("ftp_deletedir", c + "," + Quoted("gone")),
+       Call("ftp_deletefile", c + "," + Quoted("nothere")),
        Call("ftp_success", c + ",okDelete"),
        Call("ftp_error", c + ",errDelete"),
-       Call("ftp_sendcommand", c + "," + Q("NOOP")),
+       Call("ftp_sendcommand", c + "," + Quoted("NOOP")),
        Wait(300),
        Call("ftp_lastreply", c + ",reply"),
        R"({"set":{"evil":"E\r\nDELE E"}})",
@@ -248,12 +235,12 @@ TEST_F(FtpSessions, FolderAndItemOperations) {
 }
 
 TEST_F(FtpSessions, LogInFailuresAndAbortedRetries) {
-  const std::string c = Q("1");
+  const std::string c = Quoted("1");
   // A wrong password is refused once and not tried again.
   Outcome out = RunFtp(Join({Open(1, server_, "wrong"),
                              {Call("ftp_setlogger", c), Call("ftp_error", c + ",e"), Call("ftp_isconnected", c + ",up"),
                               Call("ftp_isbusy", c + ",busy"), Call("ftp_lastreply", c + ",reply"),
-                              Call("ftp_chdir", c + "," + Q("x")), Call("ftp_success", c + ",ok")}}));
+                              Call("ftp_chdir", c + "," + Quoted("x")), Call("ftp_success", c + ",ok")}}));
   EXPECT_EQ(out.values.at("e"), "ftpAccessDenied");
   EXPECT_EQ(out.values.at("up"), "false");
   EXPECT_EQ(out.values.at("busy"), "false");
@@ -261,12 +248,12 @@ TEST_F(FtpSessions, LogInFailuresAndAbortedRetries) {
   EXPECT_EQ(out.values.at("ok"), "false");
 
   // A refused connection is retried after a pause; ftp_abort ends the retries.
-  out = RunFtp({Call("ftp_connect", c + "," + Q("127.0.0.1")), Call("ftp_port", c + "," + Q("1")),
-                Call("ftp_login", c + "," + Q("user") + "," + Q("secret")), Wait(500),
+  out = RunFtp({Call("ftp_connect", c + "," + Quoted("127.0.0.1")), Call("ftp_port", c + "," + Quoted("1")),
+                Call("ftp_login", c + "," + Quoted("user") + "," + Quoted("secret")), Wait(500),
                 Call("ftp_isbusy", c + ",retrying"), Call("ftp_abort", c), Wait(300), Call("ftp_isbusy", c + ",busy"),
-                Call("ftp_error", c + ",e"), Call("ftp_connect", Q("2") + "," + Q("  ")),
-                Call("ftp_login", Q("2") + "," + Q("u") + "," + Q("p")), Wait(200),
-                Call("ftp_error", Q("2") + ",noServer"), Call("ftp_timeout", c + "," + Q("soon"))});
+                Call("ftp_error", c + ",e"), Call("ftp_connect", Quoted("2") + "," + Quoted("  ")),
+                Call("ftp_login", Quoted("2") + "," + Quoted("u") + "," + Quoted("p")), Wait(200),
+                Call("ftp_error", Quoted("2") + ",noServer"), Call("ftp_timeout", c + "," + Quoted("soon"))});
   EXPECT_EQ(out.values.at("retrying"), "true");
   EXPECT_EQ(out.values.at("busy"), "false");
   EXPECT_EQ(out.values.at("e"), "ftpConnectionRefused");
@@ -279,11 +266,12 @@ TEST_F(FtpSessions, ServerToServerAndTenConnectionsAtOnce) {
   const fs::path other = MakeRoot("ftp_sessions_other");
   ServerProcess second("ftp_sessions_server.py", {(other / "remote").string()});
   const std::string data = Bytes(500000, 3);
-  Write(Remote("big.bin"), data);
+  WriteFile(Remote("big.bin"), data);
   std::vector<std::vector<std::string>> steps = {Open(1, server_), Open(2, second)};
-  steps.push_back({Call("ftp_transferfile", Q("1") + "," + Q("big.bin") + "," + Q("copy.bin") + "," + Q("2")),
-                   Wait(1500), Call("ftp_success", Q("1") + ",fxp"), Call("ftp_bytestransfered", Q("1") + ",fxpBytes"),
-                   Call("ftp_close", Q("1")), Call("ftp_close", Q("2"))});
+  steps.push_back(
+      {Call("ftp_transferfile", Quoted("1") + "," + Quoted("big.bin") + "," + Quoted("copy.bin") + "," + Quoted("2")),
+       Wait(1500), Call("ftp_success", Quoted("1") + ",fxp"), Call("ftp_bytestransfered", Quoted("1") + ",fxpBytes"),
+       Call("ftp_close", Quoted("1")), Call("ftp_close", Quoted("2"))});
   for (int n = 1; n <= 10; ++n) {
     auto open = Open(n, server_);
     open.pop_back();  // one wait for all ten log-ins
@@ -291,34 +279,36 @@ TEST_F(FtpSessions, ServerToServerAndTenConnectionsAtOnce) {
   }
   steps.push_back({Wait(1500)});
   for (int n = 1; n <= 10; ++n) {
-    const std::string c = Q(std::to_string(n));
-    steps.push_back({Call("ftp_async", c + "," + Q("true")), Call("ftp_passive", c + "," + Q(n % 2 ? "true" : "false")),
-                     Call("ftp_getfile", c + "," + Q("big.bin") + "," + Q(Local("p" + std::to_string(n))))});
+    const std::string c = Quoted(std::to_string(n));
+    steps.push_back({Call("ftp_async", c + "," + Quoted("true")),
+                     Call("ftp_passive", c + "," + Quoted(n % 2 ? "true" : "false")),
+                     Call("ftp_getfile", c + "," + Quoted("big.bin") + "," + Quoted(Local("p" + std::to_string(n))))});
   }
   steps.push_back({Wait(3000)});
   for (int n = 1; n <= 10; ++n)
-    steps.push_back({Call("ftp_success", Q(std::to_string(n)) + ",ok" + std::to_string(n))});
+    steps.push_back({Call("ftp_success", Quoted(std::to_string(n)) + ",ok" + std::to_string(n))});
   const Outcome out = RunFtp(Join(steps));
   EXPECT_TRUE(out.errors.empty()) << out.all;
   EXPECT_EQ(out.values.at("fxp"), "true");
   EXPECT_EQ(out.values.at("fxpBytes"), "500000");
-  EXPECT_EQ(Read(other / "remote" / "copy.bin"), data);
+  EXPECT_EQ(ReadFile(other / "remote" / "copy.bin"), data);
   for (int n = 1; n <= 10; ++n) {
     EXPECT_EQ(out.values.at("ok" + std::to_string(n)), "true") << n;
-    EXPECT_EQ(Read(Local("p" + std::to_string(n))), data) << n;
+    EXPECT_EQ(ReadFile(Local("p" + std::to_string(n))), data) << n;
   }
   fs::remove_all(other);
 }
 
 TEST_F(FtpSessions, AbortStopsAThrottledDownloadAndTheResumePositionShowsWhileItRuns) {
   ServerProcess slow("ftp_sessions_server.py", {(root_ / "remote").string(), "100000"});
-  Write(Remote("big.bin"), Bytes(2000000, 4));
-  Write(Local("part.bin"), Bytes(2000000, 4).substr(0, 1000));
-  const std::string c = Q("1");
+  WriteFile(Remote("big.bin"), Bytes(2000000, 4));
+  WriteFile(Local("part.bin"), Bytes(2000000, 4).substr(0, 1000));
+  const std::string c = Quoted("1");
   const Outcome out = RunFtp(Join({
       Open(1, slow),
-      {Call("ftp_async", c + "," + Q("true")), Call("ftp_getfile", c + "," + Q("big.bin") + "," + Q(Local("part.bin"))),
-       Wait(700), Call("ftp_isbusy", c + ",busy"), Call("ftp_resumeposition", c + ",resumeAt"),
+      {Call("ftp_async", c + "," + Quoted("true")),
+       Call("ftp_getfile", c + "," + Quoted("big.bin") + "," + Quoted(Local("part.bin"))), Wait(700),
+       Call("ftp_isbusy", c + ",busy"), Call("ftp_resumeposition", c + ",resumeAt"),
        Call("ftp_bytestransfered", c + ",sofar"), Call("ftp_abort", c), Wait(1500), Call("ftp_isbusy", c + ",after"),
        Call("ftp_error", c + ",e"), Call("ftp_resumeposition", c + ",resumeAfter"), Call("ftp_isconnected", c + ",up")},
   }));
@@ -348,15 +338,15 @@ TEST_F(FtpProxyLogin, EachProxyTypeTellsTheProxyTheTargetItsOwnWay) {
       {"Site", {"USER puser", "PASS ppw", "SITE 127.0.0.1", "USER bob", "PASS pw"}},
       {"UserSite", {"USER bob@127.0.0.1:2121", "PASS pw"}},
   };
-  const std::string c = Q("1");
+  const std::string c = Quoted("1");
   for (const Case& test : cases) {
     SCOPED_TRACE(test.keyword);
-    const Outcome out =
-        RunFtp({Call("ftp_connect", c + "," + Q("127.0.0.1")), Call("ftp_port", c + "," + Q("2121")),
-                Call("ftp_setproxy", c + "," + Q(test.keyword) + "," + Q("127.0.0.1") + "," +
-                                         Q(std::to_string(proxy_.Port())) + "," + Q("puser") + "," + Q("ppw")),
-                Call("ftp_login", c + "," + Q("bob") + "," + Q("pw")), Wait(800), Call("ftp_isconnected", c + ",up"),
-                Call("ftp_close", c)});
+    const Outcome out = RunFtp(
+        {Call("ftp_connect", c + "," + Quoted("127.0.0.1")), Call("ftp_port", c + "," + Quoted("2121")),
+         Call("ftp_setproxy", c + "," + Quoted(test.keyword) + "," + Quoted("127.0.0.1") + "," +
+                                  Quoted(std::to_string(proxy_.Port())) + "," + Quoted("puser") + "," + Quoted("ppw")),
+         Call("ftp_login", c + "," + Quoted("bob") + "," + Quoted("pw")), Wait(800), Call("ftp_isconnected", c + ",up"),
+         Call("ftp_close", c)});
     EXPECT_EQ(out.values.at("up"), "true") << out.all;
     std::vector<std::string> expected = test.commands;
     expected.insert(expected.end(), {"TYPE I", "REST 0", "PWD", "QUIT"});

@@ -6,28 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "net/ftp/ftp_client.h"
 #include "net/ftp/ftp_reply.h"
-#include "unit/console_runner.h"
-#include "unit/server_process.h"
+#include "server_process.h"
 
 namespace {
 
+using lf::testing::Call;
 using lf::testing::ConsoleRun;
+using lf::testing::Done;
+using lf::testing::Message;
+using lf::testing::Quoted;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
-
-std::string Q(const std::string& text) { return "\\\"" + text + "\\\""; }
-std::string Call(const std::string& word, const std::string& args) {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + args + "\"}";
-}
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-}
-std::string Box(const std::string& text) {
-  return R"({"event":"dialog","kind":"message","caption":"lumenforge","text":")" + text + R"(","buttons":["ok"]})";
-}
+using lf::testing::Set;
 
 TEST(FtpReplies, MultiLineRepliesAndBounds) {
   lf::net::ftp::ReplyParser parser;
@@ -58,7 +51,8 @@ class FtpConsole : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
   std::string Session(const std::string& password = "secret", const std::string& folder = "") const {
-    return Q("127.0.0.1:" + std::to_string(server_.Port())) + "," + Q("user") + "," + Q(password) + "," + Q(folder);
+    return Quoted("127.0.0.1:" + std::to_string(server_.Port())) + "," + Quoted("user") + "," + Quoted(password) + "," +
+           Quoted(folder);
   }
   std::string Local(const std::string& name) const { return (root_ / "local" / name).string(); }
 
@@ -69,13 +63,13 @@ class FtpConsole : public ::testing::Test {
 TEST_F(FtpConsole, FtpGetCountsBytesThenSaysDoneAndFailuresWriteTheServersReplyAndNoFile) {
   std::filesystem::create_directories(root_ / "local");
   const std::string address = "ftp://127.0.0.1:" + std::to_string(server_.Port());
-  ConsoleRun run = RunConsole(
-      "",
-      {Call("ftpget", Q(address + "/f3000.bin") + "," + Q(Local("g.bin")) + "," + Q("user") + "," + Q("secret") + ",s"),
-       R"({"wait":{"ms":5000,"name":"s","value":"Done."}})",
-       Call("ftpget", Q("FTP://127.0.0.1:" + std::to_string(server_.Port()) + "/a.txt") + "," + Q(Local("w.bin")) +
-                          "," + Q("user") + "," + Q("wrong") + ",u"),
-       R"({"wait":{"ms":8000,"name":"u"}})", R"({"wait":{"ms":1000}})"});
+  ConsoleRun run =
+      RunConsole({Call("ftpget", Quoted(address + "/f3000.bin") + "," + Quoted(Local("g.bin")) + "," + Quoted("user") +
+                                     "," + Quoted("secret") + ",s"),
+                  R"({"wait":{"ms":5000,"name":"s","value":"Done."}})",
+                  Call("ftpget", Quoted("FTP://127.0.0.1:" + std::to_string(server_.Port()) + "/a.txt") + "," +
+                                     Quoted(Local("w.bin")) + "," + Quoted("user") + "," + Quoted("wrong") + ",u"),
+                  R"({"wait":{"ms":8000,"name":"u"}})", R"({"wait":{"ms":1000}})"});
   std::string all;
   for (const std::string& line : run.lines) all += line + "\n";
   EXPECT_NE(all.find(Set("s", "3000") + "\n" + Set("s", "Done.")), std::string::npos) << all;
@@ -90,24 +84,24 @@ TEST_F(FtpConsole, EachOneShotShowsItsOwnMessageWhenAStepFails) {
   struct Case {
     std::string word, args, message;
   } cases[] = {
-      {"sendftpfile", bad + "," + Q("/etc/hostname") + "," + Q("x"), "Sendfile failed, or folder Exists."},
-      {"makeftpfolder", bad + "," + Q("n"), "Makefolder failed, or folder Exists."},
-      {"ftpmakedir", bad + "," + Q("n"), "Makedir failed."},
-      {"ftpdeletefile", bad + "," + Q("a.txt"), "Delete File failed."},
-      {"ftpremovedir", bad + "," + Q("sub"), "Removedir failed."},
-      {"ftprenamefile", bad + "," + Q("a.txt") + "," + Q("b.txt"), "Rename failed."},
-      {"ftpfilesize", bad + "," + Q("a.txt") + ",z", "Get Size failed."},
-      {"ftpgetfilelist", bad + "," + Q("") + "," + Q("true") + ",z", "Get Filelist failed."},
+      {"sendftpfile", bad + "," + Quoted("/etc/hostname") + "," + Quoted("x"), "Sendfile failed, or folder Exists."},
+      {"makeftpfolder", bad + "," + Quoted("n"), "Makefolder failed, or folder Exists."},
+      {"ftpmakedir", bad + "," + Quoted("n"), "Makedir failed."},
+      {"ftpdeletefile", bad + "," + Quoted("a.txt"), "Delete File failed."},
+      {"ftpremovedir", bad + "," + Quoted("sub"), "Removedir failed."},
+      {"ftprenamefile", bad + "," + Quoted("a.txt") + "," + Quoted("b.txt"), "Rename failed."},
+      {"ftpfilesize", bad + "," + Quoted("a.txt") + ",z", "Get Size failed."},
+      {"ftpgetfilelist", bad + "," + Quoted("") + "," + Quoted("true") + ",z", "Get Filelist failed."},
   };
   std::vector<std::string> input, expected;
   for (const Case& c : cases) {
     input.push_back(Call(c.word, c.args));
-    expected.push_back(Box(c.message));
+    expected.push_back(Message(c.message));
     if (c.word == "ftpfilesize") expected.push_back(Set("z", "0"));
     if (c.word == "ftpgetfilelist") expected.push_back(Set("z", ""));
     expected.push_back(Done(c.word));
   }
-  EXPECT_EQ(RunConsole("", input).lines, expected);
+  EXPECT_EQ(RunConsole(input).lines, expected);
   EXPECT_TRUE(std::filesystem::exists(root_ / "a.txt"));
 }
 
@@ -119,22 +113,24 @@ TEST_F(FtpConsole, OneShotsActiveAndPassive) {
     std::ofstream(root_ / "a.txt") << "hi\n";
     const std::string s = Session();
     ConsoleRun run = RunConsole(
-        "",
-        {Call(mode, ""), Call("makeftpfolder", s + "," + Q("new")), Call("makeftpfolder", s + "," + Q("new")),
-         Call("sendftpfile", Session("secret", "new") + "," + Q((root_ / "f3000.bin").string()) + "," + Q("up.bin")),
-         Call("ftpfilesize", Session("secret", "new") + "," + Q("up.bin") + ",z"),
-         Call("ftpfilesize", s + "," + Q("nothere") + ",z"),
-         Call("ftpgetfilelist", s + "," + Q("a.txt") + "," + Q("false") + ",l"),
-         Call("ftpgetfilelist", s + "," + Q("") + "," + Q("TRUE") + ",l"),
-         Call("ftprenamefile", s + "," + Q("a.txt") + "," + Q("b.txt")), Call("ftpdeletefile", s + "," + Q("b.txt")),
-         Call("ftpdeletefile", Session("secret", "new") + "," + Q("up.bin")), Call("ftpremovedir", s + "," + Q("new")),
-         Call("ftpmakedir", s + "," + Q("sub"))});
-    EXPECT_EQ(run.lines, (std::vector<std::string>{
-                             Done(mode), Done("makeftpfolder"), Box("Makefolder failed, or folder Exists."),
-                             Done("makeftpfolder"), Done("sendftpfile"), Set("z", "3000"), Done("ftpfilesize"),
-                             Set("z", "-1"), Done("ftpfilesize"), Set("l", "a.txt"), Done("ftpgetfilelist"),
-                             Set("l", ""), Done("ftpgetfilelist"), Done("ftprenamefile"), Done("ftpdeletefile"),
-                             Done("ftpdeletefile"), Done("ftpremovedir"), Box("Makedir failed."), Done("ftpmakedir")}));
+        {Call(mode, ""), Call("makeftpfolder", s + "," + Quoted("new")), Call("makeftpfolder", s + "," + Quoted("new")),
+         Call("sendftpfile",
+              Session("secret", "new") + "," + Quoted((root_ / "f3000.bin").string()) + "," + Quoted("up.bin")),
+         Call("ftpfilesize", Session("secret", "new") + "," + Quoted("up.bin") + ",z"),
+         Call("ftpfilesize", s + "," + Quoted("nothere") + ",z"),
+         Call("ftpgetfilelist", s + "," + Quoted("a.txt") + "," + Quoted("false") + ",l"),
+         Call("ftpgetfilelist", s + "," + Quoted("") + "," + Quoted("TRUE") + ",l"),
+         Call("ftprenamefile", s + "," + Quoted("a.txt") + "," + Quoted("b.txt")),
+         Call("ftpdeletefile", s + "," + Quoted("b.txt")),
+         Call("ftpdeletefile", Session("secret", "new") + "," + Quoted("up.bin")),
+         Call("ftpremovedir", s + "," + Quoted("new")), Call("ftpmakedir", s + "," + Quoted("sub"))});
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{
+                  Done(mode), Done("makeftpfolder"), Message("Makefolder failed, or folder Exists."),
+                  Done("makeftpfolder"), Done("sendftpfile"), Set("z", "3000"), Done("ftpfilesize"), Set("z", "-1"),
+                  Done("ftpfilesize"), Set("l", "a.txt"), Done("ftpgetfilelist"), Set("l", ""), Done("ftpgetfilelist"),
+                  Done("ftprenamefile"), Done("ftpdeletefile"), Done("ftpdeletefile"), Done("ftpremovedir"),
+                  Message("Makedir failed."), Done("ftpmakedir")}));
     EXPECT_FALSE(std::filesystem::exists(root_ / "a.txt"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "b.txt"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "new"));
@@ -142,8 +138,8 @@ TEST_F(FtpConsole, OneShotsActiveAndPassive) {
 }
 
 TEST_F(FtpConsole, LineBreaksInANameAreRefusedNotSentAsACommand) {
-  ConsoleRun run = RunConsole("", {R"({"set":{"n":"x\r\nDELE a.txt"}})", Call("ftpdeletefile", Session() + ",n")});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Box("Delete File failed."), Done("ftpdeletefile")}));
+  ConsoleRun run = RunConsole({R"({"set":{"n":"x\r\nDELE a.txt"}})", Call("ftpdeletefile", Session() + ",n")});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{Message("Delete File failed."), Done("ftpdeletefile")}));
   EXPECT_TRUE(std::filesystem::exists(root_ / "a.txt"));
 }
 

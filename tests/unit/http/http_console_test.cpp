@@ -7,33 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/server_process.h"
+#include "console.h"
+#include "server_process.h"
 
 namespace {
 
+using lf::testing::Call;
 using lf::testing::ConsoleRun;
+using lf::testing::Done;
+using lf::testing::Quoted;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
-
-std::string Quoted(const std::string& text) { return "\\\"" + text + "\\\""; }
-
-// A call line; `args` is the argument string with its quotes written as \".
-std::string Call(const std::string& word, const std::string& args) {
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + args + "\"}";
-}
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-}
-std::string WaitFor(const std::string& name, const std::string& value, int ms = 5000) {
-  return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":")" + name + R"(","value":")" + value + "\"}}";
-}
-std::string Waited(const std::string& name, bool timedOut = false) {
-  return R"({"event":"waited","name":")" + name + R"(","timedout":)" + (timedOut ? "true" : "false") + "}";
-}
-std::string Pause(int ms) { return R"({"wait":{"ms":)" + std::to_string(ms) + "}}"; }
-const std::string kPaused = R"({"event":"waited","name":null,"timedout":true})";
+using lf::testing::Set;
+using lf::testing::Wait;
+using lf::testing::Waited;
+using lf::testing::WaitFor;
 
 std::string Body(size_t n, size_t start = 0) {
   std::string body;
@@ -64,7 +52,7 @@ class HttpConsole : public ::testing::Test {
   size_t Entries() const { return std::distance(std::filesystem::directory_iterator(dir_), {}); }
   // The request the server saw last, as JSON text.
   std::string LastRequest() {
-    RunConsole("", {Call("httpget_adv2", Url("/last") + ",\\\"\\\",\\\"\\\"," + QuotedFile("last.json") + ",p")});
+    RunConsole({Call("httpget_adv2", Url("/last") + ",\"\",\"\"," + QuotedFile("last.json") + ",p")});
     return Read("last.json");
   }
 
@@ -75,8 +63,8 @@ class HttpConsole : public ::testing::Test {
 // --- httpget --------------------------------------------------------------------------------
 
 TEST_F(HttpConsole, HttpGetReportsPercentagesAndTheFileIsInPlaceBeforeTheFinal100) {
-  ConsoleRun run = RunConsole(
-      "", {Call("httpget", Url("/paced/8?chunk=1@amp@ms=80") + "," + QuotedFile("a.bin") + ",p"), WaitFor("p", "100")});
+  ConsoleRun run = RunConsole({Call("httpget", Url("/paced/8?chunk=1@amp@ms=80") + "," + QuotedFile("a.bin") + ",p"),
+                               WaitFor("p", "100", 5000)});
   EXPECT_EQ(run.lines,
             (std::vector<std::string>{Done("httpget"), Set("p", "12"), Set("p", "25"), Set("p", "38"), Set("p", "50"),
                                       Set("p", "62"), Set("p", "75"), Set("p", "88"), Set("p", "100"), Waited("p")}));
@@ -94,7 +82,7 @@ TEST_F(HttpConsole, HttpGetWritesNoFileAndNoProgressForResponsesItCannotUse) {
     SCOPED_TRACE(c.what);
     Write("old.bin", "complete older file");
     ConsoleRun run =
-        RunConsole("", {Call("httpget", Url(c.path) + "," + QuotedFile("old.bin") + ",p"), WaitFor("p", "100", 1500)});
+        RunConsole({Call("httpget", Url(c.path) + "," + QuotedFile("old.bin") + ",p"), WaitFor("p", "100", 1500)});
     for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("value":"100")"), std::string::npos) << line;
     EXPECT_EQ(run.lines.back(), Waited("p", true));
     EXPECT_EQ(Read("old.bin"), "complete older file");
@@ -104,8 +92,8 @@ TEST_F(HttpConsole, HttpGetWritesNoFileAndNoProgressForResponsesItCannotUse) {
 
 TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
   ConsoleRun run = RunConsole(
-      "", {Call("httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"),
-           Call("httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"), WaitFor("second", "100")});
+      {Call("httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"),
+       Call("httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"), WaitFor("second", "100", 5000)});
   for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("name":"first")"), std::string::npos) << line;
   EXPECT_EQ(run.lines.back(), Waited("second"));
   EXPECT_EQ(run.lines[run.lines.size() - 2], Set("second", "100"));
@@ -114,8 +102,8 @@ TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
 }
 
 TEST_F(HttpConsole, HttpGetFollowsRedirects) {
-  ConsoleRun run =
-      RunConsole("", {Call("httpget", Url("/redirect/3000") + "," + QuotedFile("r.bin") + ",p"), WaitFor("p", "100")});
+  ConsoleRun run = RunConsole(
+      {Call("httpget", Url("/redirect/3000") + "," + QuotedFile("r.bin") + ",p"), WaitFor("p", "100", 5000)});
   EXPECT_EQ(run.lines.back(), Waited("p"));
   EXPECT_EQ(Read("r.bin"), Body(3000));
 }
@@ -143,8 +131,8 @@ TEST_F(HttpConsole, HttpGetAdvancedWritesFourVariablesInOrderAndResumesOnlyAFitt
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir_ / "s.bin");
     if (!c.before.empty()) Write("s.bin", c.before);
-    ConsoleRun run = RunConsole(
-        "", {Call("httpget_adv", Url(c.path) + ",\\\"\\\",\\\"\\\"," + QuotedFile("s.bin") + names), Pause(1000)});
+    ConsoleRun run =
+        RunConsole({Call("httpget_adv", Url(c.path) + ",\"\",\"\"," + QuotedFile("s.bin") + names), Wait(1000)});
     ASSERT_EQ(run.lines.size(), 14u);
     std::vector<std::string> head(run.lines.begin() + 1, run.lines.begin() + 5);
     std::vector<std::string> data(run.lines.begin() + 5, run.lines.begin() + 9);
@@ -163,9 +151,9 @@ TEST_F(HttpConsole, HttpGetAdvancedWritesFourVariablesInOrderAndResumesOnlyAFitt
 
 TEST_F(HttpConsole, HttpGetAdvancedCoalescesItsReports) {
   // 400 reads of 1000 bytes over half a second or more: one report per read would be 1600 writes.
-  ConsoleRun run = RunConsole("", {Call("httpget_adv", Url("/paced/400000?chunk=1000@amp@ms=1") +
-                                                           ",\\\"\\\",\\\"\\\"," + QuotedFile("c.bin") + ",b,r,s,t"),
-                                   WaitFor("b", "400000", 10000), Pause(100)});
+  ConsoleRun run = RunConsole(
+      {Call("httpget_adv", Url("/paced/400000?chunk=1000@amp@ms=1") + ",\"\",\"\"," + QuotedFile("c.bin") + ",b,r,s,t"),
+       WaitFor("b", "400000", 10000), Wait(100)});
   size_t writes = 0;
   for (const std::string& line : run.lines) writes += line.find("setvariable") != std::string::npos;
   EXPECT_LT(writes, 4u * 60);
@@ -177,12 +165,11 @@ TEST_F(HttpConsole, HttpGetAdvancedCoalescesItsReports) {
 
 TEST_F(HttpConsole, BlockingGetCountsPerPhaseAndFailuresWriteNoFile) {
   Write("old.bin", "older");
-  ConsoleRun run = RunConsole(
-      "",
-      {Call("httpget_adv2", Url("/bytes/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("g.bin") + ",q"),
-       Call("httpget_adv2", Url("/status/404") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q"),
-       Call("httpget_adv2", Url("/truncated/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q"),
-       Call("httpget_adv2", Quoted("http://127.0.0.1:1/x") + ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin") + ",q")});
+  ConsoleRun run =
+      RunConsole({Call("httpget_adv2", Url("/bytes/3000") + ",\"\",\"\"," + QuotedFile("g.bin") + ",q"),
+                  Call("httpget_adv2", Url("/status/404") + ",\"\",\"\"," + QuotedFile("old.bin") + ",q"),
+                  Call("httpget_adv2", Url("/truncated/3000") + ",\"\",\"\"," + QuotedFile("old.bin") + ",q"),
+                  Call("httpget_adv2", Quoted("http://127.0.0.1:1/x") + ",\"\",\"\"," + QuotedFile("old.bin") + ",q")});
   ASSERT_GE(run.lines.size(), 5u);
   EXPECT_TRUE(std::regex_match(run.lines[0], std::regex(R"(\{"event":"setvariable","name":"q","value":"\d+"\})")));
   EXPECT_EQ(std::vector<std::string>(run.lines.begin() + 1, run.lines.begin() + 5),
@@ -201,9 +188,9 @@ TEST_F(HttpConsole, BlockingGetCountsPerPhaseAndFailuresWriteNoFile) {
 }
 
 TEST_F(HttpConsole, BlockingGetAnswersAnAuthenticationChallenge) {
-  ConsoleRun run = RunConsole(
-      "", {Call("httpget_adv2", Url("/auth/100") + ",\\\"user\\\",\\\"secret\\\"," + QuotedFile("a.bin") + ",q"),
-           Call("httpget_adv2", Url("/auth/100") + ",\\\"user\\\",\\\"wrong\\\"," + QuotedFile("b.bin") + ",q")});
+  ConsoleRun run =
+      RunConsole({Call("httpget_adv2", Url("/auth/100") + ",\"user\",\"secret\"," + QuotedFile("a.bin") + ",q"),
+                  Call("httpget_adv2", Url("/auth/100") + ",\"user\",\"wrong\"," + QuotedFile("b.bin") + ",q")});
   (void)run;
   EXPECT_EQ(Read("a.bin"), Body(100));
   EXPECT_FALSE(Exists("b.bin"));
@@ -218,9 +205,9 @@ TEST_F(HttpConsole, ProxyBasicAuthenticationIsOnForOneOffForZeroAndOtherwiseUnch
   auto get = [&](const std::string& name) {
     return Call("http2_proxyget", Quoted("127.0.0.1:1") + "," + Quoted("/bytes/100") + "," + QuotedFile(name) + ",q");
   };
-  ConsoleRun run = RunConsole(
-      "", {R"({"set":{"pu":"pu","pp":"pp"}})", setProxy("1"), get("one.bin"), setProxy("yes"), get("yes.bin"),
-           setProxy("0"), get("zero.bin"), Call("http2_setproxy", "\\\"1\\\",\\\"x\\\",\\\"abc\\\",pu,pp")});
+  ConsoleRun run =
+      RunConsole({R"({"set":{"pu":"pu","pp":"pp"}})", setProxy("1"), get("one.bin"), setProxy("yes"), get("yes.bin"),
+                  setProxy("0"), get("zero.bin"), Call("http2_setproxy", "\"1\",\"x\",\"abc\",pu,pp")});
   EXPECT_EQ(Read("one.bin"), Body(100));
   EXPECT_EQ(Read("yes.bin"), Body(100));
   EXPECT_FALSE(Exists("zero.bin"));
@@ -233,17 +220,16 @@ TEST_F(HttpConsole, ProxyBasicAuthenticationIsOnForOneOffForZeroAndOtherwiseUnch
 // --- slots ------------------------------------------------------------------------------------
 
 TEST_F(HttpConsole, SlotsKeepTheirOwnTextsWhichSurviveCloseAndReopen) {
-  const std::string progress1 = Call("http_progress", "\\\"1\\\",t1");
-  const std::string progress10 = Call("http_progress", "\\\"10\\\",t10");
-  ConsoleRun run = RunConsole(
-      "",
-      {Call("http_open", "\\\"1\\\",o"), Call("http_open", "\\\"10\\\",o"), progress1,
-       Call("http_getfile", "\\\"1\\\"," + Url("/bytes/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("s1.bin")),
-       Call("http_getstr", "\\\"10\\\"," + Url("/bytes/500") + ",\\\"\\\",\\\"\\\",\\\"\\\""), Pause(500), progress1,
-       progress10, Call("http_close", "\\\"1\\\""), progress1, Call("http_open", "\\\"1\\\",o"), progress1});
+  const std::string progress1 = Call("http_progress", "\"1\",t1");
+  const std::string progress10 = Call("http_progress", "\"10\",t10");
+  ConsoleRun run =
+      RunConsole({Call("http_open", "\"1\",o"), Call("http_open", "\"10\",o"), progress1,
+                  Call("http_getfile", "\"1\"," + Url("/bytes/3000") + ",\"\",\"\"," + QuotedFile("s1.bin")),
+                  Call("http_getstr", "\"10\"," + Url("/bytes/500") + ",\"\",\"\",\"\""), Wait(500), progress1,
+                  progress10, Call("http_close", "\"1\""), progress1, Call("http_open", "\"1\",o"), progress1});
   EXPECT_EQ(run.lines, (std::vector<std::string>{Set("o", "true"),       Done("http_open"),     Set("o", "true"),
                                                  Done("http_open"),      Set("t1", ""),         Done("http_progress"),
-                                                 Done("http_getfile"),   Done("http_getstr"),   kPaused,
+                                                 Done("http_getfile"),   Done("http_getstr"),   Waited(),
                                                  Set("t1", "3000,3000"), Done("http_progress"), Set("t10", "500,500"),
                                                  Done("http_progress"),  Done("http_close"),    Set("t1", "3000,3000"),
                                                  Done("http_progress"),  Set("o", "true"),      Done("http_open"),
@@ -258,16 +244,15 @@ TEST_F(HttpConsole, SlotNumbersAreStrictAndInRange) {
     std::string call;
     std::string error;
   } cases[] = {
-      {"slot 0", Call("http_open", "\\\"0\\\",o"), "Slot number 0 is out of range: slots are 1 to 10."},
-      {"slot 11", Call("http_progress", "\\\"11\\\",o"), "Slot number 11 is out of range: slots are 1 to 10."},
-      {"not a number", Call("http_close", "\\\"1x\\\""), "'1x' is not a valid integer value"},
-      {"a slot never opened",
-       Call("http_getfile", "\\\"3\\\"," + Url("/bytes/1") + ",\\\"\\\",\\\"\\\"," + QuotedFile("x")),
+      {"slot 0", Call("http_open", "\"0\",o"), "Slot number 0 is out of range: slots are 1 to 10."},
+      {"slot 11", Call("http_progress", "\"11\",o"), "Slot number 11 is out of range: slots are 1 to 10."},
+      {"not a number", Call("http_close", "\"1x\""), "'1x' is not a valid integer value"},
+      {"a slot never opened", Call("http_getfile", "\"3\"," + Url("/bytes/1") + ",\"\",\"\"," + QuotedFile("x")),
        "Slot 3 is not open."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ConsoleRun run = RunConsole("", {c.call});
+    ConsoleRun run = RunConsole({c.call});
     ASSERT_EQ(run.lines.size(), 2u);
     EXPECT_NE(run.lines[0].find(prefix + c.error + "\\r"), std::string::npos) << run.lines[0];
   }
@@ -276,14 +261,12 @@ TEST_F(HttpConsole, SlotNumbersAreStrictAndInRange) {
 TEST_F(HttpConsole, SlotTransfersThatFailOrAreAbortedLeaveNoFile) {
   Write("keep.bin", "older");
   ConsoleRun run = RunConsole(
-      "", {Call("http_open", "\\\"2\\\",o"), Call("http_open", "\\\"3\\\",o"), Call("http_open", "\\\"4\\\",o"),
-           Call("http_getfile", "\\\"2\\\"," + Url("/status/404") + ",\\\"\\\",\\\"\\\"," + QuotedFile("keep.bin")),
-           Call("http_getfile", "\\\"3\\\"," + Url("/truncated/3000") + ",\\\"\\\",\\\"\\\"," + QuotedFile("keep.bin")),
-           Call("http_getfile",
-                "\\\"4\\\"," + Url("/paced/100?chunk=10@amp@ms=100") + ",\\\"\\\",\\\"\\\"," + QuotedFile("slow.bin")),
-           Pause(350), Call("http_abort", "\\\"4\\\""), Call("http_progress", "\\\"2\\\",t"),
-           Call("http_progress", "\\\"3\\\",t"), Call("http_progress", "\\\"4\\\",t"), Pause(500),
-           Call("http_progress", "\\\"4\\\",t")});
+      {Call("http_open", "\"2\",o"), Call("http_open", "\"3\",o"), Call("http_open", "\"4\",o"),
+       Call("http_getfile", "\"2\"," + Url("/status/404") + ",\"\",\"\"," + QuotedFile("keep.bin")),
+       Call("http_getfile", "\"3\"," + Url("/truncated/3000") + ",\"\",\"\"," + QuotedFile("keep.bin")),
+       Call("http_getfile", "\"4\"," + Url("/paced/100?chunk=10@amp@ms=100") + ",\"\",\"\"," + QuotedFile("slow.bin")),
+       Wait(350), Call("http_abort", "\"4\""), Call("http_progress", "\"2\",t"), Call("http_progress", "\"3\",t"),
+       Call("http_progress", "\"4\",t"), Wait(500), Call("http_progress", "\"4\",t")});
   std::vector<std::string> texts;
   for (const std::string& line : run.lines) {
     if (line.find(R"("name":"t")") != std::string::npos) texts.push_back(line);
@@ -298,11 +281,11 @@ TEST_F(HttpConsole, SlotTransfersThatFailOrAreAbortedLeaveNoFile) {
 }
 
 TEST_F(HttpConsole, AReopenedSlotsOldTransferFinishesSilently) {
-  ConsoleRun run = RunConsole("", {Call("http_open", "\\\"5\\\",o"),
-                                   Call("http_getfile", "\\\"5\\\"," + Url("/paced/40?chunk=10@amp@ms=100") +
-                                                            ",\\\"\\\",\\\"\\\"," + QuotedFile("old.bin")),
-                                   Pause(150), Call("http_open", "\\\"5\\\",o"), Call("http_progress", "\\\"5\\\",a"),
-                                   Pause(600), Call("http_progress", "\\\"5\\\",b")});
+  ConsoleRun run = RunConsole(
+      {Call("http_open", "\"5\",o"),
+       Call("http_getfile", "\"5\"," + Url("/paced/40?chunk=10@amp@ms=100") + ",\"\",\"\"," + QuotedFile("old.bin")),
+       Wait(150), Call("http_open", "\"5\",o"), Call("http_progress", "\"5\",a"), Wait(600),
+       Call("http_progress", "\"5\",b")});
   std::string a, b;
   for (const std::string& line : run.lines) {
     if (line.find(R"("name":"a")") != std::string::npos) a = line;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/httpserver/http_server.h"
-#include "unit/net_fixture.h"
+#include "net_fixture.h"
 
 namespace {
 

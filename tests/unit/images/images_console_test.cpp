@@ -4,21 +4,21 @@
 
 #include <cstdlib>
 
+#include "sandbox.h"
 #include "swf/header_reader.h"
 #include "system/images/bmp.h"
 #include "system/images/jpeg.h"
 #include "system/images/png.h"
-#include "unit/files/files_console.h"
 
 namespace lf::system::images {
 namespace {
 
-using system::files::testing::Call;
-using system::files::testing::Done;
-using system::files::testing::Error;
-using system::files::testing::Lux;
-using system::files::testing::Sandbox;
-using system::files::testing::Set;
+using lf::testing::Call;
+using lf::testing::Done;
+using lf::testing::Error;
+using lf::testing::Lux;
+using lf::testing::Sandbox;
+using lf::testing::Set;
 namespace fs = std::filesystem;
 
 std::vector<uint8_t> Bytes(const fs::path& path) { return ReadWholeFile(path.string()); }

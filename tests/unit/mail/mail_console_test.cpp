@@ -3,54 +3,31 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/server_process.h"
+#include "console.h"
+#include "server_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lf::testing::Call;
+using lf::testing::Done;
+using lf::testing::JsonObject;
+using lf::testing::ReadFile;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
-
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\r') {
-      out += "\\r";
-      continue;
-    }
-    if (c == '\n') {
-      out += "\\n";
-      continue;
-    }
-    out += c;
-  }
-  return out + "\"";
-}
-std::string Call(const std::string& word, const std::string& args) {
-  return R"({"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}";
-}
-std::string SetVars(const std::vector<std::pair<std::string, std::string>>& vars) {
-  std::string out = R"({"set":{)";
-  for (size_t i = 0; i < vars.size(); ++i) out += (i ? "," : "") + Json(vars[i].first) + ":" + Json(vars[i].second);
-  return out + "}}";
-}
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-}
-std::string Wait(int ms) { return R"({"wait":{"ms":)" + std::to_string(ms) + "}}"; }
-std::string WaitFor(const std::string& name, int ms) {
-  return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":")" + name + "\"}}";
-}
-const std::string kWaited = R"({"event":"waited","name":null,"timedout":true})";
+using lf::testing::Set;
+using lf::testing::Vars;
+using lf::testing::Wait;
+using lf::testing::Waited;
+using lf::testing::WaitFor;
 
 struct Mail {
   std::string from;
@@ -58,42 +35,6 @@ struct Mail {
   std::string commands;  // one per line
   std::string data;
 };
-
-// The sink's JSON files, read with a tiny reader that knows only their shape.
-std::string JsonString(const std::string& text, size_t& at) {
-  std::string out;
-  for (++at; at < text.size() && text[at] != '"'; ++at) {
-    if (text[at] != '\\') {
-      out += text[at];
-      continue;
-    }
-    const char e = text[++at];
-    if (e == 'n')
-      out += '\n';
-    else if (e == 'r')
-      out += '\r';
-    else if (e == 't')
-      out += '\t';
-    else if (e == 'u')
-      out += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16) & 0x7f), at += 4;
-    else
-      out += e;
-  }
-  ++at;
-  return out;
-}
-std::vector<std::string> JsonStrings(const std::string& text, const std::string& key) {
-  std::vector<std::string> out;
-  size_t at = text.find("\"" + key + "\": ");
-  if (at == std::string::npos) return out;
-  at += key.size() + 4;
-  if (text[at] == '"') return {JsonString(text, at)};
-  while (text[at] != ']') {
-    at = text.find_first_of("\"]", at);
-    if (text[at] == '"') out.push_back(JsonString(text, at));
-  }
-  return out;
-}
 
 class MailConsole : public ::testing::Test {
  protected:
@@ -115,13 +56,12 @@ class MailConsole : public ::testing::Test {
     std::sort(paths.begin(), paths.end());
     std::vector<Mail> mails;
     for (const fs::path& path : paths) {
-      std::stringstream text;
-      text << std::ifstream(path).rdbuf();
+      const QJsonObject record = JsonObject(ReadFile(path));
       Mail mail;
-      mail.from = JsonStrings(text.str(), "from").at(0);
-      mail.to = JsonStrings(text.str(), "to");
-      for (const std::string& c : JsonStrings(text.str(), "commands")) mail.commands += c + "\n";
-      mail.data = JsonStrings(text.str(), "data").at(0);
+      mail.from = record["from"].toString().toStdString();
+      for (const QJsonValue& to : record["to"].toArray()) mail.to.push_back(to.toString().toStdString());
+      for (const QJsonValue& c : record["commands"].toArray()) mail.commands += c.toString().toStdString() + "\n";
+      mail.data = record["data"].toString().toStdString();
       mails.push_back(mail);
     }
     return mails;
@@ -140,14 +80,14 @@ TEST_F(MailConsole, ThroughAServerRecipientsBlindCopiesAndAttachments) {
   ServerProcess sink("smtp_server.py", {mails_.string(), "--auth"});
   const std::string a = File("a.txt", "first file"), b = File("b.bin", "second");
   auto run = RunConsole(
-      "", {SetVars({{"server", Server(sink)},
-                    {"to", "Ann <ann@x.test>; bob@y.test, \"Doe, C\" <cid@z.test>"},
-                    {"bcc", "hidden@q.test"},
-                    {"files", a + ";" + b},
-                    {"subject", "Grüße\r\nBcc: evil@x.test"}}),
-           Call("sendmail_adv", "server,\"user\",\"secret\",\"me@here.test\",to,bcc,subject,\"plain body\",files"),
-           Wait(1500)});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail_adv"), kWaited}));
+      {Vars({{"server", Server(sink)},
+             {"to", "Ann <ann@x.test>; bob@y.test, \"Doe, C\" <cid@z.test>"},
+             {"bcc", "hidden@q.test"},
+             {"files", a + ";" + b},
+             {"subject", "Grüße\r\nBcc: evil@x.test"}}),
+       Call("sendmail_adv", "server,\"user\",\"secret\",\"me@here.test\",to,bcc,subject,\"plain body\",files"),
+       Wait(1500)});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail_adv"), Waited()}));
   const auto mails = Mails();
   ASSERT_EQ(mails.size(), 1u);
   const Mail& m = mails[0];
@@ -169,12 +109,12 @@ TEST_F(MailConsole, ThroughAServerRecipientsBlindCopiesAndAttachments) {
 TEST_F(MailConsole, HtmlBodiesEmptyListsAndTheNoAuthVariant) {
   ServerProcess sink("smtp_server.py", {mails_.string()});
   auto run = RunConsole(
-      "",
-      {SetVars({{"server", Server(sink)}}),
+      {Vars({{"server", Server(sink)}}),
        Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s1\",\"<b>bold</b>\",\"html\""),
        Wait(1000), Call("sendmail_adv", "server,\"\",\"\",\"me@here.test\",\"to@x.test\",\"\",\"s2\",\"text\",\"\""),
        Wait(1000)});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail_adv_noauth"), kWaited, Done("sendmail_adv"), kWaited}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{Done("sendmail_adv_noauth"), Waited(), Done("sendmail_adv"), Waited()}));
   const auto mails = Mails();
   ASSERT_EQ(mails.size(), 2u);
   for (const Mail& m : mails) EXPECT_EQ(m.to, std::vector<std::string>{"<to@x.test>"});  // an empty Bcc adds no one
@@ -188,14 +128,14 @@ TEST_F(MailConsole, FailuresAreSilentAndABusyServerIgnoresTheSecondSend) {
   ServerProcess sink("smtp_server.py", {mails_.string(), "--delay", "800"});
   const std::string args = ",\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",\"\"";
   auto run =
-      RunConsole("", {SetVars({{"server", Server(sink)}, {"missing", (files_ / "none.txt").string()}}),
-                      // each failure clears the busy flag, or the last two sends would be ignored
-                      Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",missing"),
-                      Call("sendmail_adv_noauth", "\"127.0.0.1:1\"" + args), Wait(500),
-                      Call("sendmail_adv_noauth", "\"bad host:25\"" + args),
-                      Call("sendmail_adv_noauth", "server,\"me@here.test\",\"evil\r\n@x.test\",\"\",\"s\",\"b\",\"\""),
-                      Call("sendmail_adv_noauth", "server" + args), Call("sendmail_adv_noauth", "server" + args),
-                      Wait(2000), Call("sendmail_adv_noauth", "server" + args), Wait(1500)});
+      RunConsole({Vars({{"server", Server(sink)}, {"missing", (files_ / "none.txt").string()}}),
+                  // each failure clears the busy flag, or the last two sends would be ignored
+                  Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",missing"),
+                  Call("sendmail_adv_noauth", "\"127.0.0.1:1\"" + args), Wait(500),
+                  Call("sendmail_adv_noauth", "\"bad host:25\"" + args),
+                  Call("sendmail_adv_noauth", "server,\"me@here.test\",\"evil\r\n@x.test\",\"\",\"s\",\"b\",\"\""),
+                  Call("sendmail_adv_noauth", "server" + args), Call("sendmail_adv_noauth", "server" + args),
+                  Wait(2000), Call("sendmail_adv_noauth", "server" + args), Wait(1500)});
   for (const std::string& line : run.lines) EXPECT_EQ(line.find("\"error\""), std::string::npos) << line;
   EXPECT_EQ(Mails().size(), 2u);
 }
@@ -208,15 +148,13 @@ TEST_F(MailConsole, DirectDeliveryThroughTheExchangers) {
                     {"example.test=20:127.0.0.2,10:127.0.0.1,100:127.0.0.3", "gone.test=nx", "nomx.test="});
   ::setenv("LUMENFORGE_DNS_SERVER", ("127.0.0.1:" + std::to_string(dns.Port())).c_str(), 1);
   ::setenv("LUMENFORGE_MX_PORT", std::to_string(sink.Port()).c_str(), 1);
-  auto run =
-      RunConsole("", {Call("sendmail", "\"me@here.test\",\"you@example.test\",\"hello\",\"the body\",r"),
-                      WaitFor("r", 5000), Call("sendmail", "\"me@here.test\",\"you@gone.test\",\"s\",\"b\",n"),
-                      Wait(800), Call("sendmail", "\"me@here.test\",\"you@here\r\nRCPT TO:<x@y>\",\"s\",\"b\",c")});
+  auto run = RunConsole({Call("sendmail", "\"me@here.test\",\"you@example.test\",\"hello\",\"the body\",r"),
+                         WaitFor("r", 5000), Call("sendmail", "\"me@here.test\",\"you@gone.test\",\"s\",\"b\",n"),
+                         Wait(800), Call("sendmail", "\"me@here.test\",\"you@here\r\nRCPT TO:<x@y>\",\"s\",\"b\",c")});
   ::unsetenv("LUMENFORGE_DNS_SERVER");
   ::unsetenv("LUMENFORGE_MX_PORT");
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail"), Set("r", "true"),
-                                                 R"({"event":"waited","name":"r","timedout":false})", Done("sendmail"),
-                                                 kWaited, Set("c", "false"), Done("sendmail")}));
+  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail"), Set("r", "true"), Waited("r"), Done("sendmail"),
+                                                 Waited(), Set("c", "false"), Done("sendmail")}));
   const auto mails = Mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].to, std::vector<std::string>{"<you@example.test>"});
@@ -236,11 +174,11 @@ TEST_F(MailConsole, ClientSideMailRunsXdgEmailWithEachFieldAsItsOwnArgument) {
   const std::string a = File("a b.txt", "x");
   const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
   ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
-  auto run = RunConsole("", {SetVars({{"body", "line 1\nline 2 $(id)"}, {"files", a + ";"}}),
-                             Call("sendmail_clientside", "\"you@x.test\",\"Hi; there\",body,files"), Wait(800),
-                             Call("sendmail_clientside", "\"-x\",\"s\",\"b\",\"\"")});
+  auto run = RunConsole({Vars({{"body", "line 1\nline 2 $(id)"}, {"files", a + ";"}}),
+                         Call("sendmail_clientside", "\"you@x.test\",\"Hi; there\",body,files"), Wait(800),
+                         Call("sendmail_clientside", "\"-x\",\"s\",\"b\",\"\"")});
   ::setenv("PATH", "/nonexistent", 1);
-  auto missing = RunConsole("", {Call("sendmail_clientside", "\"you@x.test\",\"s\",\"b\",\"\"")});
+  auto missing = RunConsole({Call("sendmail_clientside", "\"you@x.test\",\"s\",\"b\",\"\"")});
   ::setenv("PATH", path.c_str(), 1);
   ASSERT_EQ(run.lines.size(), 4u);
   EXPECT_EQ(run.lines[0], Done("sendmail_clientside"));

@@ -2,35 +2,25 @@
 // each family's semantics as its model player records them, units, and the installed checks.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
-#include "unit/console_views.h"
+#include "console.h"
+#include "console_views.h"
 
 namespace {
 
-// A call; single quotes in `args` stand for double quotes (literal arguments).
+using lf::testing::Done;
+using lf::testing::Set;
+
+// Single quotes in `args` stand for double quotes (literal arguments).
 std::string Call(const std::string& word, const std::string& args = "") {
-  std::string escaped;
-  for (char c : args) escaped += c == '\'' ? std::string("\\\"") : std::string(1, c);
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + escaped + "\"}";
+  return lf::testing::Call(word, lf::testing::DoubleQuotes(args));
 }
-
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-}
-
 std::string Error(const std::string& word, const std::string& args, const std::string& text) {
-  std::string shown;
-  for (char c : args) shown += c == '\'' ? std::string("\\\"") : std::string(1, c);
-  return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.)" + word +
-         R"(\rParameter(s): )" + shown + R"(\rFrame Number: 1\rLUX error: )" + text +
-         R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
+  return lf::testing::Error(word, lf::testing::DoubleQuotes(args), text);
 }
 
 // One view as "owner kind left,top widthxheight", then "hidden", "removed" and its details.
@@ -42,11 +32,7 @@ std::string ViewSummary(const QJsonObject& v) {
 
 using MediaRun = lf::testing::ViewsRun;
 
-MediaRun RunMedia(const std::vector<std::string>& input) {
-  lf::testing::ConsoleRun run = lf::testing::RunConsole("", input);
-  EXPECT_EQ(run.exitCode, 0);
-  return lf::testing::SplitViews(run, ViewSummary);
-}
+MediaRun RunMedia(const std::vector<std::string>& input) { return lf::testing::RunViews(input, ViewSummary); }
 
 struct Case {
   const char* what;
@@ -64,8 +50,6 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_EQ(run.views, c.views);
   }
 }
-
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
 
 TEST(MediaPlacement, PixelsAndPercentOfTheMovieArea) {
   RunCases({
@@ -177,7 +161,7 @@ TEST(MediaFamilies, EachKeepsItsOwnSemantics) {
        {}},
       {"addresses pass unchanged, movie paths are translated",
        {Call("qtload", "'0','0','1','1','http://127.0.0.1:9/a.mov'"),
-        Call("mpload", "'0','0','1','1','Z:\\\\tmp\\\\a.mpg'")},
+        Call("mpload", "'0','0','1','1','Z:\\tmp\\a.mpg'")},
        {Done("qtload"), Done("mpload")},
        {"qt video 0,0 1x1 source=http://127.0.0.1:9/a.mov state=stopped",
         "mp video 0,0 1x1 controller=false source=/tmp/a.mpg state=playing"}},

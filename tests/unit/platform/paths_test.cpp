@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "unit/projector/test_files.h"
+#include "files.h"
 
 namespace fs = std::filesystem;
 using lf::platform::DriveFolder;
@@ -68,7 +68,7 @@ class PathsTest : public ::testing::Test {
 
   static void Touch(const std::string& file) {
     fs::create_directories(fs::path(file).parent_path());
-    lf::test::WriteBytes(file, "x");
+    lf::testing::WriteFile(file, "x");
   }
 
   // {C}, {D} and {T} stand for the drive folders and the scratch root;
@@ -80,7 +80,7 @@ class PathsTest : public ::testing::Test {
     return Replaced(out, "{T}", root_);
   }
 
-  lf::test::TempDir tmp_;
+  lf::testing::TempDir tmp_;
   std::string root_, driveC_, driveD_;
   ScopedEnv xdg_, envC_, envD_, envQ_, envZ_;
 };

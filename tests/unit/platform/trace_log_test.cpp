@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "files.h"
 #include "platform/trace_log.h"
-#include "unit/projector/test_files.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 TEST(TraceLog, ANewTraceFileIsPrivateAnExistingOneKeepsItsModeAndGrows) {
-  lf::test::TempDir dir;
+  lf::testing::TempDir dir;
   const mode_t previous = ::umask(022);
   std::FILE* fresh = OpenTraceFile((dir / "new.log").c_str());
   ::umask(previous);
@@ -28,14 +28,14 @@ TEST(TraceLog, ANewTraceFileIsPrivateAnExistingOneKeepsItsModeAndGrows) {
   std::fclose(fresh);
   EXPECT_EQ(ModeOf(dir / "new.log"), 0600u);
 
-  lf::test::WriteBytes(dir / "old.log", "first\n");
+  lf::testing::WriteFile(dir / "old.log", "first\n");
   ::chmod((dir / "old.log").c_str(), 0640);
   std::FILE* old = OpenTraceFile((dir / "old.log").c_str());
   ASSERT_NE(old, nullptr);
   std::fputs("second\n", old);
   std::fclose(old);
   EXPECT_EQ(ModeOf(dir / "old.log"), 0640u);
-  EXPECT_EQ(lf::test::ReadBytes(dir / "old.log"), "first\nsecond\n");
+  EXPECT_EQ(lf::testing::ReadFile(dir / "old.log"), "first\nsecond\n");
 
   EXPECT_EQ(OpenTraceFile((dir / "missing/x.log").c_str()), nullptr);
 }

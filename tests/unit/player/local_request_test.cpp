@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "files.h"
 #include "player/local_request.h"
 #include "player/served_file.h"
-#include "unit/projector/test_files.h"
 
 namespace {
 
@@ -88,17 +88,17 @@ TEST(LocalRequest, DecodesThePathAndConsumesOneRequestAtATime) {
 }
 
 // A served folder with the things a request must not reach beside the ones it may.
-class ServedFolder : public testing::Test {
+class ServedFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
     root_ = dir_ / "served";
     fs::create_directories(root_ + "/sub");
     fs::create_directories(dir_ / "outside");
-    lf::test::WriteBytes(root_ + "/a.txt", "alpha");
-    lf::test::WriteBytes(root_ + "/sub/b.js", "beta");
-    lf::test::WriteBytes(root_ + "/.hidden", "hidden");
-    lf::test::WriteBytes(dir_ / "outside/secret.txt", "secret");
+    lf::testing::WriteFile(root_ + "/a.txt", "alpha");
+    lf::testing::WriteFile(root_ + "/sub/b.js", "beta");
+    lf::testing::WriteFile(root_ + "/.hidden", "hidden");
+    lf::testing::WriteFile(dir_ / "outside/secret.txt", "secret");
     fs::create_symlink("a.txt", root_ + "/link-in");
     fs::create_symlink(dir_ / "outside/secret.txt", root_ + "/link-out");
     fs::create_symlink("../outside", root_ + "/dir-out");
@@ -123,7 +123,7 @@ class ServedFolder : public testing::Test {
     return {200, body};
   }
 
-  lf::test::TempDir dir_;
+  lf::testing::TempDir dir_;
   std::string root_;
   http::RouteTable routes_{kToken};
 };

@@ -6,15 +6,15 @@
 
 #include <optional>
 
+#include "files.h"
 #include "platform/little_endian.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {
 
-using lf::test::ReadBytes;
-using lf::test::TempDir;
-using lf::test::WriteBytes;
+using lf::testing::ReadFile;
+using lf::testing::TempDir;
+using lf::testing::WriteFile;
 
 const std::string kStub = std::string(
                               "\x7F"
@@ -53,7 +53,7 @@ void ExpectSample(const ResourceReader& reader) {
 
 TEST(ResourceBlock, RoundTripsThroughAFileAndMemory) {
   TempDir dir;
-  WriteBytes(dir / "packed", Packed());
+  WriteFile(dir / "packed", Packed());
   ExpectSample(ResourceReader::Open(dir / "packed"));
   ExpectSample(ResourceReader::FromBytes(Packed()));
 }
@@ -247,7 +247,7 @@ TEST(ResourceBlock, LoadResourceThrowsNotFoundForAMissingResource) {
   std::string file = kStub;
   std::string error;
   ASSERT_TRUE(projector::AppendResources(file, {{"FLASHRES", "m"}}, error));
-  WriteBytes(dir / "exe", file);
+  WriteFile(dir / "exe", file);
   EXPECT_EQ(projector::LoadResource(dir / "exe", "flashres"), "m");
   for (const std::string& path : {dir / "exe", dir / "absent"}) {
     try {
@@ -263,11 +263,11 @@ TEST(ResourceBlock, LoadResourceThrowsNotFoundForAMissingResource) {
 TEST(WriteFileAtomically, WritesReplacesAndSetsTheExecuteBits) {
   TempDir dir;
   std::string error;
-  WriteBytes(dir / "out.tmp", "stale");
+  WriteFile(dir / "out.tmp", "stale");
   ::chmod((dir / "out.tmp").c_str(), 0600);
   ASSERT_TRUE(projector::WriteFileAtomically(dir / "out", "first", true, error)) << error;
   ASSERT_TRUE(projector::WriteFileAtomically(dir / "out", "second", true, error)) << error;
-  EXPECT_EQ(ReadBytes(dir / "out"), "second");
+  EXPECT_EQ(ReadFile(dir / "out"), "second");
   struct stat st {};
   ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0100, 0100u);

@@ -8,16 +8,16 @@
 #include <optional>
 #include <random>
 
+#include "files.h"
 #include "platform/little_endian.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {
 
 namespace fs = std::filesystem;
-using lf::test::ReadBytes;
-using lf::test::TempDir;
-using lf::test::WriteBytes;
+using lf::testing::ReadFile;
+using lf::testing::TempDir;
+using lf::testing::WriteFile;
 
 std::string RandomBytes(size_t n) {
   std::mt19937 gen(42);
@@ -36,7 +36,7 @@ std::map<std::string, std::string> MakeRuntime(const fs::path& dir) {
   };
   for (const auto& [path, bytes] : files) {
     fs::create_directories((dir / path).parent_path());
-    WriteBytes(dir / path, bytes);
+    WriteFile(dir / path, bytes);
   }
   ::chmod((dir / "tool.sh").c_str(), 0755);
   return files;
@@ -68,7 +68,7 @@ TEST(RuntimeBundle, RoundTripKeepsBytesAndExecuteBits) {
 
   for (int round = 0; round < 2; ++round) {  // the second round replaces the files
     ASSERT_TRUE(projector::UnpackRuntimeBundle(bundle, tmp.path() / "out/runtime", error)) << error;
-    for (const auto& [path, bytes] : files) EXPECT_EQ(ReadBytes(tmp.path() / "out/runtime" / path), bytes) << path;
+    for (const auto& [path, bytes] : files) EXPECT_EQ(ReadFile(tmp.path() / "out/runtime" / path), bytes) << path;
   }
   struct stat st {};
   ASSERT_EQ(::stat((tmp.path() / "out/runtime/tool.sh").c_str(), &st), 0);
@@ -95,7 +95,7 @@ TEST(RuntimeBundle, SafePaths) {
        {std::string(), std::string("/etc/passwd"), std::string("../x"), std::string("a/../b"), std::string("a/./b"),
         std::string("."), std::string("a//b"), std::string("a/"), std::string("a\\b"), std::string("a\nb"),
         std::string("a\0b", 3), std::string(4097, 'p'), "d/" + std::string(256, 'c')}) {
-    EXPECT_FALSE(projector::IsSafeBundlePath(path)) << testing::PrintToString(path);
+    EXPECT_FALSE(projector::IsSafeBundlePath(path)) << ::testing::PrintToString(path);
   }
 }
 
@@ -139,7 +139,7 @@ TEST(RuntimeBundle, BadIndexesAreRefusedBeforeAnythingIsWritten) {
   ASSERT_TRUE(
       projector::UnpackRuntimeBundle(Forge({{"ok.txt", "fine"}, {"d/x", "deflated", true}}), tmp / "sound", soundError))
       << soundError;
-  EXPECT_EQ(ReadBytes(tmp.path() / "sound/d/x"), "deflated");
+  EXPECT_EQ(ReadFile(tmp.path() / "sound/d/x"), "deflated");
 
   struct Case {
     const char* what;

@@ -7,21 +7,21 @@
 
 #include <thread>
 
+#include "files.h"
 #include "projector/runtime_bundle.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {
 
 namespace fs = std::filesystem;
-using lf::test::ReadBytes;
-using lf::test::TempDir;
-using lf::test::WriteBytes;
+using lf::testing::ReadFile;
+using lf::testing::TempDir;
+using lf::testing::WriteFile;
 
 std::string BundleOf(const fs::path& dir, const std::map<std::string, std::string>& files) {
   for (const auto& [path, bytes] : files) {
     fs::create_directories((dir / path).parent_path());
-    WriteBytes(dir / path, bytes);
+    WriteFile(dir / path, bytes);
   }
   std::string bundle, error;
   EXPECT_TRUE(projector::BuildRuntimeBundle(dir, bundle, error)) << error;
@@ -34,7 +34,7 @@ void ExpectNothingBeside(const fs::path& dir) {
     EXPECT_EQ(entry.path().filename(), dir.filename()) << "left behind: " << entry.path();
 }
 
-class RuntimeInstall : public testing::Test {
+class RuntimeInstall : public ::testing::Test {
  protected:
   TempDir tmp_;
   fs::path dir_ = tmp_.path() / "data/runtime";
@@ -48,8 +48,8 @@ TEST_F(RuntimeInstall, FirstStartsTogetherShareOneCompleteFolder) {
   for (auto& error : errors)
     starts.emplace_back([&] { EXPECT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error; });
   for (auto& t : starts) t.join();
-  EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1");
-  EXPECT_EQ(ReadBytes(dir_ / "core.wasm").size(), 100000u);
+  EXPECT_EQ(ReadFile(dir_ / "ruffle.js"), "v1");
+  EXPECT_EQ(ReadFile(dir_ / "core.wasm").size(), 100000u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
   ExpectNothingBeside(dir_);
 }
@@ -57,28 +57,28 @@ TEST_F(RuntimeInstall, FirstStartsTogetherShareOneCompleteFolder) {
 TEST_F(RuntimeInstall, AnInstalledRuntimeIsKeptAndALeftoverIsReplaced) {
   std::string error;
   fs::create_directories(dir_);
-  WriteBytes(dir_ / "core.wasm.lfpart", "half");  // an interrupted install, no entry script
+  WriteFile(dir_ / "core.wasm.lfpart", "half");  // an interrupted install, no entry script
   ASSERT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error;
-  EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1");
+  EXPECT_EQ(ReadFile(dir_ / "ruffle.js"), "v1");
   EXPECT_FALSE(fs::exists(dir_ / "core.wasm.lfpart"));
   ASSERT_TRUE(projector::InstallRuntime(v2_, dir_, error)) << error;
-  EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1") << "the ordinary install overwrote a runtime";
+  EXPECT_EQ(ReadFile(dir_ / "ruffle.js"), "v1") << "the ordinary install overwrote a runtime";
   ExpectNothingBeside(dir_);
 }
 
 TEST_F(RuntimeInstall, ReplacementSwapsWholeAndADamagedBundleLeavesTheOldOne) {
   std::string error;
   ASSERT_TRUE(projector::InstallRuntime(v1_, dir_, error)) << error;
-  WriteBytes(dir_ / "stale", "x");
+  WriteFile(dir_ / "stale", "x");
   std::string damaged = v2_;
   damaged.back() ^= 1;
   EXPECT_FALSE(projector::ReplaceRuntime(damaged, dir_, error));
-  EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v1");
+  EXPECT_EQ(ReadFile(dir_ / "ruffle.js"), "v1");
   EXPECT_TRUE(fs::exists(dir_ / "stale"));
   ExpectNothingBeside(dir_);
 
   ASSERT_TRUE(projector::ReplaceRuntime(v2_, dir_, error)) << error;
-  EXPECT_EQ(ReadBytes(dir_ / "ruffle.js"), "v2");
+  EXPECT_EQ(ReadFile(dir_ / "ruffle.js"), "v2");
   EXPECT_FALSE(fs::exists(dir_ / "stale"));
   ExpectNothingBeside(dir_);
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "bridge/arguments.h"
-#include "unit/projector/test_files.h"
+#include "files.h"
 
 namespace lf::projector {
 namespace {
@@ -33,7 +33,7 @@ TEST(SettingsRecord, SplitEndsALineAtCrLfLoneCrOrLoneLf) {
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(projector::SplitSettingsRecord(c.text), c.lines) << testing::PrintToString(c.text);
+    EXPECT_EQ(projector::SplitSettingsRecord(c.text), c.lines) << ::testing::PrintToString(c.text);
 }
 
 TEST(SettingsRecord, DefaultIsTheRecordOfANewProject) {
@@ -129,10 +129,10 @@ TEST(SettingsRecord, CheckWarnsAboutWhatThePlayerWouldRejectOrIgnore) {
     for (const auto& [line, value] : c.changes) lines[line] = value;
     Lines warnings = projector::CheckSettingsRecord(lines);
     if (!c.warning) {
-      EXPECT_EQ(warnings, Lines{}) << testing::PrintToString(c.changes);
+      EXPECT_EQ(warnings, Lines{}) << ::testing::PrintToString(c.changes);
       continue;
     }
-    ASSERT_EQ(warnings.size(), 1u) << c.warning << ": " << testing::PrintToString(warnings);
+    ASSERT_EQ(warnings.size(), 1u) << c.warning << ": " << ::testing::PrintToString(warnings);
     EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
   }
 }
@@ -153,18 +153,18 @@ TEST(SettingsRecord, ShortAndLongRecordsKeepTheirIndicesAndAreReported) {
 }
 
 TEST(SettingsRecord, ReadSettingsRecordReadsINIRESOfAnExecutable) {
-  lf::test::TempDir dir;
+  lf::testing::TempDir dir;
   std::string exe =
       "\x7F"
       "ELF stub";
   std::string error;
   ASSERT_TRUE(projector::AppendResources(exe, {{"FLASHRES", "FWS"}, {"iniRes", "a\r\nb\rc\n"}}, error)) << error;
-  lf::test::WriteBytes(dir / "exe", exe);
+  lf::testing::WriteFile(dir / "exe", exe);
   EXPECT_EQ(projector::ReadSettingsRecord(dir / "exe"), (Lines{"a", "b", "c"}));
 
-  lf::test::WriteBytes(dir / "bare",
-                       "\x7F"
-                       "ELF stub");
+  lf::testing::WriteFile(dir / "bare",
+                         "\x7F"
+                         "ELF stub");
   try {
     projector::ReadSettingsRecord(dir / "bare");
     ADD_FAILURE() << "no error for a stub without INIRES";

@@ -8,19 +8,19 @@
 #include <set>
 #include <thread>
 
+#include "files.h"
 #include "platform/private_folder.h"
 #include "projector/resources.h"
 #include "projector/settings_record.h"
 #include "projector/temp_movie.h"
-#include "unit/projector/test_files.h"
 
 namespace lf::projector {
 namespace {
 
 namespace fs = std::filesystem;
-using lf::test::ReadBytes;
-using lf::test::TempDir;
-using lf::test::WriteBytes;
+using lf::testing::ReadFile;
+using lf::testing::TempDir;
+using lf::testing::WriteFile;
 
 // Sets (or, with nullopt, removes) an environment variable for one scope.
 class ScopedEnv {
@@ -75,7 +75,7 @@ TEST(PrivateFolder, IsMadePrivateAndAPlantedEntryIsRefused) {
   const std::vector<Case> cases = {
       {"link to an own folder", [&](const std::string& p) { fs::create_directory_symlink(fresh, p); }},
       {"dangling link", [&](const std::string& p) { fs::create_symlink(dir / "nowhere", p); }},
-      {"file", [](const std::string& p) { WriteBytes(p, "x"); }},
+      {"file", [](const std::string& p) { WriteFile(p, "x"); }},
       {"folder open to others",
        [](const std::string& p) {
          fs::create_directory(p);
@@ -132,17 +132,17 @@ TEST(TempMovie, TakesTheFirstFreeNameAndNeverAnExistingEntry) {
       else if (entry.back() == '@')
         fs::create_symlink(dir / ("target-" + name), dir / name);
       else
-        WriteBytes(dir / name, "old");
+        WriteFile(dir / name, "old");
     }
     const std::string name = projector::CreateTempMovie(dir.path().string(), "movie bytes");
-    EXPECT_EQ(name, c.expected) << testing::PrintToString(c.taken);
-    EXPECT_EQ(ReadBytes(dir / name), "movie bytes");
+    EXPECT_EQ(name, c.expected) << ::testing::PrintToString(c.taken);
+    EXPECT_EQ(ReadFile(dir / name), "movie bytes");
     EXPECT_EQ(ModeOf(dir / name), 0600u);
     for (const auto& entry : c.taken) {
       const std::string target = dir / ("target-" + entry.substr(0, entry.find('@')));
       EXPECT_FALSE(fs::exists(target)) << "wrote through the link " << entry;
       if (entry.find_first_of("/@") == std::string::npos) {
-        EXPECT_EQ(ReadBytes(dir / entry), "old");
+        EXPECT_EQ(ReadFile(dir / entry), "old");
       }
     }
   }
@@ -163,7 +163,7 @@ TEST(TempMovie, PlayersStartingTogetherNeverShareAName) {
   EXPECT_EQ(all.size(), 100u);
 }
 
-class SettingsPassage : public testing::Test {
+class SettingsPassage : public ::testing::Test {
  protected:
   // An executable that carries `record` as its settings.
   std::string Executable(const std::string& name, const std::string& record) {
@@ -172,7 +172,7 @@ class SettingsPassage : public testing::Test {
         "ELF stub";
     std::string error;
     EXPECT_TRUE(projector::AppendResources(exe, {{"INIRES", record}}, error)) << error;
-    WriteBytes(dir_ / name, exe);
+    WriteFile(dir_ / name, exe);
     return dir_ / name;
   }
 
@@ -185,7 +185,7 @@ class SettingsPassage : public testing::Test {
 TEST_F(SettingsPassage, RecordPassesThroughThePrivateFolderAndLeavesNothing) {
   // Another user's leftovers in the shared temporary folder are not in the way.
   fs::create_directory(dir_ / projector::kSettingsFileName);
-  WriteBytes(dir_ / "rf.swf", "other");
+  WriteFile(dir_ / "rf.swf", "other");
   EXPECT_EQ(projector::ReadSettingsRecord(Executable("exe", "a\r\nb\r\n")), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(ModeOf(folder_), 0700u);
   EXPECT_TRUE(fs::is_empty(folder_));

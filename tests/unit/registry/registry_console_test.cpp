@@ -6,60 +6,56 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "projector/settings_record.h"
-#include "registry_test_util.h"
+#include "sandbox.h"
 
 namespace {
 
 using namespace lf::testing;
 
-// A settings record with this window caption, as --settings takes it.
-std::string CaptionOption(const XdgHomes& homes, const std::string& caption) {
+// A console whose settings record has this window caption.
+ConsoleOptions CaptionOption(const Sandbox& box, const std::string& caption) {
   std::vector<std::string> record = lf::projector::DefaultSettingsRecord();
   record[2] = caption;
-  const auto path = homes.Root() / "record.txt";
+  const auto path = box.Root() / "record.txt";
   std::ofstream(path, std::ios::binary) << *lf::projector::RenderSettingsRecord(record);
-  return "--settings '" + path.string() + "'";
+  return {.options = "--settings '" + path.string() + "'"};
 }
 
-struct Case {
-  const char* what;
-  std::vector<std::string> input;
-  std::vector<std::string> expected;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    XdgHomes homes;
-    ConsoleRun run = RunConsole("", c.input);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, c.expected);
+// Runs each case in a sandbox of its own: a store of its own.
+void RunCases(const std::vector<ConsoleCase>& cases) {
+  for (const ConsoleCase& c : cases) {
+    Sandbox box;
+    RunConsoleCases({c});
   }
 }
+
+// The registry store of the consoles run in `box`.
+std::filesystem::path StoreFile(const Sandbox& box) { return box.Config() / "lumenforge" / "registry.sqlite"; }
 
 const std::string kMovieKey = "Software\\lumenforge";  // the console's caption
 
 TEST(MovieStorage, LastsBetweenRunsAndFollowsTheCaption) {
-  XdgHomes homes;
+  Sandbox box;
   const std::string load = Call("loadfromreg", "\"score\",r");
-  EXPECT_EQ(RunConsole(CaptionOption(homes, "Game A"), {Call("savetoreg", "\"score\",\"12\""), load}).lines,
+  EXPECT_EQ(RunConsole({Call("savetoreg", "\"score\",\"12\""), load}, CaptionOption(box, "Game A")).lines,
             (std::vector<std::string>{Done("savetoreg"), Set("r", "12"), Done("loadfromreg")}));
-  EXPECT_EQ(RunConsole(CaptionOption(homes, "Game A"), {load}).lines,
+  EXPECT_EQ(RunConsole({load}, CaptionOption(box, "Game A")).lines,
             (std::vector<std::string>{Set("r", "12"), Done("loadfromreg")}));
-  EXPECT_EQ(RunConsole(CaptionOption(homes, "Other"), {load}).lines,
+  EXPECT_EQ(RunConsole({load}, CaptionOption(box, "Other")).lines,
             (std::vector<std::string>{Set("r", ""), Done("loadfromreg")}));
 
   struct stat st {};
-  ASSERT_EQ(::stat(homes.StoreFile().c_str(), &st), 0);
+  ASSERT_EQ(::stat(StoreFile(box).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   const std::vector<std::string> nested = {Call("savetoreg", "\"x\",\"1\""),
                                            Call("reggetkeynames", "\"2\",\"Software\\Acme\",r"),
                                            Call("regkeyexists", "\"2\",\"\\Software\\Acme\\Game\",r")};
-  EXPECT_EQ(RunConsole(CaptionOption(homes, "Acme\\Game"), nested).lines,
+  EXPECT_EQ(RunConsole(nested, CaptionOption(box, "Acme\\Game")).lines,
             (std::vector<std::string>{Done("savetoreg"), Set("r", "Game"), Done("reggetkeynames"), Set("r", "true"),
                                       Done("regkeyexists")}));
 }
@@ -83,21 +79,23 @@ TEST(TypedAccess, ReadsWritesAndTheirErrors) {
         Call("loadfromreg_bool", "\"2\",\"\\Software\\Nope\",\"n\",r"), Call("loadfromreg", "\"n\",r")},
        {Done("savetoreg"), Done("savetoreg_int"),
         Error("loadfromreg_int", "\"2\",\"" + kMovieKey + "\",\"s\",r",
-              "Unable to open key \"" + kMovieKey + "\" and access value \"s\""),
+              Lux("Unable to open key \"" + kMovieKey + "\" and access value \"s\"")),
         Done("loadfromreg_int"),
-        Error("loadfromreg_str", movieValue + ",r", "Unable to open key \"" + kMovieKey + "\" and access value \"n\""),
+        Error("loadfromreg_str", movieValue + ",r",
+              Lux("Unable to open key \"" + kMovieKey + "\" and access value \"n\"")),
         Done("loadfromreg_str"),
         Error("loadfromreg_str", "\"2\",\"" + kMovieKey + "\",\"none\",r",
-              "Unable to open key \"" + kMovieKey + "\" and access value \"none\""),
+              Lux("Unable to open key \"" + kMovieKey + "\" and access value \"none\"")),
         Done("loadfromreg_str"),
         Error("loadfromreg_bool", "\"2\",\"\\Software\\Nope\",\"n\",r",
-              "Unable to open key \"Software\\Nope\" for read"),
-        Done("loadfromreg_bool"), Error("loadfromreg", "\"n\",r", "Invalid data type for 'n'"), Done("loadfromreg")}},
+              Lux("Unable to open key \"Software\\Nope\" for read")),
+        Done("loadfromreg_bool"), Error("loadfromreg", "\"n\",r", Lux("Invalid data type for 'n'")),
+        Done("loadfromreg")}},
       {"typed writes never create keys",
        {Call("savetoreg_str", "\"2\",\"Software\\Nope\",\"v\",\"x\""),
         Call("regkeyexists", "\"2\",\"Software\\Nope\",r")},
        {Error("savetoreg_str", "\"2\",\"Software\\Nope\",\"v\",\"x\"",
-              "Unable to open key \"Software\\Nope\" for write"),
+              Lux("Unable to open key \"Software\\Nope\" for write")),
         Done("savetoreg_str"), Set("r", "false"), Done("regkeyexists")}},
       {"root codes: reads and writes know 1 to 5 only, the key commands take others as HKCU",
        {Call("loadfromreg_str", "\"6\",\"Software\",\"v\",r"), Call("savetoreg_str", "\"0\",\"Software\",\"v\",\"x\""),
@@ -117,62 +115,60 @@ TEST(TypedAccess, ReadsWritesAndTheirErrors) {
         Set("r", "A;b"), Done("reggetvaluenames"), Set("r", "1"), Done("loadfromreg_str"), Set("r", "false"),
         Done("reghassubkeys"), Set("r", "true"), Done("reghassubkeys"), Set("r", "Software;System"),
         Done("reggetkeynames"),
-        Error("reggetkeynames", "\"2\",\"Software\\Nope\",r", "Unable to open key \"Software\\Nope\" for read"),
+        Error("reggetkeynames", "\"2\",\"Software\\Nope\",r", Lux("Unable to open key \"Software\\Nope\" for read")),
         Done("reggetkeynames")}},
   });
 }
 
 TEST(TypedAccess, SystemValuesWhereTheStoreHasNone) {
-  XdgHomes homes;
+  Sandbox box;
   const std::string version = "\"3\",\"Software\\Microsoft\\Windows\\CurrentVersion\",\"ProgramFilesDir\"";
   const std::string startup =
       "\"2\",\"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\",\"Startup\"";
   const std::string organization =
       "\"3\",\"Software\\Microsoft\\Windows NT\\CurrentVersion\",\"RegisteredOrganization\"";
   const ConsoleRun run =
-      RunConsole("", {Call("loadfromreg_str", version + ",r"), Call("loadfromreg_str", startup + ",r"),
-                      Call("loadfromreg_str", organization + ",r"), Call("savetoreg_str", version + ",\"/usr/local\""),
-                      Call("loadfromreg_str", version + ",r")});
+      RunConsole({Call("loadfromreg_str", version + ",r"), Call("loadfromreg_str", startup + ",r"),
+                  Call("loadfromreg_str", organization + ",r"), Call("savetoreg_str", version + ",\"/usr/local\""),
+                  Call("loadfromreg_str", version + ",r")});
   EXPECT_EQ(run.lines, (std::vector<std::string>{
-                           Set("r", "/opt"), Done("loadfromreg_str"), Set("r", (homes.Config() / "autostart").string()),
+                           Set("r", "/opt"), Done("loadfromreg_str"), Set("r", (box.Config() / "autostart").string()),
                            Done("loadfromreg_str"), Set("r", ""), Done("loadfromreg_str"), Done("savetoreg_str"),
                            Set("r", "/usr/local"), Done("loadfromreg_str")}));
 }
 
 TEST(Store, AStoreThatCannotBeWrittenGivesTheErrors) {
-  XdgHomes homes;
-  const auto blocker = homes.Root() / "not-a-folder";
+  Sandbox box;
+  const auto blocker = box.Root() / "not-a-folder";
   std::ofstream(blocker) << "x";
   ::setenv("XDG_CONFIG_HOME", blocker.c_str(), 1);
-  const ConsoleRun run =
-      RunConsole("", {Call("savetoreg", "\"v\",\"x\""), Call("savetoreg_str", "\"2\",\"\",\"v\",\"x\""),
-                      Call("loadfromreg", "\"v\",r")});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{
-                           Error("savetoreg", "\"v\",\"x\"", "Failed to create key " + kMovieKey), Done("savetoreg"),
-                           Error("savetoreg_str", "\"2\",\"\",\"v\",\"x\"", "Unable to open key \"\" for write"),
-                           Done("savetoreg_str"), Set("r", ""), Done("loadfromreg")}));
+  const ConsoleRun run = RunConsole({Call("savetoreg", "\"v\",\"x\""), Call("savetoreg_str", "\"2\",\"\",\"v\",\"x\""),
+                                     Call("loadfromreg", "\"v\",r")});
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{
+                Error("savetoreg", "\"v\",\"x\"", Lux("Failed to create key " + kMovieKey)), Done("savetoreg"),
+                Error("savetoreg_str", "\"2\",\"\",\"v\",\"x\"", Lux("Unable to open key \"\" for write")),
+                Done("savetoreg_str"), Set("r", ""), Done("loadfromreg")}));
 }
 
 TEST(Store, TwoConsolesWritingAtOnceBothSucceed) {
-  XdgHomes homes;
+  Sandbox box;
   constexpr int kEach = 300;
-  for (const char* who : {"a", "b"}) {
-    std::ofstream in(homes.Root() / (std::string(who) + ".in"));
+  const std::vector<std::string> who = {"a", "b"};
+  std::vector<std::vector<std::string>> inputs(who.size());
+  for (size_t c = 0; c < who.size(); ++c)
     for (int i = 0; i < kEach; ++i)
-      in << Call("savetoreg", "\"" + std::string(who) + std::to_string(i) + "\",\"v\"") << "\n";
+      inputs[c].push_back(Call("savetoreg", "\"" + who[c] + std::to_string(i) + "\",\"v\""));
+  std::vector<ConsoleRun> runs(who.size());
+  std::vector<std::thread> consoles;
+  for (size_t c = 0; c < who.size(); ++c)
+    consoles.emplace_back([&, c] { runs[c] = RunConsole(inputs[c], {.folder = box.Root()}); });
+  for (std::thread& console : consoles) console.join();
+  for (size_t c = 0; c < who.size(); ++c) {
+    for (const std::string& line : runs[c].lines) EXPECT_EQ(line, Done("savetoreg")) << who[c];
+    EXPECT_EQ(runs[c].lines.size(), static_cast<size_t>(kEach)) << who[c];
   }
-  const std::string exe = std::string(LF_BINARY_DIR) + "/bin/lumenforge";
-  const std::string dir = homes.Root().string();
-  const std::string both = "cd '" + dir + "' && ('" + exe + "' bridge < a.in > a.out 2>&1 & '" + exe +
-                           "' bridge < b.in > b.out 2>&1 & wait)";
-  ASSERT_EQ(std::system(both.c_str()), 0);
-  for (const char* who : {"a", "b"}) {
-    std::ifstream out(homes.Root() / (std::string(who) + ".out"));
-    int lines = 0;
-    for (std::string line; std::getline(out, line); ++lines) EXPECT_EQ(line, Done("savetoreg")) << who;
-    EXPECT_EQ(lines, kEach) << who;
-  }
-  const ConsoleRun run = RunConsole("", {Call("reggetvaluenames", "\"2\",\"" + kMovieKey + "\",r")});
+  const ConsoleRun run = RunConsole({Call("reggetvaluenames", "\"2\",\"" + kMovieKey + "\",r")});
   ASSERT_EQ(run.lines.size(), 2u);
   size_t names = 1;
   for (char c : run.lines[0]) names += c == ';';
@@ -180,14 +176,14 @@ TEST(Store, TwoConsolesWritingAtOnceBothSucceed) {
 }
 
 TEST(Environment, OwnCopyOfTheEnvironment) {
-  const char* home = std::getenv("HOME");
-  RunCases({
+  Sandbox box;
+  RunConsoleCases({
       {"set, read back, unset, refused names and the inherited environment",
        {Call("setenvvar", "\"LF_TEST_VAR\",\"hello\""), Call("getenvvar", "\"LF_TEST_VAR\",r"),
         Call("getenvvar", "\"LF_TEST_UNSET\",r"), Call("setenvvar", "\"A=B\",\"x\""), Call("getenvvar", "\"A=B\",r"),
         Call("getenvvar", "\"HOME\",r")},
        {Done("setenvvar"), Set("r", "hello"), Done("getenvvar"), Set("r", ""), Done("getenvvar"), Done("setenvvar"),
-        Set("r", ""), Done("getenvvar"), Set("r", home ? home : ""), Done("getenvvar")}},
+        Set("r", ""), Done("getenvvar"), Set("r", box.Home().string()), Done("getenvvar")}},
   });
 }
 

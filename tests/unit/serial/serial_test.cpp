@@ -7,16 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "system/serial/receive_buffer.h"
 #include "system/serial/serial_family.h"
 #include "system/serial/serial_settings.h"
-#include "unit/console_runner.h"
 #include "unit/serial/pty_pair.h"
 
 namespace {
 
 using namespace lf::system::serial;
 using Pieces = std::vector<std::string>;
+using lf::testing::Call;
+using lf::testing::Done;
+using lf::testing::Error;
+using lf::testing::Lux;
+using lf::testing::Set;
+using lf::testing::Wait;
+using lf::testing::Waited;
 
 TEST(SerialSettings, KeywordsAreCaseSensitiveAndUnlistedWordsChangeNothing) {
   SerialSettings s;
@@ -121,23 +128,8 @@ class SerialConsole : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("LUMENFORGE_COM3", pty_.Near().c_str(), 1); }
   void TearDown() override { ::unsetenv("LUMENFORGE_COM3"); }
-  static std::string Open(const std::string& receivedArg = "\\\"rx\\\"") {
-    return R"({"call":"lumenforge.comport_open","args":"\"3\",\"9600\",\"8\",\"N\",\"1\",\"OFF\",r,)" + receivedArg +
-           "\"}";
-  }
-  static std::string Call(const std::string& word, const std::string& args = "") {
-    return R"({"call":"lumenforge.)" + word + R"(","args":")" + args + "\"}";
-  }
-  static std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-  static std::string Set(const std::string& name, const std::string& value) {
-    return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-  }
-  static std::string Wait(int ms) { return R"({"wait":{"ms":)" + std::to_string(ms) + "}}"; }
-  static std::string Waited() { return R"({"event":"waited","name":null,"timedout":true})"; }
-  static std::string Error(const std::string& call, const std::string& args, const std::string& text) {
-    return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.)" + call +
-           R"(\rParameter(s): )" + args + R"(\rFrame Number: 1\rLUX error: LUX has encountered the following error: )" +
-           text + R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
+  static std::string Open(const std::string& receivedArg = R"("rx")") {
+    return Call("comport_open", R"("3","9600","8","N","1","OFF",r,)" + receivedArg);
   }
 
   lf::testing::PtyPair pty_;
@@ -145,24 +137,24 @@ class SerialConsole : public ::testing::Test {
 
 TEST_F(SerialConsole, LineModeDeliversEachLineAndClosingHandsOnTheRest) {
   std::thread writer = pty_.WriteLater(600, "one\r\ntwo\r\nthr");
-  auto run = lf::testing::RunConsole(
-      "", {Open(), Call("comport_uselinemode", R"(\"true\",\"\r\n\")"), Call("comport_send", R"(\"hello\")"),
-           Wait(1500), Call("comport_close"), Call("comport_send", R"(\"x\")")});
+  auto run = lf::testing::RunConsole({Open(), Call("comport_uselinemode", "\"true\",\"\r\n\""),
+                                      Call("comport_send", R"("hello")"), Wait(1500), Call("comport_close"),
+                                      Call("comport_send", R"("x")")});
   writer.join();
   EXPECT_EQ(run.lines,
             (std::vector<std::string>{Set("r", "true"), Done("comport_open"), Done("comport_uselinemode"),
-                                      Done("comport_send"), Set("rx", R"(one\r\n)"), Set("rx", R"(two\r\n)"), Waited(),
+                                      Done("comport_send"), Set("rx", "one\r\n"), Set("rx", "two\r\n"), Waited(),
                                       Set("rx", "thr"), Done("comport_close"),
-                                      Error("comport_send", R"(\"x\")", "Port not open"), Done("comport_send")}));
+                                      Error("comport_send", R"("x")", Lux("Port not open")), Done("comport_send")}));
   EXPECT_EQ(pty_.ReadFar(), "hello");
 }
 
 TEST_F(SerialConsole, ThresholdEchoAndAFurtherOpenThatOnlyChangesSettings) {
   std::thread writer = pty_.WriteLater(600, "0123456789");
-  auto run = lf::testing::RunConsole(
-      "", {R"({"set":{"target":"incoming"}})", Open("target"), Call("comport_usethreshold", R"(\"true\",\"4\")"),
-           Call("comport_echo", R"(\"true\")"), Open(R"(\"rx\")"), Wait(1500),
-           Call("comport_usethreshold", R"(\"false\",\"4\")"), Call("comport_close")});
+  auto run = lf::testing::RunConsole({R"({"set":{"target":"incoming"}})", Open("target"),
+                                      Call("comport_usethreshold", R"("true","4")"), Call("comport_echo", R"("true")"),
+                                      Open(R"("rx")"), Wait(1500), Call("comport_usethreshold", R"("false","4")"),
+                                      Call("comport_close")});
   writer.join();
   // The first open names the variable "incoming" (the value of target); the second one keeps
   // the port open and renames it to "rx".
@@ -175,14 +167,14 @@ TEST_F(SerialConsole, ThresholdEchoAndAFurtherOpenThatOnlyChangesSettings) {
 
 TEST_F(SerialConsole, OpenErrorsNameTheDeviceAndTheList) {
   ::setenv("LUMENFORGE_COM4", "/nonexistent/tty", 1);
-  const std::string open4 = R"(\"4\",\"9600\",\"8\",\"N\",\"1\",\"OFF\",r,\"rx\")";
-  const std::string badBaud = R"(\"3\",\"fast\",\"8\",\"N\",\"1\",\"OFF\",r,\"rx\")";
+  const std::string open4 = R"("4","9600","8","N","1","OFF",r,"rx")";
+  const std::string badBaud = R"("3","fast","8","N","1","OFF",r,"rx")";
   auto run = lf::testing::RunConsole(
-      "", {Call("comport_open", open4), Call("comport_open", badBaud), Call("comport_getports", "p")});
+      {Call("comport_open", open4), Call("comport_open", badBaud), Call("comport_getports", "p")});
   ::unsetenv("LUMENFORGE_COM4");
   ASSERT_EQ(run.lines.size(), 6u);
-  EXPECT_EQ(run.lines[0], Error("comport_open", open4, "Cannot open port '/nonexistent/tty'"));
-  EXPECT_EQ(run.lines[2], Error("comport_open", badBaud, "'fast' is not a valid integer value"));
+  EXPECT_EQ(run.lines[0], Error("comport_open", open4, Lux("Cannot open port '/nonexistent/tty'")));
+  EXPECT_EQ(run.lines[2], Error("comport_open", badBaud, Lux("'fast' is not a valid integer value")));
   EXPECT_NE(run.lines[4].find("COM3"), std::string::npos) << run.lines[4];
   EXPECT_EQ(run.lines[4].find("COM4"), std::string::npos) << run.lines[4];
 }

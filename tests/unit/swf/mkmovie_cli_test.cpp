@@ -1,36 +1,24 @@
 // Runs the built `lumenforge mkmovie`.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
 
 #include "swf/header_reader.h"
 #include "swf_test_util.h"
+#include "tool.h"
 
 namespace lf::swf {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 class MkmovieCli : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = testing::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
 
-  int Run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::string command = Quote(LF_BINARY_DIR "/bin/lumenforge") + " mkmovie";
-    for (const auto& a : args) command += " " + Quote(a);
-    testing::WriteFile(dir_ / "stdin", testing::Bytes(input.begin(), input.end()));
-    command += " <" + Quote(dir_ / "stdin") + " >" + Quote(dir_ / "stdout") + " 2>" + Quote(dir_ / "stderr");
-    int status = std::system(command.c_str());
-    auto err = testing::ReadFile(dir_ / "stderr");
-    stderr_.assign(err.begin(), err.end());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int Run(std::vector<std::string> args, const std::string& input = "") {
+    args.insert(args.begin(), "mkmovie");
+    const lf::testing::ToolRun run = lf::testing::RunTool(args, input);
+    stderr_ = run.err;
+    return run.exitCode;
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }

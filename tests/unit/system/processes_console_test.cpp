@@ -4,15 +4,14 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <thread>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace {
 
-using namespace lf::system::files::testing;
+using namespace lf::testing;
+namespace fs = std::filesystem;
 
 const std::string kMarker = "LF_PROCESS_TEST=" + std::to_string(getpid());
 
@@ -49,7 +48,7 @@ int EndLeftovers() {
 class ProcessSandbox : public Sandbox {
  public:
   ProcessSandbox() {
-    setenv("LF_PROCESS_TEST", std::to_string(getpid()).c_str(), 1);
+    Setenv("LF_PROCESS_TEST", std::to_string(getpid()));
     fs::create_directories(Root() / "report");
     fs::create_directories(Work() / "sub dir");
     WriteFile(Script(),
@@ -66,10 +65,7 @@ class ProcessSandbox : public Sandbox {
                   "exec sleep \"${2:-0}\"\n");
     fs::permissions(Script(), fs::perms::owner_all);
   }
-  ~ProcessSandbox() {
-    EXPECT_EQ(EndLeftovers(), 0) << "children were left running";
-    unsetenv("LF_PROCESS_TEST");
-  }
+  ~ProcessSandbox() { EXPECT_EQ(EndLeftovers(), 0) << "children were left running"; }
   fs::path Script() const { return Root() / "child.sh"; }
   std::string Report(const std::string& name) const {
     for (int i = 0; i < 200 && !fs::exists(Root() / "report" / name); ++i)
@@ -83,12 +79,11 @@ std::string Adv(const std::string& rest, const std::string& geometry = R"("t","1
   return Call("exec_adv", geometry + "," + rest);
 }
 
-std::string Written(const std::vector<std::string>& lines, const std::string& name) {
-  const std::regex written("\\{\"event\":\"setvariable\",\"name\":\"" + name + "\",\"value\":\"([^\"]*)\"\\}");
+// The last value the run wrote into `name`.
+std::string LastWritten(const std::vector<std::string>& lines, const std::string& name) {
   std::string value;
   for (const std::string& line : lines) {
-    std::smatch match;
-    if (std::regex_match(line, match, written)) value = match[1];
+    if (const auto written = Written(line); written && written->first == name) value = written->second;
   }
   return value;
 }
@@ -103,7 +98,7 @@ TEST(Processes, ChildSeesItsArgumentsFolderPriorityAndOnlyStdio) {
       R"({"wait":{"ms":300}})",
   });
   const std::string report = box.Report("one");
-  EXPECT_NE(report.find("pid " + Written(lines, "id") + "\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("pid " + LastWritten(lines, "id") + "\n"), std::string::npos) << report;
   EXPECT_NE(report.find("cwd " + (box.Work() / "sub dir").string() + "\n"), std::string::npos) << report;
   EXPECT_NE(report.find("nice 19\n"), std::string::npos) << report;
   EXPECT_NE(report.find("arg one\narg 0\narg a b\narg c\"d\n"), std::string::npos) << report;
@@ -155,12 +150,11 @@ TEST(Processes, CloseForcesKillAsksAndTheIdStays) {
       R"({"wait":{"ms":300}})",
       Call("exec_adv_close", ""),
   });
-  EXPECT_NE(Written(lines, "ignoring"), "0");
-  EXPECT_EQ(Written(lines, "ignoring"), Written(lines, "closed")) << "the id stays after close";
-  const std::string noProcess =
-      R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.exec_adv_close\rParameter(s): \rFrame Number: 1\rLUX error: No such process (No arguments given.)\r\rPress IGNORE to continue, or ABORT to end program."})";
+  EXPECT_NE(LastWritten(lines, "ignoring"), "0");
+  EXPECT_EQ(LastWritten(lines, "ignoring"), LastWritten(lines, "closed")) << "the id stays after close";
+  const std::string noProcess = Error("exec_adv_close", "", "No such process (No arguments given.)");
   EXPECT_EQ(std::count(lines.begin(), lines.end(), noProcess), 2) << "a second close, and a close after kill ended it";
-  EXPECT_FALSE(fs::exists("/proc/" + Written(lines, "closed"))) << "reaped";
+  EXPECT_FALSE(fs::exists("/proc/" + LastWritten(lines, "closed"))) << "reaped";
 }
 
 TEST(Processes, NothingRunningAndFailedStarts) {
@@ -212,7 +206,7 @@ TEST(Processes, KillById) {
       Call("exec_adv_close", ""),
   });
   for (const char* name : {"polite", "stubborn"}) {
-    EXPECT_FALSE(fs::exists("/proc/" + Written(lines, name))) << name;
+    EXPECT_FALSE(fs::exists("/proc/" + LastWritten(lines, name))) << name;
   }
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.find("is not a valid integer value") != l.npos; }),

@@ -8,11 +8,12 @@
 #include "platform/paths.h"
 #include "platform/user_folders.h"
 #include "projector/settings_record.h"
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
 namespace {
 
-using namespace lf::system::files::testing;
+using namespace lf::testing;
+namespace fs = std::filesystem;
 
 std::string Power(const std::string& action) { return R"({"event":"power","action":")" + action + "\"}"; }
 const std::string kClose = R"({"close":true})";
@@ -21,10 +22,8 @@ const std::string kClosed = R"({"event":"window","visible":false,"closed":true})
 // Runs the console and returns the value every call wrote into `name`, in order.
 std::vector<std::string> Results(const Sandbox& box, const std::vector<std::string>& input) {
   std::vector<std::string> values;
-  const std::regex written(R"re(\{"event":"setvariable","name":"r","value":"([^"]*)"\})re");
   for (const std::string& line : box.Run(input)) {
-    std::smatch match;
-    if (std::regex_match(line, match, written)) values.push_back(match[1]);
+    if (const auto written = Written(line); written && written->first == "r") values.push_back(written->second);
   }
   return values;
 }
@@ -88,10 +87,10 @@ TEST(SystemPower, AskIsComparedExactlyAndTheConsoleOnlyReports) {
   box.RunCases({
       {"ask and OK",
        {R"({"answer":["ok"]})", Call("shutdown", "\"ask\",\"Shut down now?\"")},
-       {Dialog("confirm", "Shut down now?", "Information"), Power("shutdown"), Done("shutdown")}},
+       {Dialog("confirm", "Information", "Shut down now?"), Power("shutdown"), Done("shutdown")}},
       {"ask and Cancel does nothing",
        {R"({"answer":["cancel"]})", Call("restart", "\"ask\",\"Restart?\"")},
-       {Dialog("confirm", "Restart?", "Information"), Done("restart")}},
+       {Dialog("confirm", "Information", "Restart?"), Done("restart")}},
       {"Ask with a capital acts without asking",
        {Call("shutdown", "\"Ask\",\"Shut down now?\"")},
        {Power("shutdown"), Done("shutdown")}},
@@ -116,19 +115,8 @@ TEST(SystemPower, EscapeFlagIsSetOnlyWhenTheCommandActs) {
   std::ofstream(file, std::ios::binary) << *lf::projector::RenderSettingsRecord(record);
   const std::string option = "--settings '" + file.string() + "'";
   auto run = [&](const std::vector<std::string>& input) {
-    const fs::path in = box.Root() / "in.txt";
-    {
-      std::ofstream out(in);
-      for (const auto& line : input) out << line << '\n';
-    }
-    std::vector<std::string> lines;
-    FILE* pipe = popen(
-        ("'" + std::string(LF_BINARY_DIR) + "/bin/lumenforge' bridge " + option + " < '" + in.string() + "'").c_str(),
-        "r");
-    char buffer[4096];
     std::string output;
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    pclose(pipe);
+    for (const std::string& line : RunConsole(input, {.options = option}).lines) output += line + "\n";
     return output;
   };
   const std::string cancelled = run({R"({"answer":["cancel"]})", Call("shutdown", "\"ask\",\"m\""), kClose});

@@ -5,21 +5,18 @@
 #include <atomic>
 #include <thread>
 
+#include "sandbox.h"
 #include "system/text/script_watchdog.h"
-#include "unit/files/files_console.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
 
 struct ScriptCase {
   const char* script;
   std::string result;  // the value written, or the error's message
   bool fails = false;
 };
-
-std::string JsonSet(const std::string& name, const std::string& value) {
-  return R"({"set":{)" + Json(name) + ":" + Json(value) + "}}";
-}
 
 TEST(JScript, ScriptsAndTheirResults) {
   const std::string args = R"(s,"1","2","3",r)";
@@ -56,7 +53,7 @@ TEST(JScript, ScriptsAndTheirResults) {
   Sandbox box;
   std::vector<std::string> input, expected;
   for (const ScriptCase& c : cases) {
-    input.push_back(JsonSet("s", c.script));
+    input.push_back(Var("s", c.script));
     input.push_back(Call("runjscript", args));
     expected.push_back(c.fails ? Error("runjscript", args, Lux(c.result)) : Set("r", c.result));
     expected.push_back(Done("runjscript"));
@@ -70,8 +67,8 @@ TEST(JScript, EndlessScriptStopsAtTheTimeOut) {
   Sandbox box;
   const std::string args = R"(s,"1","2","3",r)";
   box.RunCases({{"no result is written; the console goes on",
-                 {JsonSet("s", "function main() { for (;;) {} }"), Call("runjscript", args),
-                  JsonSet("s", "function main() { return 'next'; }"), Call("runjscript", args)},
+                 {Var("s", "function main() { for (;;) {} }"), Call("runjscript", args),
+                  Var("s", "function main() { return 'next'; }"), Call("runjscript", args)},
                  {Error("runjscript", args, Lux("JScript time-out: the script ran longer than 10000 ms")),
                   Done("runjscript"), Set("r", "next"), Done("runjscript")}}});
 }
@@ -79,7 +76,7 @@ TEST(JScript, EndlessScriptStopsAtTheTimeOut) {
 TEST(ScriptWatchdog, PausedTimeIsNotSpent) {
   using namespace std::chrono_literals;
   std::atomic<bool> fired = false;
-  system::text::ScriptWatchdog watchdog(150ms, [&] { fired = true; });
+  lf::system::text::ScriptWatchdog watchdog(150ms, [&] { fired = true; });
   watchdog.Pause();
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(fired);
@@ -90,4 +87,3 @@ TEST(ScriptWatchdog, PausedTimeIsNotSpent) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

@@ -9,26 +9,20 @@
 #include <regex>
 #include <thread>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
+#include "shell.h"
 
 extern char** environ;
 
-namespace lf::system::files::testing {
+namespace lf::testing {
 
-inline std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+// What `command` writes to stdout; its errors are dropped.
+inline std::string Output(const std::string& command) { return RunShell(command + " 2>/dev/null").out; }
 
 class NullSink {
  public:
   explicit NullSink(const Sandbox& box) {
-    WriteFile(box.Root() / "home/.asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+    WriteFile(box.Home() / ".asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
     std::vector<std::string> args = {"pulseaudio",
                                      "-n",
                                      "--daemonize=no",
@@ -67,4 +61,4 @@ class NullSink {
   pid_t pid_ = -1;
 };
 
-}  // namespace lf::system::files::testing
+}  // namespace lf::testing

@@ -2,8 +2,8 @@
 // answer (it has no display). The Qt printer itself is tested on a PDF in tests/qt.
 #include <gtest/gtest.h>
 
+#include "sandbox.h"
 #include "system/text/printing.h"
-#include "unit/files/files_console.h"
 
 namespace lf::system::text {
 namespace {
@@ -70,12 +70,11 @@ TEST(Printing, CancelInTheDialogPrintsNothing) {
 }
 
 TEST(Printing, TheConsoleHasNoPrinter) {
-  using namespace system::files::testing;
-  Sandbox box;
+  lf::testing::Sandbox box;
   box.RunCases({{"needs a display",
-                 {Call("printvar", R"("hello","true")")},
+                 {lf::testing::Call("printvar", R"("hello","true")")},
                  {R"({"event":"error","text":"lumenforge.printvar needs a window and a display; there is none here"})",
-                  Done("printvar")}}});
+                  lf::testing::Done("printvar")}}});
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 #include "unit/text/null_sink.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
 
 // The console's events, without what Qt's audio back end writes to stderr.
 std::vector<std::string> Events(const std::vector<std::string>& lines) {
@@ -41,4 +42,3 @@ TEST(Say, WithoutASoundServerReportsTheError) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

@@ -1,10 +1,12 @@
 // Case-insensitive search and replace, and the Blowfish text commands, through the console.
 #include <gtest/gtest.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
+namespace fs = std::filesystem;
 
 TEST(TextCommands, ReplaceAndPosition) {
   Sandbox box;
@@ -71,12 +73,6 @@ TEST(BlowfishText, MatchesTheReferenceAndRoundTrips) {
   });
 }
 
-}  // namespace
-}  // namespace lf::system::files::testing
-
-namespace lf::system::files::testing {
-namespace {
-
 std::string Bytes0To255(size_t length) {
   std::string bytes(length, '\0');
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 256);
@@ -129,4 +125,3 @@ TEST(BlowfishFiles, StreamsMatchTheReferenceAndRoundTrip) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

@@ -2,26 +2,11 @@
 // error box they end with, their boxes as dialog events, and the time-out of an endless script.
 #include <gtest/gtest.h>
 
-#include "unit/files/files_console.h"
+#include "sandbox.h"
 
-namespace lf::system::files::testing {
 namespace {
 
-std::string JsonSet(const std::string& name, const std::string& value) {
-  return R"({"set":{)" + Json(name) + ":" + Json(value) + "}}";
-}
-
-std::string Answer(const std::vector<std::string>& answers) {
-  std::string list;
-  for (const std::string& a : answers) list += (list.empty() ? "" : ",") + Json(a);
-  return R"({"answer":[)" + list + "]}";
-}
-
-std::string DialogOf(const std::string& kind, const std::string& caption, const std::string& text,
-                     const std::string& buttons) {
-  return R"({"event":"dialog","kind":)" + Json(kind) + R"(,"caption":)" + Json(caption) + R"(,"text":)" + Json(text) +
-         R"(,"buttons":)" + buttons + "}";
-}
+using namespace lf::testing;
 
 const std::string kArgs = R"(s,"F","1","2","3","4","5",r)";
 
@@ -60,18 +45,18 @@ TEST(VBScriptConsole, ScriptsAndTheirResults) {
               Lux("VBScript runtime error 429 in line 2: ActiveX component can't create object: 'WScript.Shell'"))}},
       {"MsgBox shows a box and returns the button pressed",
        "Function F(a)\n F = MsgBox(\"Really?\", vbYesNoCancel + vbExclamation, \"Ask\")\nEnd Function",
-       {DialogOf("message", "Ask", "Really?", R"(["yes","no","cancel"])"), Set("r", "7")},
+       {Dialog("message", "Ask", "Really?", R"(["yes","no","cancel"])"), Set("r", "7")},
        {"no"}},
       {"InputBox returns what was typed",
        "Function F(a)\n F = \"<\" & InputBox(\"Name?\", \"Who\", \"anon\") & \">\"\nEnd Function",
-       {DialogOf("prompt", "Who", "Name?", R"(["ok","cancel"])"), Set("r", "<Ann>")},
+       {Dialog("prompt", "Who", "Name?", R"(["ok","cancel"])"), Set("r", "<Ann>")},
        {"Ann"}},
   };
   Sandbox box;
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> input = {JsonSet("s", c.script)};
-    if (!c.answers.empty()) input.push_back(Answer(c.answers));
+    std::vector<std::string> input = {Var("s", c.script)};
+    if (!c.answers.empty()) input.push_back(Answers(c.answers));
     input.push_back(Call("runvbscript", kArgs));
     std::vector<std::string> expected = c.events;
     expected.push_back(Done("runvbscript"));
@@ -82,11 +67,10 @@ TEST(VBScriptConsole, ScriptsAndTheirResults) {
 TEST(VBScriptConsole, EndlessScriptStopsAtTheTimeOut) {
   Sandbox box;
   box.RunCases({{"no result is written; the console goes on",
-                 {JsonSet("s", "Function F(a)\n Do\n  n = n + 1\n Loop\nEnd Function"), Call("runvbscript", kArgs),
-                  JsonSet("s", "Function F(a)\n F = \"next\"\nEnd Function"), Call("runvbscript", kArgs)},
+                 {Var("s", "Function F(a)\n Do\n  n = n + 1\n Loop\nEnd Function"), Call("runvbscript", kArgs),
+                  Var("s", "Function F(a)\n F = \"next\"\nEnd Function"), Call("runvbscript", kArgs)},
                  {Error("runvbscript", kArgs, Lux("VBScript time-out: the script ran longer than 10000 ms")),
                   Done("runvbscript"), Set("r", "next"), Done("runvbscript")}}});
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

@@ -4,8 +4,9 @@
 
 #include "unit/text/null_sink.h"
 
-namespace lf::system::files::testing {
 namespace {
+
+using namespace lf::testing;
 
 // A device value of 0 to 65535 in PulseAudio's units, give or take the rounding of each step.
 void ExpectNear(std::pair<long, long> sink, long left, long right) {
@@ -56,7 +57,7 @@ TEST(WaveVolume, AgainstANullSink) {
 
 TEST(WaveVolume, WithoutADeviceNothingHappens) {
   Sandbox box;
-  WriteFile(box.Root() / "home/.asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+  WriteFile(box.Home() / ".asoundrc", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
   box.RunCases(
       {{"no sound server to reach",
         {Call("setwavevolume", R"("64")"), Call("setwavebalance", R"("100")"), Call("setwavevolume_adv", R"("1","2")")},
@@ -64,4 +65,3 @@ TEST(WaveVolume, WithoutADeviceNothingHappens) {
 }
 
 }  // namespace
-}  // namespace lf::system::files::testing

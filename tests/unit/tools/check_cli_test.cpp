@@ -1,24 +1,23 @@
 // Runs the built `lumenforge check` on movies made by `mkmovie`, a projector packed from one, and
 // files that are not movies or are damaged.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
 
-#include "unit/projector/test_files.h"
-#include "unit/tools/run_tool.h"
+#include "files.h"
+#include "tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using lf::test::ReadBytes;
-using lf::test::TempDir;
-using lf::test::WriteBytes;
+using lf::testing::ReadFile;
+using lf::testing::TempDir;
+using lf::testing::WriteFile;
 
-using Result = lf::test::ToolResult;
+using Result = lf::testing::ToolRun;
 
 // Frame 1 has literal commands, frame 2 a computed argument string, a misspelt word, a name
 // built at run time and a command outside lumenforge.
@@ -39,22 +38,22 @@ constexpr const char* kAllBuilt = R"(frame
   fscommand "LumenForge.Exit" ""
 )";
 
-class CheckCli : public testing::Test {
+class CheckCli : public ::testing::Test {
  protected:
-  Result Run(const std::vector<std::string>& args) const { return lf::test::RunTool(args, tmp_.path()); }
+  Result Run(const std::vector<std::string>& args) const { return lf::testing::RunTool(args); }
 
   std::string MakeMovie(const std::string& name, const char* description, bool compress = false) const {
-    WriteBytes(tmp_ / (name + ".movie"), description);
+    WriteFile(tmp_ / (name + ".movie"), description);
     std::vector<std::string> args = {"mkmovie", tmp_ / (name + ".movie"), "-o", tmp_ / (name + ".swf")};
     if (compress) args.push_back("--compress");
     Result r = Run(args);
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     return tmp_ / (name + ".swf");
   }
 
   QJsonObject Json(const std::string& file, int expectedCode) const {
     Result r = Run({"check", file, "--json"});
-    EXPECT_EQ(r.code, expectedCode) << r.err;
+    EXPECT_EQ(r.exitCode, expectedCode) << r.err;
     QJsonParseError error;
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
@@ -99,7 +98,7 @@ TEST_F(CheckCli, ReportsEveryWordWithItsStatusAndArguments) {
 TEST_F(CheckCli, PlainTableWhenNotATerminal) {
   const std::string description = std::string(kDescription) + "  fscommand \"lumenforge.other\" \"\x1b[2J\\t\"\n";
   Result r = Run({"check", MakeMovie("game", description.c_str())});
-  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(r.out.find('\033'), std::string::npos) << "no colour into a file, and no control character of the movie";
   for (const char* line :
        {"Files and folders\n", "error: unknown command; nearest: setwindowtitle", "arguments computed in 1 use(s)",
@@ -116,19 +115,19 @@ TEST_F(CheckCli, EveryCommandBuiltExitsZeroForMovieCompressedMovieAndProjector) 
 
   fs::copy_file("/bin/true", tmp_ / "stub");
   Result packed = Run({"pack", movie, "-o", tmp_ / "game", "--stub", tmp_ / "stub", "-q"});
-  ASSERT_EQ(packed.code, 0) << packed.err;
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
   QJsonObject projector = Json(tmp_ / "game", 0);
   EXPECT_TRUE(projector["movie"].toObject()["fromProjector"].toBool());
   EXPECT_EQ(Word(projector, "exit")["family"].toString(), "Window lifecycle");
 }
 
 TEST_F(CheckCli, BadFilesAreClearErrors) {
-  const std::string movie = ReadBytes(MakeMovie("game", kDescription));
-  WriteBytes(tmp_ / "truncated.swf", movie.substr(0, movie.size() / 2));
+  const std::string movie = ReadFile(MakeMovie("game", kDescription));
+  WriteFile(tmp_ / "truncated.swf", movie.substr(0, movie.size() / 2));
   std::string damaged = movie;
   damaged[movie.find("FSCommand:lumenforge.savetofile") - 1] = '\x7F';  // high byte of the GetURL record's length
-  WriteBytes(tmp_ / "damaged.swf", damaged);
-  WriteBytes(tmp_ / "text.txt", "hello, world\n");
+  WriteFile(tmp_ / "damaged.swf", damaged);
+  WriteFile(tmp_ / "text.txt", "hello, world\n");
   fs::copy_file("/bin/true", tmp_ / "bare");
   struct Case {
     std::string file;
@@ -143,7 +142,7 @@ TEST_F(CheckCli, BadFilesAreClearErrors) {
   };
   for (const Case& c : cases) {
     Result r = Run({"check", c.file});
-    EXPECT_EQ(r.code, 2) << c.file << ": " << r.err;
+    EXPECT_EQ(r.exitCode, 2) << c.file << ": " << r.err;
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.file;
   }
@@ -151,10 +150,10 @@ TEST_F(CheckCli, BadFilesAreClearErrors) {
 
 TEST_F(CheckCli, HelpAndUsage) {
   Result help = Run({"check", "--help"});
-  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("usage: lumenforge check"), std::string::npos);
-  EXPECT_EQ(Run({"check"}).code, 2);
-  EXPECT_EQ(Run({"check", "a.swf", "--colour"}).code, 2);
+  EXPECT_EQ(Run({"check"}).exitCode, 2);
+  EXPECT_EQ(Run({"check", "a.swf", "--colour"}).exitCode, 2);
 }
 
 }  // namespace

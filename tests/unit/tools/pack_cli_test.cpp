@@ -8,40 +8,40 @@
 
 #include <cstdlib>
 
+#include "files.h"
 #include "projector/resources.h"
 #include "projector/runtime_bundle.h"
 #include "projector/settings_record.h"
-#include "unit/projector/test_files.h"
-#include "unit/tools/run_tool.h"
+#include "tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using lf::test::ReadBytes;
-using lf::test::TempDir;
-using lf::test::WriteBytes;
+using lf::testing::ReadFile;
+using lf::testing::TempDir;
+using lf::testing::WriteFile;
 using Lines = std::vector<std::string>;
 
 // FWS header (version 6, 15 bytes, empty frame rectangle, 12 fps, one frame) and an End tag.
 const std::string kMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
 
-using Result = lf::test::ToolResult;
+using Result = lf::testing::ToolRun;
 
-class PackCli : public testing::Test {
+class PackCli : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file("/bin/true", stub_);
-    WriteBytes(movie_, kMovie);
+    WriteFile(movie_, kMovie);
   }
 
-  Result Run(const std::vector<std::string>& args) const { return lf::test::RunTool(args, tmp_.path()); }
+  Result Run(const std::vector<std::string>& args) const { return lf::testing::RunTool(args); }
 
   // Packs the movie into `output` with the stub and extra options; expects success.
   void Pack(const std::string& output, std::vector<std::string> options = {}) const {
     std::vector<std::string> args = {"pack", movie_, "-o", output, "--stub", stub_};
     args.insert(args.end(), options.begin(), options.end());
     Result r = Run(args);
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
   }
 
   Lines PackedSettings(const std::string& exe) const {
@@ -56,31 +56,31 @@ class PackCli : public testing::Test {
 TEST_F(PackCli, PacksARunnableExecutableThatListsAndUnpacks) {
   std::string exe = tmp_ / "show";
   Result packed = Run({"pack", movie_, "-o", exe, "--stub", stub_});
-  ASSERT_EQ(packed.code, 0) << packed.err;
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
   EXPECT_NE(packed.err.find("packing movie.swf (15 bytes) ..."), std::string::npos) << packed.err;
   EXPECT_FALSE(fs::exists(exe + ".tmp"));
   struct stat st {};
   ASSERT_EQ(::stat(exe.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0100, 0100u);
-  EXPECT_EQ(std::system(lf::test::ShellQuote(exe).c_str()), 0) << "the stub still runs with resources appended";
+  EXPECT_EQ(std::system(lf::testing::ShellQuote(exe).c_str()), 0) << "the stub still runs with resources appended";
 
   std::string record = *lf::projector::RenderSettingsRecord(lf::projector::DefaultSettingsRecord());
   Result listed = Run({"resources", exe});
-  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out, "FLASHRES  15\nINIRES    " + std::to_string(record.size()) + "\n");
 
   Result unpacked = Run({"unpack", exe, "-d", tmp_ / "all"});
-  ASSERT_EQ(unpacked.code, 0) << unpacked.err;
-  EXPECT_EQ(ReadBytes(tmp_ / "all/FLASHRES"), kMovie);
-  EXPECT_EQ(ReadBytes(tmp_ / "all/INIRES"), record);
+  ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  EXPECT_EQ(ReadFile(tmp_ / "all/FLASHRES"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "all/INIRES"), record);
 
   Result one = Run({"unpack", exe, "flashres", "-o", tmp_ / "copy.swf"});
-  ASSERT_EQ(one.code, 0) << one.err;
-  EXPECT_EQ(ReadBytes(tmp_ / "copy.swf"), kMovie);
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(ReadFile(tmp_ / "copy.swf"), kMovie);
   Result toStdout = Run({"unpack", exe, "INIRES", "-o", "-"});
   EXPECT_EQ(toStdout.out, record);
   Result missing = Run({"unpack", exe, "NOPE"});
-  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("no resource NOPE"), std::string::npos);
 }
 
@@ -123,12 +123,12 @@ TEST_F(PackCli, SettingsOptionsSetTheirLines) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string exe = tmp_ / ("exe" + std::to_string(i));
-    ASSERT_NO_FATAL_FAILURE(Pack(exe, cases[i].options)) << testing::PrintToString(cases[i].options);
+    ASSERT_NO_FATAL_FAILURE(Pack(exe, cases[i].options)) << ::testing::PrintToString(cases[i].options);
     Lines lines = PackedSettings(exe);
     ASSERT_EQ(lines.size(), kSettingsLineCount);
     Lines expected = DefaultSettingsRecord();
     for (const auto& [line, value] : cases[i].expected) expected[line] = value;
-    EXPECT_EQ(lines, expected) << testing::PrintToString(cases[i].options);
+    EXPECT_EQ(lines, expected) << ::testing::PrintToString(cases[i].options);
   }
 }
 
@@ -145,21 +145,21 @@ TEST_F(PackCli, NumberLinesAreJudgedAsThePlayerReadsThem) {
   for (size_t i = 0; i < cases.size(); ++i) {
     Result r = Run({"pack", movie_, "-o", tmp_ / ("n" + std::to_string(i)), "--stub", stub_, "-q", "--set-line",
                     cases[i].setLine});
-    ASSERT_EQ(r.code, 0) << cases[i].setLine << ": " << r.err;
+    ASSERT_EQ(r.exitCode, 0) << cases[i].setLine << ": " << r.err;
     EXPECT_EQ(r.err.find("is not an integer") != std::string::npos, cases[i].warns)
         << cases[i].setLine << ": " << r.err;
   }
 }
 
 TEST_F(PackCli, BadInputIsRefusedAndNothingIsWritten) {
-  WriteBytes(tmp_ / "text.swf", "GIF89a not a movie");
-  WriteBytes(tmp_ / "script", "#!/bin/sh\n");
-  WriteBytes(tmp_ / "data", "data");
+  WriteFile(tmp_ / "text.swf", "GIF89a not a movie");
+  WriteFile(tmp_ / "script", "#!/bin/sh\n");
+  WriteFile(tmp_ / "data", "data");
   std::string damagedStub = tmp_ / "damaged-stub";
   Pack(damagedStub);
-  std::string bytes = ReadBytes(damagedStub);
+  std::string bytes = ReadFile(damagedStub);
   bytes[bytes.size() - lf::projector::kResourceTrailerSize - 1] ^= 1;
-  WriteBytes(damagedStub, bytes);
+  WriteFile(damagedStub, bytes);
 
   struct Case {
     std::vector<std::string> args;  // after "pack MOVIE -o OUT --stub STUB"
@@ -195,10 +195,10 @@ TEST_F(PackCli, BadInputIsRefusedAndNothingIsWritten) {
     std::vector<std::string> args = {"pack", movie_, "-o", out, "--stub", stub_};
     args.insert(args.end(), c.args.begin(), c.args.end());
     Result r = Run(args);
-    EXPECT_EQ(r.code, c.code) << testing::PrintToString(c.args) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << testing::PrintToString(c.args) << r.err;
-    EXPECT_FALSE(fs::exists(out)) << testing::PrintToString(c.args);
-    EXPECT_FALSE(fs::exists(out + ".tmp")) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << ::testing::PrintToString(c.args);
+    EXPECT_FALSE(fs::exists(out + ".tmp")) << ::testing::PrintToString(c.args);
   }
 
   struct Call {
@@ -215,9 +215,9 @@ TEST_F(PackCli, BadInputIsRefusedAndNothingIsWritten) {
   };
   for (const auto& c : calls) {
     Result r = Run(c.args);
-    EXPECT_EQ(r.code, c.code) << testing::PrintToString(c.args) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << testing::PrintToString(c.args) << r.err;
-    EXPECT_FALSE(fs::exists(out)) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -225,15 +225,15 @@ TEST_F(PackCli, APackedStubIsCutBackToItsBareStub) {
   Pack(tmp_ / "first", {"--caption", "first"});
   Pack(tmp_ / "direct", {"--caption", "second"});
   Result r = Run({"pack", movie_, "-o", tmp_ / "repacked", "--stub", tmp_ / "first", "--caption", "second"});
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("already carries resources"), std::string::npos);
-  EXPECT_EQ(ReadBytes(tmp_ / "repacked"), ReadBytes(tmp_ / "direct"));
+  EXPECT_EQ(ReadFile(tmp_ / "repacked"), ReadFile(tmp_ / "direct"));
 }
 
 TEST_F(PackCli, ASettingsFileIsTakenAsIs) {
-  WriteBytes(tmp_ / "short.ini", "NO\nBT2\nMy caption");
+  WriteFile(tmp_ / "short.ini", "NO\nBT2\nMy caption");
   Result r = Run({"pack", movie_, "-o", tmp_ / "exe", "--stub", stub_, "--settings", tmp_ / "short.ini"});
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("warning: settings the record has 3 lines"), std::string::npos) << r.err;
   EXPECT_EQ(lf::projector::LoadResource(tmp_ / "exe", "INIRES"), "NO\nBT2\nMy caption");
 
@@ -245,73 +245,73 @@ TEST_F(PackCli, ASettingsFileIsTakenAsIs) {
 
 TEST_F(PackCli, ExtraResourcesAndTheRuntimeAreEmbedded) {
   fs::create_directories(tmp_.path() / "runtime/sub");
-  WriteBytes(tmp_ / "runtime/ruffle.js", "js");
-  WriteBytes(tmp_ / "runtime/sub/core.wasm", std::string(5000, 'w'));
-  WriteBytes(tmp_ / "data.bin", std::string("\0\1\2", 3));
+  WriteFile(tmp_ / "runtime/ruffle.js", "js");
+  WriteFile(tmp_ / "runtime/sub/core.wasm", std::string(5000, 'w'));
+  WriteFile(tmp_ / "data.bin", std::string("\0\1\2", 3));
   Pack(tmp_ / "exe", {"--embed-runtime=" + tmp_ / "runtime", "--resource", "Data=" + tmp_ / "data.bin"});
 
   Result listed = Run({"resources", tmp_ / "exe"});
-  ASSERT_EQ(listed.code, 0) << listed.err;
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_NE(listed.out.find("\nOCXRES "), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("\nData      3\n"), std::string::npos) << listed.out;
 
   std::string bundle = lf::projector::LoadResource(tmp_ / "exe", "OCXRES");
   std::string error;
   ASSERT_TRUE(lf::projector::UnpackRuntimeBundle(bundle, tmp_.path() / "installed", error)) << error;
-  EXPECT_EQ(ReadBytes(tmp_ / "installed/ruffle.js"), "js");
-  EXPECT_EQ(ReadBytes(tmp_ / "installed/sub/core.wasm"), std::string(5000, 'w'));
+  EXPECT_EQ(ReadFile(tmp_ / "installed/ruffle.js"), "js");
+  EXPECT_EQ(ReadFile(tmp_ / "installed/sub/core.wasm"), std::string(5000, 'w'));
 
   // "--embed-runtime DIR" takes DIR only when it is a folder; the movie may follow.
   Result r = Run({"pack", "--embed-runtime", tmp_ / "runtime", movie_, "-o", tmp_ / "exe2", "--stub", stub_});
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(lf::projector::LoadResource(tmp_ / "exe2", "ocxres"), bundle);
 }
 
 TEST_F(PackCli, ResourcesSaysNoResourcesForBareAndDamagedFiles) {
   Result bare = Run({"resources", stub_});
-  EXPECT_EQ(bare.code, 0);
+  EXPECT_EQ(bare.exitCode, 0);
   EXPECT_EQ(bare.out, "no resources\n");
 
   Pack(tmp_ / "exe");
-  std::string bytes = ReadBytes(tmp_ / "exe");
+  std::string bytes = ReadFile(tmp_ / "exe");
   size_t movieAt = bytes.find(kMovie, fs::file_size(stub_));
   ASSERT_NE(movieAt, std::string::npos);
   for (size_t pos : {movieAt + 3, bytes.size() - 20, bytes.size() - 1}) {  // data, trailer, magic
     std::string damaged = bytes;
     damaged[pos] ^= 0x08;
-    WriteBytes(tmp_ / "damaged", damaged);
+    WriteFile(tmp_ / "damaged", damaged);
     Result r = Run({"resources", tmp_ / "damaged"});
     EXPECT_EQ(r.out, "no resources\n") << pos;
     Result u = Run({"unpack", tmp_ / "damaged", "-d", tmp_ / "damaged-out"});
-    EXPECT_EQ(u.code, 1) << pos;
+    EXPECT_EQ(u.exitCode, 1) << pos;
     EXPECT_FALSE(fs::exists(tmp_ / "damaged-out/FLASHRES")) << pos;
   }
-  WriteBytes(tmp_ / "truncated", bytes.substr(0, bytes.size() - 3));
+  WriteFile(tmp_ / "truncated", bytes.substr(0, bytes.size() - 3));
   EXPECT_EQ(Run({"resources", tmp_ / "truncated"}).out, "no resources\n");
 
   Result folder = Run({"resources", tmp_.path().string()});
-  EXPECT_EQ(folder.code, 1);
+  EXPECT_EQ(folder.exitCode, 1);
   EXPECT_NE(folder.err.find("not a readable file"), std::string::npos);
 }
 
 TEST_F(PackCli, UnpackMakesSafeFileNames) {
-  WriteBytes(tmp_ / "data", "evil");
+  WriteFile(tmp_ / "data", "evil");
   Pack(tmp_ / "exe", {"--resource", "../evil=" + tmp_ / "data", "--resource", ".._evil=" + tmp_ / "data"});
   fs::create_directories(tmp_.path() / "box");
   Result r = Run({"unpack", tmp_ / "exe", "-d", tmp_ / "box/out"});
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(ReadBytes(tmp_ / "box/out/_._evil"), "evil");
-  EXPECT_EQ(ReadBytes(tmp_ / "box/out/_._evil~2"), "evil");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadFile(tmp_ / "box/out/_._evil"), "evil");
+  EXPECT_EQ(ReadFile(tmp_ / "box/out/_._evil~2"), "evil");
   EXPECT_FALSE(fs::exists(tmp_ / "box/evil"));
 
   Result usage = Run({"unpack", tmp_ / "exe", "-o", tmp_ / "x"});
-  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(usage.exitCode, 2);
 }
 
 TEST_F(PackCli, EverySubcommandAnswersHelp) {
   for (const char* sub : {"pack", "resources", "unpack"}) {
     Result r = Run({sub, "--help"});
-    EXPECT_EQ(r.code, 0) << sub;
+    EXPECT_EQ(r.exitCode, 0) << sub;
     EXPECT_EQ(r.out.rfind(std::string("usage: lumenforge ") + sub, 0), 0u) << r.out;
   }
 }
@@ -328,9 +328,9 @@ TEST_F(PackCli, PlayRunsThePackedMovieAndRemovesIt) {
   Result played = Run({"play", movie_, "--stub", stub_, "--", "/s"});
   Result noMovie = Run({"play", "--stub", stub_});
   saved ? setenv("TMPDIR", savedValue.c_str(), 1) : unsetenv("TMPDIR");
-  EXPECT_EQ(played.code, 0) << played.err;
+  EXPECT_EQ(played.exitCode, 0) << played.err;
   EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary executable was left behind";
-  EXPECT_EQ(noMovie.code, 2);
+  EXPECT_EQ(noMovie.exitCode, 2);
 }
 
 // Ctrl-C reaches the whole process group: the player ends, `play` stays to clean up.

@@ -3,7 +3,7 @@
 
 #include <QUdpSocket>
 
-#include "unit/net_fixture.h"
+#include "net_fixture.h"
 
 namespace {
 

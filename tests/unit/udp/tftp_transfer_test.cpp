@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
-#include "unit/net_fixture.h"
+#include "console.h"
+#include "files.h"
+#include "net_fixture.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 using lf::testing::Child;
 using lf::testing::FreeUdpPort;
 using lf::testing::NetBridge;
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using lf::testing::Quoted;
+using lf::testing::ReadFile;
+using lf::testing::WriteFile;
 
 std::string Bytes(size_t n, unsigned seed) {
   std::mt19937 random(seed);
@@ -25,15 +26,6 @@ std::string Bytes(size_t n, unsigned seed) {
   for (char& c : s) c = static_cast<char>(random());
   return s;
 }
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 class Tftp : public ::testing::Test {
  protected:
@@ -90,13 +82,13 @@ TEST_F(Tftp, ClientMovesFilesWithTftpdHpa) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string bytes = Bytes(c.size, static_cast<unsigned>(c.size));
-    WriteAll(local_ / "up.bin", bytes);
+    WriteFile(local_ / "up.bin", bytes);
     net.Call("tftp_blocksize", Quoted(std::to_string(c.blockSize)));
     ASSERT_EQ(Put(net, port, local_ / "up.bin", "stored.bin"), "");
-    EXPECT_EQ(ReadAll(root_ / "stored.bin"), bytes);
+    EXPECT_EQ(ReadFile(root_ / "stored.bin"), bytes);
     EXPECT_EQ(SizeAndProgress(net), std::make_pair(std::to_string(c.size), std::to_string(c.size)));
     ASSERT_EQ(Get(net, port, "stored.bin", local_ / "down.bin"), "");
-    EXPECT_EQ(ReadAll(local_ / "down.bin"), bytes);
+    EXPECT_EQ(ReadFile(local_ / "down.bin"), bytes);
     EXPECT_EQ(SizeAndProgress(net), std::make_pair(std::string("0"), std::to_string(c.size)));
   }
   // Replaced through a temporary file, yet with the permissions a newly written file gets.
@@ -109,12 +101,12 @@ TEST_F(Tftp, NetasciiConvertsLineEndsBothWays) {
   if (!tftpd) GTEST_SKIP() << "tftpd-hpa needs root to serve a folder";
   NetBridge net;
   const std::string text = "one\ntwo\rthree\n\nfour";
-  WriteAll(local_ / "text.txt", text);
+  WriteFile(local_ / "text.txt", text);
   net.Call("tftp_transfermode", "\"Ascii\"");
   ASSERT_EQ(Put(net, port, local_ / "text.txt", "text.txt"), "");
-  EXPECT_EQ(ReadAll(root_ / "text.txt"), text);
+  EXPECT_EQ(ReadFile(root_ / "text.txt"), text);
   ASSERT_EQ(Get(net, port, "text.txt", local_ / "back.txt"), "");
-  EXPECT_EQ(ReadAll(local_ / "back.txt"), text);
+  EXPECT_EQ(ReadFile(local_ / "back.txt"), text);
 }
 
 TEST_F(Tftp, AFailedDownloadLeavesTheLocalFileAsItWas) {
@@ -122,11 +114,11 @@ TEST_F(Tftp, AFailedDownloadLeavesTheLocalFileAsItWas) {
   auto tftpd = StartTftpd(port);
   if (!tftpd) GTEST_SKIP() << "tftpd-hpa needs root to serve a folder";
   NetBridge net;
-  WriteAll(local_ / "keep.txt", "precious");
+  WriteFile(local_ / "keep.txt", "precious");
   EXPECT_EQ(Get(net, port, "missing.bin", local_ / "keep.txt"), "TFTP error 1: File not found");
   net.Call("tftp_timeout", "\"300\"");
   EXPECT_EQ(Get(net, FreeUdpPort(), "any.bin", local_ / "keep.txt"), "TFTP transfer timed out");
-  EXPECT_EQ(ReadAll(local_ / "keep.txt"), "precious");
+  EXPECT_EQ(ReadFile(local_ / "keep.txt"), "precious");
   EXPECT_FALSE(fs::exists(local_ / "new.bin") && Get(net, port, "missing.bin", local_ / "new.bin").empty());
   EXPECT_FALSE(fs::exists(local_ / "new.bin"));
   EXPECT_EQ(std::distance(fs::directory_iterator(local_), fs::directory_iterator()), 1);  // no temporary left
@@ -182,7 +174,7 @@ TEST_F(Tftp, ClientKeepsToTheProtocolWithAnAwkwardServer) {
   Child server("python3", {"-c", kScriptedServer});
   const std::string port = server.ReadLine();
   ASSERT_FALSE(port.empty()) << server.Output();
-  WriteAll(local_ / "up.bin", Bytes(1300, 1));
+  WriteFile(local_ / "up.bin", Bytes(1300, 1));
   net.Call("tftp_blocksize", "\"1024\"");
   net.Call("tftp_transfermode", "\"Ascii\"");
   net.Call("tftp_transfermode", "\"octet\"");  // not a mode word: still netascii
@@ -201,9 +193,9 @@ TEST_F(Tftp, ClientKeepsToTheProtocolWithAnAwkwardServer) {
 TEST_F(Tftp, ServerServesItsFolderToTftpClients) {
   if (!fs::exists("/usr/bin/tftp") || !fs::exists("/usr/bin/atftp")) GTEST_SKIP() << "tftp-hpa and atftp needed";
   const std::string bytes = Bytes(70000, 7);
-  WriteAll(root_ / "served.bin", bytes);
-  WriteAll(local_ / "mine.bin", bytes.substr(0, 5000));
-  WriteAll(base_ / "secret", "outside");
+  WriteFile(root_ / "served.bin", bytes);
+  WriteFile(local_ / "mine.bin", bytes.substr(0, 5000));
+  WriteFile(base_ / "secret", "outside");
   fs::create_directories(root_ / "sub");
   fs::create_symlink(base_ / "secret", root_ / "out");
   const fs::path before = fs::current_path();
@@ -221,17 +213,17 @@ TEST_F(Tftp, ServerServesItsFolderToTftpClients) {
   };
 
   run("tftp", {"127.0.0.1", p, "-m", "binary", "-c", "get", "served.bin", "a.bin"});
-  EXPECT_EQ(ReadAll(local_ / "a.bin"), bytes);
-  WriteAll(root_ / "even.bin", bytes.substr(0, 1024));  // ends with an empty block
+  EXPECT_EQ(ReadFile(local_ / "a.bin"), bytes);
+  WriteFile(root_ / "even.bin", bytes.substr(0, 1024));  // ends with an empty block
   auto even = run("tftp", {"127.0.0.1", p, "-m", "binary", "-c", "get", "even.bin", "even.bin"});
   EXPECT_EQ(even.first, 0) << even.second;
-  EXPECT_EQ(ReadAll(local_ / "even.bin"), bytes.substr(0, 1024));
+  EXPECT_EQ(ReadFile(local_ / "even.bin"), bytes.substr(0, 1024));
   run("atftp", {"--option", "blksize 1400", "-g", "-r", "served.bin", "-l", "b.bin", "127.0.0.1", p});
-  EXPECT_EQ(ReadAll(local_ / "b.bin"), bytes);
+  EXPECT_EQ(ReadFile(local_ / "b.bin"), bytes);
   run("tftp", {"127.0.0.1", p, "-m", "binary", "-c", "put", "mine.bin", "sub/put.bin"});
-  EXPECT_EQ(ReadAll(root_ / "sub/put.bin"), bytes.substr(0, 5000));
+  EXPECT_EQ(ReadFile(root_ / "sub/put.bin"), bytes.substr(0, 5000));
   run("atftp", {"-p", "-l", "mine.bin", "-r", "put2.bin", "127.0.0.1", p});
-  EXPECT_EQ(ReadAll(root_ / "put2.bin"), bytes.substr(0, 5000));
+  EXPECT_EQ(ReadFile(root_ / "put2.bin"), bytes.substr(0, 5000));
 
   for (const char* name : {"../secret", "/etc/hostname", "sub\\..\\..\\secret", "out"}) {
     auto [code, output] = run("tftp", {"127.0.0.1", p, "-c", "get", name, "x.bin"});
@@ -239,7 +231,7 @@ TEST_F(Tftp, ServerServesItsFolderToTftpClients) {
   }
   auto [code, output] = run("tftp", {"127.0.0.1", p, "-c", "put", "mine.bin", "out"});
   EXPECT_NE(output.find("Error code 2"), std::string::npos) << output;
-  EXPECT_EQ(ReadAll(base_ / "secret"), "outside");
+  EXPECT_EQ(ReadFile(base_ / "secret"), "outside");
   auto missing = run("tftp", {"127.0.0.1", p, "-c", "get", "nothing.bin", "x.bin"});
   EXPECT_NE(missing.second.find("Error code 1"), std::string::npos) << missing.second;
 
@@ -286,7 +278,7 @@ print(ack.hex(), struct.unpack("!HH", error[:4]), first.hex(), again.hex())
                            QString::number(port)});
   ASSERT_EQ(client.Finish(), 0) << client.Output();
   EXPECT_EQ(client.Output(), "00040000 (5, 5) 00040001 00040001\n");
-  EXPECT_EQ(ReadAll(root_ / "last.txt"), "hello");
+  EXPECT_EQ(ReadFile(root_ / "last.txt"), "hello");
 }
 
 }  // namespace

@@ -6,32 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "unit/console_runner.h"
+#include "console.h"
 #include "window/mask_bitmap.h"
 #include "window/window_commands.h"
 
 namespace {
 
-std::string Call(const std::string& word, const std::string& args = "") {
-  std::string escaped;
-  for (char c : args) escaped += c == '"' ? std::string("\\\"") : c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + escaped + "\"}";
-}
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-std::string Set(const std::string& name, const std::string& value) {
-  return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-}
-std::string Window(const std::string& fields) { return R"({"event":"window",)" + fields + "}"; }
-std::string ErrorBox(const std::string& command, const std::string& args, const std::string& text) {
-  std::string escapedArgs;
-  for (char c : args) escapedArgs += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.)" + command +
-         R"(\rParameter(s): )" + escapedArgs + R"(\rFrame Number: 1\rLUX error: )" + text +
-         R"(\r\rPress IGNORE to continue, or ABORT to end program."})";
-}
+using lf::testing::Call;
+using lf::testing::Done;
+using lf::testing::Error;
+using lf::testing::RunConsoleCases;
+using lf::testing::Set;
 
-using Case = lf::testing::ConsoleCase;
-void RunCases(const std::vector<Case>& cases) { lf::testing::RunConsoleCases(cases); }
+// A change of the window model; `fields` are its JSON members.
+std::string Window(const std::string& fields) { return R"({"event":"window",)" + fields + "}"; }
 
 // A 24-bit BMP from rows of 'w' (white) and 'b' (black) pixels.
 std::string WriteBmp(const std::string& name, const std::vector<std::string>& rows) {
@@ -58,11 +46,11 @@ std::string WriteBmp(const std::string& name, const std::vector<std::string>& ro
 
 TEST(WindowCommands, GeometryAndState) {
   const std::string badSize = "\"500\",\"4x\"";
-  RunCases({
+  RunConsoleCases({
       {"size applies the width before it fails on the height; getsize gives the outer size",
        {Call("size", badSize), Call("getsize", "w,h")},
        {Window(R"("width":500)"),
-        ErrorBox("size", badSize, "LUX has encountered the following error: '4x' is not a valid integer value"),
+        Error("size", badSize, "LUX has encountered the following error: '4x' is not a valid integer value"),
         Done("size"), Set("w", "500"), Set("h", "420"), Done("getsize")}},
       {"position, one value at a time; sizes are held to 32767",
        {Call("position", "\"$10\",\" 20\""), Call("size", "\"40000\",\"-5\""), Call("getposition", "l,t")},
@@ -72,7 +60,7 @@ TEST(WindowCommands, GeometryAndState) {
        {Call("position", "\"900\",\"-50\""), Call("showinscreen", "\"0 \""), Call("showinscreen", "\"1\"")},
        {Window(R"("left":900)"), Window(R"("top":-50)"), Done("position"), Window(R"("left":384,"top":0)"),
         Done("showinscreen"),
-        ErrorBox("showinscreen", "\"1\"", "LUX has encountered the following error: Monitor index out of bounds (1)"),
+        Error("showinscreen", "\"1\"", "LUX has encountered the following error: Monitor index out of bounds (1)"),
         Done("showinscreen")}},
       {"minimize, restore, maximize, caption, blink",
        {Call("minimize"), Call("restore"), Call("maximize"), Call("setwindowtitle", "\"New\""), Call("taskbarblink")},
@@ -91,7 +79,7 @@ TEST(WindowCommands, GeometryAndState) {
 }
 
 TEST(WindowCommands, AppearanceAndScaling) {
-  RunCases({
+  RunConsoleCases({
       {"alpha: only 0 to 255 change the opacity, without an error otherwise",
        {Call("alpha", "\"300\""), Call("alpha", "\"-1\""), Call("alpha", "\"100\"")},
        {Done("alpha"), Done("alpha"), Window(R"("opacity":100)"), Done("alpha")}},
@@ -120,7 +108,7 @@ TEST(WindowCommands, AppearanceAndScaling) {
 TEST(WindowCommands, MaskShapesTheWindow) {
   const std::string mask = WriteBmp("lf_mask.bmp", {"wwww", "wbbw", "wbbw", "wwbw"});
   const std::string piece = WriteBmp("lf_piece.bmp", {"bb", "bw"});
-  RunCases({
+  RunConsoleCases({
       {"maskon takes the caption away and cuts out the top-left colour; maskadd copies a square",
        {Call("maskadd", "\"0\",\"0\",\"" + piece + "\""), Call("maskon", "\"" + mask + "\""),
         Call("maskadd", "\"2\",\"2\",\"" + piece + "\""), Call("maskoff")},
@@ -129,20 +117,20 @@ TEST(WindowCommands, MaskShapesTheWindow) {
         Window(R"("shape":null)"), Done("maskoff")}},
       {"a file that cannot be read is an error",
        {Call("maskon", "\"/nonexistent/x.bmp\"")},
-       {ErrorBox("maskon", "\"/nonexistent/x.bmp\"",
-                 "LUX has encountered the following error: Cannot open file /nonexistent/x.bmp"),
+       {Error("maskon", "\"/nonexistent/x.bmp\"",
+              "LUX has encountered the following error: Cannot open file /nonexistent/x.bmp"),
         Done("maskon")}},
   });
 }
 
 TEST(WindowCommands, DesktopMouseAndTray) {
-  RunCases({
+  RunConsoleCases({
       {"screen, mouse (y converted first) and the window list",
        {Call("getresolution", "w,h"), Call("setmouseposition", "x,y"), Call("setmouseposition", "\"5\",\"7\""),
         Call("getmouseposition", "mx,my"), Call("getwindowlist", "list"), Call("setwindowfocus", "\"1x\"")},
        {Set("w", "1024"), Set("h", "768"), Done("getresolution"),
-        ErrorBox("setmouseposition", "x,y",
-                 "Variable `y` (parameter number: 2) does not exist in the movie, or is null and is required."),
+        Error("setmouseposition", "x,y",
+              "Variable `y` (parameter number: 2) does not exist in the movie, or is null and is required."),
         Done("setmouseposition"), R"({"event":"desktop","cursor":{"x":5,"y":7}})", Done("setmouseposition"),
         Set("mx", "5"), Set("my", "7"), Done("getmouseposition"), Set("list", ";lumenforge,1"), Done("getwindowlist"),
         R"({"event":"desktop","focused":1})", Done("setwindowfocus")}},

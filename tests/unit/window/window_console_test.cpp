@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "projector/settings_record.h"
-#include "unit/console_runner.h"
 
 namespace {
 
+using lf::testing::Call;
 using lf::testing::ConsoleRun;
+using lf::testing::Done;
+using lf::testing::Error;
+using lf::testing::Lux;
 using lf::testing::RunConsole;
+using lf::testing::Set;
 
 // A settings record file: the new project's record with some lines replaced.
 class RecordFile {
@@ -33,14 +38,6 @@ class RecordFile {
   std::filesystem::path path_;
 };
 
-std::string Call(const std::string& word, const std::string& args = "") {
-  std::string escaped;
-  for (char c : args) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
-  return R"({"call":"lumenforge.)" + word + R"(","args":")" + escaped + "\"}";
-}
-
-std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
-
 const std::string kClosed = R"({"event":"window","visible":false,"closed":true})";
 const std::string kExit = R"({"event":"exit"})";
 
@@ -56,7 +53,8 @@ void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordFile record(c.record);
-    ConsoleRun run = RunConsole(record.Option() + (c.parameters.empty() ? "" : " -- " + c.parameters), c.input);
+    ConsoleRun run =
+        RunConsole(c.input, {.options = record.Option() + (c.parameters.empty() ? "" : " -- " + c.parameters)});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, c.expected);
   }
@@ -100,9 +98,8 @@ TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
       {"one argument is the message too: a missing variable names parameter 2 even with mode now",
        {},
        {R"({"set":{"mode":"now"}})", Call("exit", "mode,msg"), R"({"get":"mode"})"},
-       {R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.exit\rParameter(s): )"
-        R"(mode,msg\rFrame Number: 1\rLUX error: Variable `msg` (parameter number: 2) does not exist in the movie, )"
-        R"(or is null and is required.\r\rPress IGNORE to continue, or ABORT to end program."})",
+       {Error("exit", "mode,msg",
+              "Variable `msg` (parameter number: 2) does not exist in the movie, or is null and is required."),
         Done("exit"), R"({"event":"value","name":"mode","value":"now"})"}},
   });
 }
@@ -187,9 +184,7 @@ TEST(Menus, BuildFindAndClick) {
        {R"({"event":"window","height":440,"menubar":[{"caption":"R&eport","items":[]}]})", Done("insertmenuheader"),
         R"({"event":"window","menubar":[{"caption":"R&eport","items":["A&&B"]}]})", Done("insertmenuitem"),
         R"({"event":"goto","target":"/","label":"A&B"})",
-        R"({"event":"error","text":"Lumenforge Error Handler\r\rFSCommand: lumenforge.insertmenuitem\r)"
-        R"(Parameter(s): \"nothere\",\"x\"\rFrame Number: 1\rLUX error: LUX has encountered the following error: )"
-        R"(The menu bar has no header 'nothere'\r\rPress IGNORE to continue, or ABORT to end program."})",
+        Error("insertmenuitem", "\"nothere\",\"x\"", Lux("The menu bar has no header 'nothere'")),
         Done("insertmenuitem"), Done("removemenuitem")}},
       {"the context menu keeps its items when disabled; the next insert enables it again",
        {},
@@ -253,20 +248,17 @@ TEST(InputFilter, DroppedFilesReachTheMovieOnlyWhileAccepted) {
   const std::string longPath = "/data/" + std::string(300, 'x') + ".txt";
   const std::string drop = R"({"input":{"kind":"drop","paths":["/a/one.txt","/b/two.swf",")" + longPath + R"("]}})";
   const std::string dropped = R"({"event":"input","kind":"drop","handled":true})";
-  auto set = [](const std::string& name, const std::string& value) {
-    return R"({"event":"setvariable","name":")" + name + R"(","value":")" + value + "\"}";
-  };
   RunCases({
       {"not accepted before setdnd", {}, {drop}, {dropped}},
       {"each file goes to the single variable, the list to the multiple one; paths are whole",
        {},
        {Call("setdnd", "one"), Call("setdnd_multiple", "\"many\""), drop},
-       {Done("setdnd"), Done("setdnd_multiple"), set("one", "/a/one.txt"), set("one", "/b/two.swf"),
-        set("one", longPath), set("many", "|/a/one.txt|/b/two.swf|" + longPath), dropped}},
+       {Done("setdnd"), Done("setdnd_multiple"), Set("one", "/a/one.txt"), Set("one", "/b/two.swf"),
+        Set("one", longPath), Set("many", "|/a/one.txt|/b/two.swf|" + longPath), dropped}},
       {"only the single variable when no multiple one is named",
        {},
        {Call("setdnd", "one"), R"({"input":{"kind":"drop","paths":["/x"]}})"},
-       {Done("setdnd"), set("one", "/x"), dropped}},
+       {Done("setdnd"), Set("one", "/x"), dropped}},
       {"stopdnd stops the delivery",
        {},
        {Call("setdnd", "one"), Call("stopdnd"), drop},

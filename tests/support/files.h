@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and whole-file helpers for the shell and tools tests.
+// Scratch folders and whole files for the tests.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -7,8 +7,9 @@
 #include <iterator>
 #include <string>
 
-namespace lf::test {
+namespace lf::testing {
 
+// A fresh folder in the temporary folder, removed with everything in it when it goes.
 class TempDir {
  public:
   TempDir() {
@@ -29,14 +30,17 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
+// The bytes of a file; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+// Replaces the file with `bytes`, making its folder first.
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace lf::test
+}  // namespace lf::testing

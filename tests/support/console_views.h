@@ -1,15 +1,14 @@
 #pragma once
 // Console runs of the families that put views over the movie: the output lines apart from
 // window events, and the views the last window event listed, each summed up by the caller.
-#include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "console_runner.h"
+#include "console.h"
+#include "json.h"
 
 namespace lf::testing {
 
@@ -41,12 +40,20 @@ inline ViewsRun SplitViews(const ConsoleRun& run, const std::function<std::strin
       out.lines.push_back(line);
       continue;
     }
-    const QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    const QJsonObject event = JsonObject(line);
     if (!event.contains("views")) continue;
     out.views.clear();
     for (const auto& view : event["views"].toArray()) out.views.push_back(summary(view.toObject()));
   }
   return out;
+}
+
+// Runs the console, which must end with exit code 0, and splits what it wrote.
+inline ViewsRun RunViews(const std::vector<std::string>& input,
+                         const std::function<std::string(const QJsonObject&)>& summary) {
+  const ConsoleRun run = RunConsole(input);
+  EXPECT_EQ(run.exitCode, 0);
+  return SplitViews(run, summary);
 }
 
 }  // namespace lf::testing

@@ -1,0 +1,163 @@
+#pragma once
+// Runs the built `lumenforge bridge` (the headless console) with input lines and collects what it
+// writes, one string per line; and spells the lines the tests send (requests) and expect (events),
+// all escaped by json.h.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files.h"
+#include "json.h"
+#include "shell.h"
+#include "tool.h"
+
+namespace lf::testing {
+
+// How to run the console; every field may be left out.
+struct ConsoleOptions {
+  std::string options = {};           // after `bridge`, as shell words
+  std::filesystem::path folder = {};  // the working folder; empty: the test's own
+  std::string prefix = {};            // shell commands run first (limits, traps)
+  std::string launcher = {};          // a command the console runs under, given its path and arguments last
+  std::string exe = {};               // replaces the built tool
+};
+
+struct ConsoleRun {
+  int exitCode = -1;               // -1 when the console did not start or ended by a signal
+  std::vector<std::string> lines;  // what it wrote to stdout and stderr, without the line ends
+};
+
+inline std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Runs the console with `input` as its stdin, one line each.
+inline ConsoleRun RunConsole(const std::vector<std::string>& input, const ConsoleOptions& how = {}) {
+  const std::string exe = how.exe.empty() ? BuiltTool() : how.exe;
+  if (!std::filesystem::exists(exe)) {
+    ADD_FAILURE() << exe << " is missing: build the lumenforge target first";
+    return {};
+  }
+  const TempDir scratch;
+  std::string lines;
+  for (const std::string& line : input) lines += line + '\n';
+  WriteFile(scratch / "input", lines);
+  std::string command = how.folder.empty() ? "" : "cd " + ShellQuote(how.folder.string()) + " && ";
+  command += how.prefix + " exec " + how.launcher + " " + ShellQuote(exe) + " bridge " + how.options + " < " +
+             ShellQuote(scratch / "input") + " 2>&1";
+  const ShellRun run = RunShell(command);
+  return {run.exitCode, SplitLines(run.out)};
+}
+
+// A table row: what it shows, the input lines, the output lines expected.
+struct ConsoleCase {
+  const char* what;
+  std::vector<std::string> input;
+  std::vector<std::string> expected;
+};
+
+// Runs each case in a console of its own, which must end with exit code 0.
+inline void RunConsoleCases(const std::vector<ConsoleCase>& cases, const ConsoleOptions& how = {}) {
+  for (const ConsoleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConsoleRun run = RunConsole(c.input, how);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, c.expected);
+  }
+}
+
+// Lists of lines joined in order.
+inline std::vector<std::string> Join(const std::vector<std::vector<std::string>>& parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The variable a setvariable event line writes and its value; nothing for any other line.
+inline std::optional<std::pair<std::string, std::string>> Written(const std::string& line) {
+  const QJsonObject event = JsonObject(line);
+  if (event["event"].toString() != "setvariable") return std::nullopt;
+  return std::make_pair(event["name"].toString().toStdString(), event["value"].toString().toStdString());
+}
+
+// --- requests ---------------------------------------------------------------------------------
+
+// A call of lumenforge.<word>; `args` is the argument string as the movie passes it.
+inline std::string Call(const std::string& word, const std::string& args = "") {
+  return R"({"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}";
+}
+// `text` as a literal argument: in double quotes.
+inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// `args` with its single quotes turned into double quotes: 'a','b' reads easier than \"a\",\"b\".
+inline std::string DoubleQuotes(std::string args) {
+  std::replace(args.begin(), args.end(), '\'', '"');
+  return args;
+}
+// Defines movie variables (an SQL text with commas has to come through one).
+inline std::string Vars(const std::vector<std::pair<std::string, std::string>>& vars) {
+  std::string out = R"({"set":{)";
+  for (size_t i = 0; i < vars.size(); ++i) out += (i ? "," : "") + Json(vars[i].first) + ":" + Json(vars[i].second);
+  return out + "}}";
+}
+inline std::string Var(const std::string& name, const std::string& value) { return Vars({{name, value}}); }
+// Queues answers for the boxes to come.
+inline std::string Answers(const std::vector<std::string>& answers) {
+  std::string list;
+  for (const std::string& a : answers) list += (list.empty() ? "" : ",") + Json(a);
+  return R"({"answer":[)" + list + "]}";
+}
+inline std::string Answer(const std::string& answer) { return Answers({answer}); }
+// Lets the console run for `ms`.
+inline std::string Wait(int ms) { return R"({"wait":{"ms":)" + std::to_string(ms) + "}}"; }
+// Lets it run until `name` is written, for `ms` at most.
+inline std::string WaitFor(const std::string& name, int ms) {
+  return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":)" + Json(name) + "}}";
+}
+// Lets it run until `name` is written with `value`, for `ms` at most.
+inline std::string WaitFor(const std::string& name, const std::string& value, int ms) {
+  return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":)" + Json(name) + R"(,"value":)" + Json(value) + "}}";
+}
+
+// --- events -----------------------------------------------------------------------------------
+
+inline std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }
+inline std::string Set(const std::string& name, const std::string& value) {
+  return R"({"event":"setvariable","name":)" + Json(name) + R"(,"value":)" + Json(value) + "}";
+}
+// The end of a wait for a time.
+inline std::string Waited() { return R"({"event":"waited","name":null,"timedout":true})"; }
+// The end of a wait for `name`.
+inline std::string Waited(const std::string& name, bool timedOut = false) {
+  return R"({"event":"waited","name":)" + Json(name) + R"(,"timedout":)" + (timedOut ? "true" : "false") + "}";
+}
+// A box; `buttons` is a JSON list.
+inline std::string Dialog(const std::string& kind, const std::string& caption, const std::string& text,
+                          const std::string& buttons = R"(["ok","cancel"])") {
+  return R"({"event":"dialog","kind":)" + Json(kind) + R"(,"caption":)" + Json(caption) + R"(,"text":)" + Json(text) +
+         R"(,"buttons":)" + buttons + "}";
+}
+// The plain message box.
+inline std::string Message(const std::string& text) { return Dialog("message", "lumenforge", text, R"(["ok"])"); }
+// The error box of a command that failed, trapping off; `message` follows "LUX error: ".
+inline std::string Error(const std::string& word, const std::string& args, const std::string& message) {
+  return R"({"event":"error","text":)" +
+         Json("Lumenforge Error Handler\r\rFSCommand: lumenforge." + word + "\rParameter(s): " + args +
+              "\rFrame Number: 1\rLUX error: " + message + "\r\rPress IGNORE to continue, or ABORT to end program.") +
+         "}";
+}
+// The message of a command's own failure, as the error box shows it.
+inline std::string Lux(const std::string& message) { return "LUX has encountered the following error: " + message; }
+
+}  // namespace lf::testing
