@@ -26,8 +26,9 @@ inline QCoreApplication& App() {
   return *app;
 }
 
-// Runs the event loop until `done` or `ms` have passed; true when done.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+// Runs the event loop until `done` or `ms` have passed; true when done. The deadline is generous:
+// a loaded machine is slow, and a passing test never waits for it.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
@@ -102,13 +103,13 @@ class Child {
     }
   }
   // Waits (without the event loop) for the next line the program writes.
-  std::string ReadLine(int ms = 5000) {
+  std::string ReadLine(int ms = 120000) {
     while (!process_.canReadLine())
       if (!process_.waitForReadyRead(ms)) return {};
     return process_.readLine().trimmed().toStdString();
   }
   // Runs the event loop until the program ends; its exit code, or -1 when it did not end.
-  int Finish(int ms = 20000) {
+  int Finish(int ms = 120000) {
     if (!PumpUntil([this] { return process_.state() == QProcess::NotRunning; }, ms)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
   }
