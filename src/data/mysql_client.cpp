@@ -3,6 +3,9 @@
 #include <errmsg.h>
 #include <mysql.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace lf::data {
 
 MysqlResult::MysqlResult(st_mysql_res* result) : result_(result) {
@@ -24,13 +27,28 @@ std::string_view MysqlResult::Field(size_t row, size_t field) const {
   return {rows_[row][field], lengths_[row * fieldCount_ + field]};
 }
 
-MysqlClient::MysqlClient() : mysql_(mysql_init(nullptr)) {}
+MysqlClient::MysqlClient(platform::BlockingLookup lookup) : lookup_(std::move(lookup)), mysql_(mysql_init(nullptr)) {}
 
 MysqlClient::~MysqlClient() { Close(); }
 
+std::string MysqlClient::AddressToConnect(const std::string& host, std::chrono::seconds limit) {
+  if (host.empty() || host == "localhost") return host;  // the local server's socket
+  const platform::HostLookup found = platform::LookUpHostWithin(host, limit, lookup_);
+  if (found.outcome == platform::HostLookup::Outcome::kFound) return found.address;
+  lookupError_ = "Unknown MySQL server host '" + host + "' (" + found.reason + ")";
+  return "";
+}
+
 bool MysqlClient::Connect(const MysqlSettings& settings) {
   if (!mysql_) return false;
-  unsigned int timeout = 10;
+  lookupError_.clear();
+  const std::chrono::seconds limit{settings.connectTimeoutSeconds};
+  const auto started = std::chrono::steady_clock::now();
+  const std::string address = AddressToConnect(settings.host, limit);
+  if (!lookupError_.empty()) return connected_ = false;
+  // The lookup's time counts against the connect time, and the server gets at least a second.
+  const auto spent = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  unsigned int timeout = static_cast<unsigned int>(std::max<int64_t>(1, (limit - spent).count()));
   unsigned int off = 0;
   mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &settings.ioTimeoutSeconds);
@@ -39,8 +57,8 @@ bool MysqlClient::Connect(const MysqlSettings& settings) {
   mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (settings.compress) mysql_options(mysql_, MYSQL_OPT_COMPRESS, nullptr);
   const char* database = settings.database.empty() ? nullptr : settings.database.c_str();
-  connected_ = mysql_real_connect(mysql_, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(),
-                                  database, settings.port, nullptr, 0) != nullptr;
+  connected_ = mysql_real_connect(mysql_, address.c_str(), settings.user.c_str(), settings.password.c_str(), database,
+                                  settings.port, nullptr, 0) != nullptr;
   return connected_;
 }
 
@@ -75,7 +93,10 @@ std::string MysqlClient::Stat() {
   return status;
 }
 
-std::string MysqlClient::LastError() const { return mysql_ ? mysql_error(mysql_) : ""; }
+std::string MysqlClient::LastError() const {
+  if (!lookupError_.empty()) return lookupError_;
+  return mysql_ ? mysql_error(mysql_) : "";
+}
 
 uint64_t MysqlClient::LastInsertId() const { return mysql_ ? mysql_insert_id(mysql_) : 0; }
 

@@ -3,12 +3,15 @@
 // (a stored result, its rows indexed so that any row is reached at once), server statistics,
 // the last error and the last insert id. Loading local files at the server's request is off: a
 // hostile server could otherwise read the user's files.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host_lookup.h"
 
 struct st_mysql;
 struct st_mysql_res;
@@ -22,6 +25,8 @@ struct MysqlSettings {
   std::string password;
   std::string database;
   bool compress = true;
+  // How long connecting may take, the host name's lookup included.
+  unsigned int connectTimeoutSeconds = 10;
   // How long one read or write of the conversation may wait for the server: a server that goes
   // silent ends the command with an error instead of holding the player.
   unsigned int ioTimeoutSeconds = 30;
@@ -49,13 +54,13 @@ class MysqlResult {
 
 class MysqlClient {
  public:
-  MysqlClient();
+  // `lookup` resolves host names (the C library's lookup unless a test gives its own).
+  explicit MysqlClient(platform::BlockingLookup lookup = platform::SystemLookup);
   ~MysqlClient();
   MysqlClient(const MysqlClient&) = delete;
   MysqlClient& operator=(const MysqlClient&) = delete;
 
-  // Connects with a 10-second timeout (the host name's lookup included); a failure is told by the
-  // result and LastError().
+  // Connects within the settings' connect time; a failure is told by the result and LastError().
   bool Connect(const MysqlSettings& settings);
   bool IsConnected() const { return connected_; }
   // Runs one statement. On success `rows` holds its stored result, or nothing for a statement
@@ -70,7 +75,12 @@ class MysqlClient {
 
  private:
   void NoteFailure();
+  // The address to connect to: `host` itself for the local server and numeric addresses, else
+  // what the lookup finds within the connect time. Empty, with lookupError_ set, when none.
+  std::string AddressToConnect(const std::string& host, std::chrono::seconds limit);
 
+  platform::BlockingLookup lookup_;
+  std::string lookupError_;
   st_mysql* mysql_ = nullptr;
   bool connected_ = false;
 };

@@ -1,12 +1,14 @@
-// A MySQL server that finishes the login and then stays silent: a statement ends with the
-// client's read time-out and its error, instead of waiting for ever.
+// Silent peers end MySQL commands with an error instead of holding the player: a server that
+// finishes the login and then says nothing, and a host name no resolver answers for.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/mysql_client.h"
-#include "unit/net_fixture.h"
+#include "net_fixture.h"
 
 namespace lf::data {
 namespace {
@@ -27,6 +29,20 @@ TEST(MysqlTimeout, ASilentServerEndsTheStatementWithAnError) {
   std::unique_ptr<MysqlResult> rows;
   EXPECT_FALSE(client.Query("SELECT 1", rows));
   EXPECT_NE(client.LastError().find("Lost connection"), std::string::npos) << client.LastError();
+}
+
+TEST(MysqlTimeout, AHostNameNoResolverAnswersForEndsTheConnectWithAnError) {
+  const platform::BlockingLookup silent = [](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+    return platform::HostLookup{};
+  };
+  MysqlSettings settings;
+  settings.host = "db.example";
+  settings.connectTimeoutSeconds = 1;
+  MysqlClient client(silent);
+  EXPECT_FALSE(client.Connect(settings));
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(client.LastError(), "Unknown MySQL server host 'db.example' (no answer within 1 s)");
 }
 
 }  // namespace
