@@ -66,6 +66,7 @@ DataConnection::DataConnection(ControlChannel& control, bool passive) : control_
     return;
   }
   listener_ = std::make_unique<QTcpServer>();
+  QObject::connect(listener_.get(), &QTcpServer::newConnection, [this] { TakeIncoming(); });
   if (!listener_->listen(control.LocalAddress(), 0)) throw FtpError("Cannot listen for the data connection.", kData);
   const int port = listener_->serverPort();
   std::string command;
@@ -87,17 +88,22 @@ void DataConnection::Drop() {
   if (listener_) listener_->close();
 }
 
+void DataConnection::TakeIncoming() {
+  const QHostAddress server = control_.PeerAddress();
+  while (listener_->hasPendingConnections()) {
+    std::unique_ptr<QTcpSocket> incoming(listener_->nextPendingConnection());
+    incoming->setParent(nullptr);
+    if (!socket_ && incoming->peerAddress().isEqual(server, QHostAddress::TolerantConversion)) {
+      socket_ = std::move(incoming);
+    } else {
+      incoming->abort();
+    }
+  }
+}
+
 void DataConnection::Open() {
   if (listener_) {
-    QTcpServer* listener = listener_.get();
-    const QHostAddress server = control_.PeerAddress();
-    while (!socket_) {
-      control_.WaitFor([listener] { return listener->hasPendingConnections(); },
-                       "The server did not open the data connection.", kData);
-      std::unique_ptr<QTcpSocket> incoming(listener->nextPendingConnection());
-      incoming->setParent(nullptr);
-      if (incoming->peerAddress().isEqual(server, QHostAddress::TolerantConversion)) socket_ = std::move(incoming);
-    }
+    control_.WaitFor([this] { return socket_ != nullptr; }, "The server did not open the data connection.", kData);
     listener_->close();
     return;
   }

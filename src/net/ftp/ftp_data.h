@@ -41,6 +41,10 @@ class DataConnection {
   void Drop();
 
  private:
+  // Takes the first incoming connection from the server's address, as soon as it is accepted:
+  // later the peer's address may already be gone (an empty listing closes at once).
+  void TakeIncoming();
+
   ControlChannel& control_;
   std::unique_ptr<QTcpServer> listener_;
   std::unique_ptr<QTcpSocket> socket_;

@@ -322,6 +322,22 @@ TEST_F(FtpSessions, AbortStopsAThrottledDownloadAndTheResumePositionShowsWhileIt
   EXPECT_LT(fs::file_size(Local("part.bin")), 2000000u);
 }
 
+// In active mode the server dials in before the listing; an empty listing closes that connection
+// at once, and the client may see the close before the server's 125. It still takes it.
+TEST(FtpQuickClose, AnEmptyListingClosedBeforeItsReplyIsTakenAtOnce) {
+  ServerProcess server("ftp_quick_close_server.py");
+  const std::string c = Quoted("1");
+  const Outcome out =
+      RunFtp({Call("ftp_connect", c + "," + Quoted("127.0.0.1")),
+              Call("ftp_port", c + "," + Quoted(std::to_string(server.Port()))), Call("ftp_setlogger", c),
+              Call("ftp_login", c + "," + Quoted("user") + "," + Quoted("secret")), Wait(800),
+              Call("ftp_getfilelist", c + ",files"), Call("ftp_error", c + ",e"), Call("ftp_getloggerdata", "log")});
+  EXPECT_TRUE(out.errors.empty()) << out.all;
+  EXPECT_EQ(out.values.at("files"), ".");
+  EXPECT_EQ(out.values.at("e"), "ftpNone");
+  EXPECT_EQ(Count(out.values.at("log"), "] ABOR"), 0u) << out.values.at("log");
+}
+
 class FtpProxyLogin : public ::testing::Test {
  protected:
   ServerProcess proxy_{"ftp_proxy_fake.py"};
