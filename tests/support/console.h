@@ -130,6 +130,23 @@ inline std::string WaitFor(const std::string& name, const std::string& value, in
   return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":)" + Json(name) + R"(,"value":)" + Json(value) + "}}";
 }
 
+// Runs `word` with `args` every 50 ms until it writes `name` as `match` says, for `ms` at most: for
+// state that no event reports (a connection's busy flag). `match` is "value" (exactly `text`),
+// "except" (anything but `text`) or "contains" (a value holding `text`).
+inline std::string Poll(const std::string& word, const std::string& args, const std::string& name,
+                        const std::string& match, const std::string& text, int ms = 120000) {
+  return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":)" + Json(name) + ",\"" + match + "\":" + Json(text) +
+         R"(,"poll":{"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}}}";
+}
+inline std::string PollUntil(const std::string& word, const std::string& args, const std::string& name,
+                             const std::string& value, int ms = 120000) {
+  return Poll(word, args, name, "value", value, ms);
+}
+inline std::string PollWhile(const std::string& word, const std::string& args, const std::string& name,
+                             const std::string& value, int ms = 120000) {
+  return Poll(word, args, name, "except", value, ms);
+}
+
 // --- events -----------------------------------------------------------------------------------
 
 inline std::string Done(const std::string& word) { return R"({"event":"done","call":"lumenforge.)" + word + "\"}"; }

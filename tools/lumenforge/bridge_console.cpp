@@ -139,8 +139,16 @@ std::string CheckRequest(const QJsonObject& request) {
       if (!value.isObject() || !wait.value("ms").isDouble() || wait.value("ms").toDouble() < 0)
         return "\"wait\" takes {\"ms\": N} with an optional \"name\" and \"value\"";
       if (wait.contains("name") && !wait.value("name").isString()) return "the name of a wait is a string";
-      if (wait.contains("value") && (!wait.value("value").isString() || !wait.contains("name")))
-        return "the value of a wait is a string and needs a name";
+      for (const char* match : {"value", "except", "contains"}) {
+        if (wait.contains(match) && (!wait.value(match).isString() || !wait.contains("name")))
+          return std::string("the ") + match + " of a wait is a string and needs a name";
+      }
+      if (wait.contains("poll")) {
+        const QJsonObject poll = wait.value("poll").toObject();
+        if (!wait.value("poll").isObject() || !poll.value("call").isString() ||
+            (poll.contains("args") && !poll.value("args").isString()) || !wait.contains("name"))
+          return "the poll of a wait is {\"call\": C, \"args\": A} and needs a name";
+      }
     } else if (key == "window" || key == "activate" || key == "close") {
       if (value != QJsonValue(true)) return "\"" + key + "\" takes true";
     } else if (key == "input" || key == "click") {
@@ -391,18 +399,46 @@ void Console::StartWait(const QJsonObject& request) {
   wait_ = std::make_unique<Wait>();
   wait_->name = request.value("name").toString();
   if (request.contains("value")) wait_->value = request.value("value").toString();
+  if (request.contains("except")) wait_->except = request.value("except").toString();
+  if (request.contains("contains")) wait_->part = request.value("contains").toString();
   wait_->timer.setSingleShot(true);
-  connect(&wait_->timer, &QTimer::timeout, this, [this] { EndWait(true); });
+  connect(&wait_->timer, &QTimer::timeout, this, [this] {
+    if (!wait_->over) wait_->over = true;
+    EndWaitWhenOver();
+  });
   wait_->timer.start(static_cast<int>(request.value("ms").toDouble()));
+  if (request.contains("poll")) {
+    const QJsonObject poll = request.value("poll").toObject();
+    wait_->pollCall = poll.value("call").toString().toStdString();
+    wait_->pollArgs = poll.value("args").toString().toStdString();
+    connect(&wait_->poll, &QTimer::timeout, this, &Console::Poll);
+    wait_->poll.start(50);
+    QTimer::singleShot(0, this, &Console::Poll);
+  }
+}
+
+void Console::Poll() {
+  // A polled command may turn the event loop itself; the timer does not start it twice.
+  if (!wait_ || wait_->pollCall.empty() || wait_->polling) return;
+  wait_->polling = true;
+  wiring_->Bridge().OnCommand(wait_->pollCall, wait_->pollArgs);
+  if (!wait_) return;  // the command ended the console
+  wait_->polling = false;
+  EndWaitWhenOver();
+}
+
+void Console::EndWaitWhenOver() {
+  if (wait_ && wait_->over && !wait_->polling) EndWait(*wait_->over);
 }
 
 void Console::OnVariableWritten(const std::string& name, const std::string& value) {
   if (!wait_ || wait_->name.isEmpty() || wait_->name.toStdString() != name) return;
   if (wait_->value && wait_->value->toStdString() != value) return;
+  if (wait_->except && wait_->except->toStdString() == value) return;
+  if (wait_->part && value.find(wait_->part->toStdString()) == std::string::npos) return;
   // Ends after the command that wrote it has finished.
-  QTimer::singleShot(0, this, [this] {
-    if (wait_) EndWait(false);
-  });
+  if (!wait_->over) wait_->over = false;
+  QTimer::singleShot(0, this, &Console::EndWaitWhenOver);
 }
 
 void Console::EndWait(bool timedOut) {

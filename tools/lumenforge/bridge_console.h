@@ -101,9 +101,19 @@ class Console : public QObject {
 
   struct Wait {
     QString name;
-    std::optional<QString> value;
+    std::optional<QString> value;   // ends only on this value
+    std::optional<QString> except;  // ends only on another value
+    std::optional<QString> part;    // ends only on a value that holds this text
     QTimer timer;
+    // A command run again and again while waiting, for state that no event reports.
+    std::string pollCall, pollArgs;
+    QTimer poll;
+    bool polling = false;
+    std::optional<bool> over;  // set when the wait has ended, to whether it timed out
   };
+  void Poll();
+  // Ends the wait once it is over and no polled command is running.
+  void EndWaitWhenOver();
   std::unique_ptr<Wait> wait_;
 };
 

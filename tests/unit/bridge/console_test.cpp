@@ -86,6 +86,26 @@ TEST(BridgeConsole, AnswersRequestsWithEvents) {
   }
 }
 
+// A wait can run a command again and again, for state that no event reports.
+TEST(BridgeConsole, PolledWaitsEndOnTheirValueOrTheirDeadline) {
+  const std::string poll = R"("poll":{"call":"lumenforge.cmdparameters","args":"\"2\",p"})";
+  ConsoleRun matched =
+      RunConsole({R"({"wait":{"ms":60000,"name":"p","value":"second",)" + poll + "}}"}, {.options = "-- /S second"});
+  EXPECT_EQ(matched.lines, (std::vector<std::string>{R"({"event":"setvariable","name":"p","value":"second"})",
+                                                     R"({"event":"waited","name":"p","timedout":false})"}));
+
+  ConsoleRun timedOut =
+      RunConsole({R"({"wait":{"ms":300,"name":"p","except":"second",)" + poll + "}}"}, {.options = "-- /S second"});
+  ASSERT_GE(timedOut.lines.size(), 2u);
+  EXPECT_EQ(timedOut.lines.front(), R"({"event":"setvariable","name":"p","value":"second"})");
+  EXPECT_EQ(timedOut.lines.back(), R"({"event":"waited","name":"p","timedout":true})");
+
+  ConsoleRun nameless = RunConsole({R"({"wait":{"ms":10,)" + poll + "}}"});
+  EXPECT_EQ(nameless.lines,
+            (std::vector<std::string>{R"({"event":"error","text":"bad request: the poll of a wait is {\"call\": C, )"
+                                      R"(\"args\": A} and needs a name"})"}));
+}
+
 TEST(BridgeConsole, HelpStatusAndUsage) {
   ConsoleRun help = RunConsole({}, {.options = "--help"});
   EXPECT_EQ(help.exitCode, 0);

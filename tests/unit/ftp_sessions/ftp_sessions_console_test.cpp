@@ -18,11 +18,13 @@ namespace fs = std::filesystem;
 using lf::testing::Call;
 using lf::testing::ConsoleRun;
 using lf::testing::Join;
+using lf::testing::Poll;
+using lf::testing::PollUntil;
+using lf::testing::PollWhile;
 using lf::testing::Quoted;
 using lf::testing::ReadFile;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
-using lf::testing::Wait;
 using lf::testing::WriteFile;
 
 // The values the run wrote, by variable (the last write wins), and the error boxes.
@@ -63,6 +65,11 @@ fs::path MakeRoot(const std::string& name) {
   return root;
 }
 
+// Waits until connection `n` has done with its log-in (a log-in never waits itself).
+std::string LoggedIn(int n) {
+  return PollUntil("ftp_isbusy", Quoted(std::to_string(n)) + ",loggingIn", "loggingIn", "false");
+}
+
 class FtpSessions : public ::testing::Test {
  protected:
   void TearDown() override { fs::remove_all(root_); }
@@ -72,7 +79,7 @@ class FtpSessions : public ::testing::Test {
     const std::string c = Quoted(std::to_string(n));
     return {Call("ftp_connect", c + "," + Quoted(" 127.0.0.1 ")),
             Call("ftp_port", c + "," + Quoted(std::to_string(server.Port()))), Call("ftp_setlogger", c),
-            Call("ftp_login", c + "," + Quoted(user) + "," + Quoted(password)), Wait(800)};
+            Call("ftp_login", c + "," + Quoted(user) + "," + Quoted(password)), LoggedIn(n)};
   }
   fs::path Remote(const std::string& name) const { return root_ / "remote" / name; }
   std::string Local(const std::string& name) const { return (root_ / "local" / name).string(); }
@@ -208,7 +215,7 @@ TEST_F(FtpSessions, FolderAndItemOperations) {
        Call("ftp_success", c + ",okDelete"),
        Call("ftp_error", c + ",errDelete"),
        Call("ftp_sendcommand", c + "," + Quoted("NOOP")),
-       Wait(300),
+       PollUntil("ftp_isbusy", c + ",busy", "busy", "false"),
        Call("ftp_lastreply", c + ",reply"),
        R"({"set":{"evil":"E\r\nDELE E"}})",
        Call("ftp_deletefile", c + ",evil"),
@@ -249,10 +256,11 @@ TEST_F(FtpSessions, LogInFailuresAndAbortedRetries) {
 
   // A refused connection is retried after a pause; ftp_abort ends the retries.
   out = RunFtp({Call("ftp_connect", c + "," + Quoted("127.0.0.1")), Call("ftp_port", c + "," + Quoted("1")),
-                Call("ftp_login", c + "," + Quoted("user") + "," + Quoted("secret")), Wait(500),
-                Call("ftp_isbusy", c + ",retrying"), Call("ftp_abort", c), Wait(300), Call("ftp_isbusy", c + ",busy"),
+                Call("ftp_setlogger", c), Call("ftp_login", c + "," + Quoted("user") + "," + Quoted("secret")),
+                Poll("ftp_getloggerdata", "log", "log", "contains", "Retrying in"), Call("ftp_isbusy", c + ",retrying"),
+                Call("ftp_abort", c), PollUntil("ftp_isbusy", c + ",busy", "busy", "false"),
                 Call("ftp_error", c + ",e"), Call("ftp_connect", Quoted("2") + "," + Quoted("  ")),
-                Call("ftp_login", Quoted("2") + "," + Quoted("u") + "," + Quoted("p")), Wait(200),
+                Call("ftp_login", Quoted("2") + "," + Quoted("u") + "," + Quoted("p")), LoggedIn(2),
                 Call("ftp_error", Quoted("2") + ",noServer"), Call("ftp_timeout", c + "," + Quoted("soon"))});
   EXPECT_EQ(out.values.at("retrying"), "true");
   EXPECT_EQ(out.values.at("busy"), "false");
@@ -270,23 +278,26 @@ TEST_F(FtpSessions, ServerToServerAndTenConnectionsAtOnce) {
   std::vector<std::vector<std::string>> steps = {Open(1, server_), Open(2, second)};
   steps.push_back(
       {Call("ftp_transferfile", Quoted("1") + "," + Quoted("big.bin") + "," + Quoted("copy.bin") + "," + Quoted("2")),
-       Wait(1500), Call("ftp_success", Quoted("1") + ",fxp"), Call("ftp_bytestransfered", Quoted("1") + ",fxpBytes"),
-       Call("ftp_close", Quoted("1")), Call("ftp_close", Quoted("2"))});
+       PollUntil("ftp_isbusy", Quoted("1") + ",busy", "busy", "false"), Call("ftp_success", Quoted("1") + ",fxp"),
+       Call("ftp_bytestransfered", Quoted("1") + ",fxpBytes"), Call("ftp_close", Quoted("1")),
+       Call("ftp_close", Quoted("2"))});
   for (int n = 1; n <= 10; ++n) {
     auto open = Open(n, server_);
-    open.pop_back();  // one wait for all ten log-ins
+    open.pop_back();  // the ten log-ins run side by side
     steps.push_back(open);
   }
-  steps.push_back({Wait(1500)});
+  for (int n = 1; n <= 10; ++n) steps.push_back({LoggedIn(n)});
   for (int n = 1; n <= 10; ++n) {
     const std::string c = Quoted(std::to_string(n));
     steps.push_back({Call("ftp_async", c + "," + Quoted("true")),
                      Call("ftp_passive", c + "," + Quoted(n % 2 ? "true" : "false")),
                      Call("ftp_getfile", c + "," + Quoted("big.bin") + "," + Quoted(Local("p" + std::to_string(n))))});
   }
-  steps.push_back({Wait(3000)});
-  for (int n = 1; n <= 10; ++n)
-    steps.push_back({Call("ftp_success", Quoted(std::to_string(n)) + ",ok" + std::to_string(n))});
+  for (int n = 1; n <= 10; ++n) {
+    const std::string c = Quoted(std::to_string(n));
+    steps.push_back(
+        {PollUntil("ftp_isbusy", c + ",busy", "busy", "false"), Call("ftp_success", c + ",ok" + std::to_string(n))});
+  }
   const Outcome out = RunFtp(Join(steps));
   EXPECT_TRUE(out.errors.empty()) << out.all;
   EXPECT_EQ(out.values.at("fxp"), "true");
@@ -307,10 +318,11 @@ TEST_F(FtpSessions, AbortStopsAThrottledDownloadAndTheResumePositionShowsWhileIt
   const Outcome out = RunFtp(Join({
       Open(1, slow),
       {Call("ftp_async", c + "," + Quoted("true")),
-       Call("ftp_getfile", c + "," + Quoted("big.bin") + "," + Quoted(Local("part.bin"))), Wait(700),
-       Call("ftp_isbusy", c + ",busy"), Call("ftp_resumeposition", c + ",resumeAt"),
-       Call("ftp_bytestransfered", c + ",sofar"), Call("ftp_abort", c), Wait(1500), Call("ftp_isbusy", c + ",after"),
-       Call("ftp_error", c + ",e"), Call("ftp_resumeposition", c + ",resumeAfter"), Call("ftp_isconnected", c + ",up")},
+       Call("ftp_getfile", c + "," + Quoted("big.bin") + "," + Quoted(Local("part.bin"))),
+       PollWhile("ftp_bytestransfered", c + ",sofar", "sofar", "0"), Call("ftp_isbusy", c + ",busy"),
+       Call("ftp_resumeposition", c + ",resumeAt"), Call("ftp_abort", c),
+       PollUntil("ftp_isbusy", c + ",after", "after", "false"), Call("ftp_error", c + ",e"),
+       Call("ftp_resumeposition", c + ",resumeAfter"), Call("ftp_isconnected", c + ",up")},
   }));
   EXPECT_EQ(out.values.at("busy"), "true") << out.all;
   EXPECT_EQ(out.values.at("resumeAt"), "1000");
@@ -330,7 +342,7 @@ TEST(FtpQuickClose, AnEmptyListingClosedBeforeItsReplyIsTakenAtOnce) {
   const Outcome out =
       RunFtp({Call("ftp_connect", c + "," + Quoted("127.0.0.1")),
               Call("ftp_port", c + "," + Quoted(std::to_string(server.Port()))), Call("ftp_setlogger", c),
-              Call("ftp_login", c + "," + Quoted("user") + "," + Quoted("secret")), Wait(800),
+              Call("ftp_login", c + "," + Quoted("user") + "," + Quoted("secret")), LoggedIn(1),
               Call("ftp_getfilelist", c + ",files"), Call("ftp_error", c + ",e"), Call("ftp_getloggerdata", "log")});
   EXPECT_TRUE(out.errors.empty()) << out.all;
   EXPECT_EQ(out.values.at("files"), ".");
@@ -361,8 +373,8 @@ TEST_F(FtpProxyLogin, EachProxyTypeTellsTheProxyTheTargetItsOwnWay) {
         {Call("ftp_connect", c + "," + Quoted("127.0.0.1")), Call("ftp_port", c + "," + Quoted("2121")),
          Call("ftp_setproxy", c + "," + Quoted(test.keyword) + "," + Quoted("127.0.0.1") + "," +
                                   Quoted(std::to_string(proxy_.Port())) + "," + Quoted("puser") + "," + Quoted("ppw")),
-         Call("ftp_login", c + "," + Quoted("bob") + "," + Quoted("pw")), Wait(800), Call("ftp_isconnected", c + ",up"),
-         Call("ftp_close", c)});
+         Call("ftp_login", c + "," + Quoted("bob") + "," + Quoted("pw")), LoggedIn(1),
+         Call("ftp_isconnected", c + ",up"), Call("ftp_close", c)});
     EXPECT_EQ(out.values.at("up"), "true") << out.all;
     std::vector<std::string> expected = test.commands;
     expected.insert(expected.end(), {"TYPE I", "REST 0", "PWD", "QUIT"});
