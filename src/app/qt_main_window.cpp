@@ -1,5 +1,7 @@
 #include "app/qt_main_window.h"
 
+#include "app/qt_startup.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -104,7 +106,7 @@ void MainWindow::OnCommand(const std::string& command, const std::string& args) 
 
 void MainWindow::ShowSetupError(const std::string& message) {
   platform::TraceLine("[player] set-up stopped: " + message);
-  QMessageBox::critical(this, tr("Error"), QString::fromStdString(message));
+  ShowStartupError(this, message);
 }
 
 void MainWindow::OnWindowCreated() {
@@ -117,11 +119,14 @@ void MainWindow::OnWindowCreated() {
     ReadMovieSize(moviePath);
     settings_ = projector::DecodeWindowSettings(projector::ReadSettingsRecord());
     ApplySettings(settings_);
-    if (!settings_.ok()) throw std::runtime_error(settings_.error);
+    if (!settings_.ok())
+      throw std::runtime_error("Settings line " + std::to_string(settings_.linesApplied) + ": " + settings_.error);
   } catch (const std::exception& e) {
     // The window opens without the movie; the copy is not left behind.
     if (!moviePath.empty()) std::remove(moviePath.c_str());
-    ShowSetupError(e.what());
+    const bool damaged = dynamic_cast<const projector::ResourceError*>(&e) != nullptr;
+    ShowSetupError(damaged ? "This projector is incomplete or damaged: pack it again. (" + std::string(e.what()) + ")"
+                           : e.what());
     return;
   }
   std::string failure;

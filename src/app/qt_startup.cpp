@@ -71,7 +71,7 @@ void OrdinaryInstall(const projector::ResourceReader& resources, const fs::path&
     if (projector::LooksLikeRuntime(dir)) Register(dir);
   } catch (const std::exception& e) {
     platform::TraceLine(std::string("[player] runtime install failed: ") + e.what());
-    QMessageBox::critical(nullptr, QObject::tr("Error"), QString::fromUtf8(e.what()));
+    ShowStartupError(nullptr, std::string("Cannot install the player runtime: ") + e.what());
   }
 }
 
@@ -98,6 +98,11 @@ bool ForcedReplacement(const projector::ResourceReader& resources, const fs::pat
 }
 
 }  // namespace
+
+void ShowStartupError(QWidget* parent, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", QCoreApplication::applicationName().toLocal8Bit().constData(), text.c_str());
+  QMessageBox::critical(parent, QObject::tr("Error"), QString::fromStdString(text));
+}
 
 bool RunHiddenAndWait(const QString& program, const QStringList& arguments, const QStringList& environment) {
   QProcess child;

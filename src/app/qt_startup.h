@@ -7,7 +7,13 @@
 
 #include "projector/command_line.h"
 
+class QWidget;
+
 namespace lf::app {
+
+// A start-up error: said on standard error (for a projector started from a terminal or a
+// script) and shown in an error box over `parent`.
+void ShowStartupError(QWidget* parent, const std::string& text);
 
 // Installs the runtime carried as "OCXRES" into the per-user runtime folder when
 // it is absent (or always, when settings line 33 says "Yes") and has the

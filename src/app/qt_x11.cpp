@@ -16,6 +16,18 @@
 
 namespace lf::app {
 
+std::string DisplayProblem() {
+  const auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
+  if (set("QT_QPA_PLATFORM") || set("WAYLAND_DISPLAY")) return "";
+  if (!set("DISPLAY")) return "no display: set DISPLAY, or run it under Xvfb";
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool failed = xcb_connection_has_error(connection) != 0;
+  xcb_disconnect(connection);
+  if (failed)
+    return std::string("cannot open display ") + std::getenv("DISPLAY") + ": set DISPLAY, or run it under Xvfb";
+  return "";
+}
+
 namespace {
 
 Display* X11Display() {

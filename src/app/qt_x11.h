@@ -4,6 +4,7 @@
 // that it runs on X11 and gives the documented fallback elsewhere (Wayland, offscreen); no X error
 // ever ends the program.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "services/desktop.h"
@@ -11,6 +12,10 @@
 class QWidget;
 
 namespace lf::app {
+
+// Why the toolkit could not open a display, before it tries (it would abort): "" when it can, or
+// when the user chose a platform with QT_QPA_PLATFORM or runs under Wayland.
+std::string DisplayProblem();
 
 // Sends what is queued to the X server (no-op elsewhere).
 void FlushDisplay();

@@ -132,8 +132,10 @@ case "$CASE" in
     pack solo still
     ./solo >/dev/null 2>&1 & PIDS+=($!)
     wait_for '^started$'
-    timeout 20 ./solo >/dev/null 2>&1 || fail "the second start did not end by itself"
+    timeout 20 ./solo >/dev/null 2>second.err || fail "the second start did not end by itself"
     grep -q 'another instance is running' trace.log || fail "the second start did not defer to the first"
+    grep -q '^solo: already running; the running one was brought to the front$' second.err ||
+      fail "the second start did not say it handed over: '$(cat second.err)'"
     kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the first instance ended"
     ;;
   preview_switch)
@@ -156,13 +158,17 @@ case "$CASE" in
     ;;
   bad_settings)
     # A number line that does not convert stops the set-up with an error box; the
-    # window opens without the movie and the movie copy is not left behind.
+    # window opens without the movie and the movie copy is not left behind. The box's text, which
+    # names the line, goes to stderr too, and SIGTERM still ends the program while the box is open.
     pack bad still --set-line 16=abc 2>/dev/null
-    ./bad >/dev/null 2>&1 & PIDS+=($!)
-    wait_for "set-up stopped: 'abc' is not a valid integer value"
+    ./bad >/dev/null 2>bad.err & PIDS+=($!)
+    wait_for "set-up stopped: Settings line 16: 'abc' is not a valid integer value"
+    grep -q "^bad: Settings line 16: 'abc' is not a valid integer value$" bad.err || fail "stderr: '$(cat bad.err)'"
     sleep 1
     grep -q '^started$' trace.log && fail "the movie played after a bad record"
     ls "$PRIVATE"/rf*.swf >/dev/null 2>&1 && fail "the movie copy was left behind"
+    kill -TERM "${PIDS[-1]}"
+    ended "${PIDS[-1]}" 30 || fail "SIGTERM was lost while the error box was open"
     ;;
   damaged_movies)
     # A truncated movie and a compressed movie whose data is damaged play as far as
@@ -183,16 +189,32 @@ case "$CASE" in
   missing_runtime)
     unset LUMENFORGE_RUNTIME
     pack lonely still
-    ./lonely >/dev/null 2>&1 & PIDS+=($!)
+    ./lonely >/dev/null 2>lonely.err & PIDS+=($!)
     wait_for 'no player runtime found'
     sleep 1
     kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the player ended instead of saying what is missing"
+    grep -q '^lonely: The player runtime is missing' lonely.err || fail "stderr: '$(cat lonely.err)'"
+    kill -TERM "${PIDS[-1]}"
+    ended "${PIDS[-1]}" 30 || fail "SIGTERM was lost while the error box was open"
     ;;
   no_resources)
     cp "$BUILD/bin/lumenforge-player" bare
-    ./bare >/dev/null 2>&1 & PIDS+=($!)
-    wait_for "set-up stopped: Resource FLASHRES not found"
+    ./bare >/dev/null 2>bare.err & PIDS+=($!)
+    wait_for "set-up stopped: This projector is incomplete or damaged: pack it again. (Resource FLASHRES not found)"
     kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the player ended instead of opening its window"
+    grep -q '^bare: This projector is incomplete or damaged' bare.err || fail "stderr: '$(cat bare.err)'"
+    kill -INT "${PIDS[-1]}"
+    ended "${PIDS[-1]}" 30 || fail "SIGINT was lost while the error box was open"
+    ;;
+  no_display)
+    # Without a display the projector says so in one line and exits 1 (the toolkit would abort).
+    pack headless still
+    code=0; env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ./headless >/dev/null 2>unset.err || code=$?
+    [ "$code" = 1 ] || fail "exit code $code without DISPLAY"
+    [ "$(cat unset.err)" = "headless: no display: set DISPLAY, or run it under Xvfb" ] || fail "'$(cat unset.err)'"
+    code=0; env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4242 ./headless >/dev/null 2>gone.err || code=$?
+    [ "$code" = 1 ] || fail "exit code $code with a display that is not there"
+    grep -q '^headless: cannot open display :4242: set DISPLAY, or run it under Xvfb$' gone.err || fail "'$(cat gone.err)'"
     ;;
   embedded_runtime)
     # The runtime carried in the executable is installed for the user, checked by
