@@ -13,6 +13,7 @@
 #include "lumenforge/cli.h"
 #include "platform/ascii.h"
 #include "platform/own_executable.h"
+#include "platform/whole_file.h"
 #include "projector/resources.h"
 #include "projector/runtime_bundle.h"
 #include "projector/settings_record.h"
@@ -32,7 +33,9 @@ Joins the player stub, the movie and a settings record into one executable.
 Settings start from the record of a new project; each option below changes one line.
 
 output and inputs:
-  -o, --output FILE         the executable to write (made executable; written atomically)
+  -o, --output FILE         the executable to write (made executable; written atomically
+                            beside FILE; a link is written through; a device or pipe such
+                            as /dev/stdout is written into; a folder is refused)
   --stub FILE               the player stub (an ELF file); default: lumenforge-player next to
                             this program. A stub that already carries resources is cut back
                             to its bare stub first.
@@ -490,7 +493,13 @@ int Packer::Run() {
   if (!LoadExtraResources(resources, error)) return Fail(kSub, error);
 
   if (!projector::AppendResources(executable, resources, error)) return Fail(kSub, error);
-  if (!projector::WriteFileAtomically(*output, executable, true, error)) return Fail(kSub, error);
+  // Written beside OUTPUT under a unique name and renamed over it: a link stays a link (its
+  // target is replaced), a device or pipe is written into, anything else is refused.
+  platform::FileWrite how;
+  how.executable = true;
+  how.intoStreams = true;
+  if (const platform::WriteOutcome written = platform::WriteFileSafely(*output, executable, how); !written.ok())
+    return Fail(kSub, written.error);
   Progress("wrote " + *output + " (" + std::to_string(executable.size()) + " bytes)");
   return kOk;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "lumenforge/cli.h"
+#include "platform/whole_file.h"
 #include "system/registry/reg_file.h"
 #include "system/registry/registry_family.h"
 
@@ -119,8 +120,11 @@ int Export(Store& store, const std::optional<FullKey>& key, const std::optional<
     std::cout << text;
     return kOk;
   }
-  std::ofstream out(*file, std::ios::binary);
-  if (!(out << text) || !out.flush()) return Fail(kSub, "cannot write " + *file);
+  // A backup that cannot be written in full leaves the one before it as it was.
+  platform::FileWrite how;
+  how.intoStreams = true;
+  if (const platform::WriteOutcome written = platform::WriteFileSafely(*file, text, how); !written.ok())
+    return Fail(kSub, written.error);
   return kOk;
 }
 

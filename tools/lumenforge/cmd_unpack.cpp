@@ -6,6 +6,7 @@
 #include <set>
 
 #include "lumenforge/cli.h"
+#include "platform/whole_file.h"
 #include "projector/resources.h"
 
 namespace lf::cli {
@@ -25,7 +26,8 @@ only that resource is written: to OUT ("-" for standard output), else into DIR. 
 NAME every resource is written into DIR. DIR defaults to the current folder and is
 created when missing. Files are named after their resources, with every character other
 than letters, digits, '.', '_' and '-' replaced by '_' and a leading '.' replaced by '_'.
-Existing files are replaced.
+Existing files are replaced whole, through a file beside them (a link is written through);
+OUT may also be a device or pipe such as /dev/stdout, which is written into.
 
   -o, --output OUT   the file for the one resource NAME
   -d, --dir DIR      the folder to write into
@@ -57,7 +59,9 @@ std::vector<std::string> UniqueFileNames(const std::vector<ResourceEntry>& entri
   return names;
 }
 
-bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const std::string& path, std::string& error) {
+// `named`: the user named this path with -o, so a device or pipe there is written into.
+bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const std::string& path, bool named,
+                std::string& error) {
   lf::projector::ResourceData data = reader.ReadEntry(entry);
   if (!data.ok()) {
     error = data.error;
@@ -69,7 +73,12 @@ bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const 
     if (!std::cout) error = "cannot write to standard output";
     return static_cast<bool>(std::cout);
   }
-  if (!lf::projector::WriteFileAtomically(path, data.bytes, false, error)) return false;
+  lf::platform::FileWrite how;
+  how.intoStreams = named;
+  if (const lf::platform::WriteOutcome written = lf::platform::WriteFileSafely(path, data.bytes, how); !written.ok()) {
+    error = written.error;
+    return false;
+  }
   std::cerr << "wrote " << path << " (" << data.bytes.size() << " bytes)\n";
   return true;
 }
@@ -101,20 +110,23 @@ int Unpack(const ParsedArgs& args) {
     const ResourceEntry* entry = reader.Find(args.positional[1]);
     if (!entry) return Fail(kSub, file + " has no resource " + args.positional[1]);
     std::string out = args.Value("output").value_or("");
+    bool named = !out.empty();
     if (!out.empty() && out != "-" && fs::is_directory(out, ec)) {
       dir = out;
       out.clear();
+      named = false;
     }
     if (out.empty()) {
       if (!PrepareFolder(dir, error)) return Fail(kSub, error);
       out = (fs::path(dir) / SafeFileName(entry->name)).string();
     }
-    return WriteEntry(reader, *entry, out, error) ? kOk : Fail(kSub, error);
+    return WriteEntry(reader, *entry, out, named, error) ? kOk : Fail(kSub, error);
   }
   if (!PrepareFolder(dir, error)) return Fail(kSub, error);
   std::vector<std::string> names = UniqueFileNames(reader.Entries());
   for (size_t i = 0; i < names.size(); ++i) {
-    if (!WriteEntry(reader, reader.Entries()[i], (fs::path(dir) / names[i]).string(), error)) return Fail(kSub, error);
+    if (!WriteEntry(reader, reader.Entries()[i], (fs::path(dir) / names[i]).string(), false, error))
+      return Fail(kSub, error);
   }
   return kOk;
 }

@@ -308,6 +308,33 @@ TEST_F(PackCli, UnpackMakesSafeFileNames) {
   EXPECT_EQ(usage.exitCode, 2);
 }
 
+// -o names what the user has: a link is written through, a device or pipe into, and a file
+// of the user's own beside the output is never taken as a temporary file.
+TEST_F(PackCli, OutputsAreWrittenThroughLinksAndIntoStreams) {
+  WriteFile(tmp_ / "real", "old");
+  fs::create_symlink("real", tmp_ / "link");
+  WriteFile(tmp_ / "link.tmp", "mine");
+  WriteFile(tmp_ / "real.tmp", "mine");
+  Pack(tmp_ / "link");
+  EXPECT_TRUE(fs::is_symlink(tmp_ / "link"));
+  EXPECT_EQ(lf::projector::LoadResource(tmp_ / "real", "FLASHRES"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "link.tmp"), "mine");
+  EXPECT_EQ(ReadFile(tmp_ / "real.tmp"), "mine");
+
+  Result toStdout = Run({"unpack", tmp_ / "real", "FLASHRES", "-o", "/dev/stdout"});
+  EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, kMovie);
+
+  WriteFile(tmp_ / "parts/FLASHRES.tmp", "mine");
+  fs::create_symlink("kept", tmp_ / "parts/INIRES");
+  Result all = Run({"unpack", tmp_ / "real", "-d", tmp_ / "parts"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(ReadFile(tmp_ / "parts/FLASHRES"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "parts/FLASHRES.tmp"), "mine");
+  EXPECT_TRUE(fs::is_symlink(tmp_ / "parts/INIRES"));
+  EXPECT_EQ(ReadFile(tmp_ / "parts/kept").substr(0, 2), "NO");
+}
+
 TEST_F(PackCli, EverySubcommandAnswersHelp) {
   for (const char* sub : {"pack", "resources", "unpack"}) {
     Result r = Run({sub, "--help"});
