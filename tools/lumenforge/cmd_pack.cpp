@@ -237,6 +237,7 @@ class Packer {
   bool LoadStub(std::string& stub, std::string& error);
   bool LoadRuntime(std::string& bundle, std::string& error);
   bool LoadExtraResources(std::vector<projector::NamedResource>& resources, std::string& error);
+  bool OutputReplacesAnInput(const std::string& output, std::string& error) const;
 
   const ParsedArgs& args_;
   std::map<size_t, std::string> edits_;
@@ -468,12 +469,37 @@ bool Packer::LoadExtraResources(std::vector<projector::NamedResource>& resources
   return true;
 }
 
+// True when both paths name one existing file (through links, or as two spellings).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// The inputs OUTPUT must not replace: the movie, the settings record, the extra resources. The
+// stub may be OUTPUT: it is read whole and cut back to its bare stub before OUTPUT is written.
+bool Packer::OutputReplacesAnInput(const std::string& output, std::string& error) const {
+  std::vector<std::pair<std::string, std::string>> inputs = {{"the movie", args_.positional[0]}};
+  if (auto settings = args_.Value("settings")) inputs.push_back({"the settings record", *settings});
+  for (const auto& entry : args_.Values("resource")) {
+    if (auto eq = entry.find('='); eq != std::string::npos)
+      inputs.push_back({"the resource file", entry.substr(eq + 1)});
+  }
+  for (const auto& [what, path] : inputs) {
+    if (SameFile(path, output)) {
+      error = "the output " + output + " would replace " + what + " " + path + "; give another -o OUTPUT";
+      return true;
+    }
+  }
+  return false;
+}
+
 int Packer::Run() {
   if (args_.positional.size() != 1) return Usage("give exactly one MOVIE (see --help)");
   auto output = args_.Value("output");
   if (!output || output->empty()) return Usage("give the executable to write with -o OUTPUT");
   if (IsExistingFolder(*output)) return Fail(kSub, *output + " is a folder");
   std::string error;
+  if (OutputReplacesAnInput(*output, error)) return Fail(kSub, error);
   if (!CollectEdits(error)) return Usage(error);
 
   const std::string& moviePath = args_.positional[0];

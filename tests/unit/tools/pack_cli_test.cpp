@@ -335,6 +335,39 @@ TEST_F(PackCli, OutputsAreWrittenThroughLinksAndIntoStreams) {
   EXPECT_EQ(ReadFile(tmp_ / "parts/kept").substr(0, 2), "NO");
 }
 
+TEST_F(PackCli, TheOutputNeverReplacesAnInput) {
+  WriteFile(tmp_ / "s.ini", "NO");
+  WriteFile(tmp_ / "data", "data");
+  fs::create_symlink("movie.swf", tmp_ / "link.swf");
+  struct Case {
+    std::vector<std::string> args;  // after "pack MOVIE --stub STUB"
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", movie_}, "would replace the movie"},
+      {{"-o", tmp_ / "link.swf"}, "would replace the movie"},
+      {{"-o", tmp_ / "./movie.swf"}, "would replace the movie"},
+      {{"--settings", tmp_ / "s.ini", "-o", tmp_ / "s.ini"}, "would replace the settings record"},
+      {{"--resource", "D=" + tmp_ / "data", "-o", tmp_ / "data"}, "would replace the resource file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"pack", movie_, "--stub", stub_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << ::testing::PrintToString(c.args);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(movie_), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "s.ini"), "NO");
+  EXPECT_EQ(ReadFile(tmp_ / "data"), "data");
+
+  // A projector may be packed again in place: its bare stub is what is kept of it.
+  Pack(tmp_ / "game", {"--caption", "first"});
+  Result again = Run({"pack", movie_, "--stub", tmp_ / "game", "-o", tmp_ / "game", "--caption", "second"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(PackedSettings(tmp_ / "game")[lf::projector::kLineCaption], "second");
+}
+
 TEST_F(PackCli, EverySubcommandAnswersHelp) {
   for (const char* sub : {"pack", "resources", "unpack"}) {
     Result r = Run({sub, "--help"});
