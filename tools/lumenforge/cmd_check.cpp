@@ -18,6 +18,7 @@
 #include "families/headless_bridge.h"
 #include "lumenforge/cli.h"
 #include "lumenforge/console_events.h"
+#include "lumenforge/input_files.h"
 #include "projector/movie_check.h"
 #include "projector/resources.h"
 
@@ -61,29 +62,28 @@ struct LoadedMovie {
 // A movie starts with FWS, CWS or ZWS; anything else is read as a projector.
 LoadedMovie Load(const std::string& path) {
   LoadedMovie movie;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0) {
-    movie.error = "cannot read " + path + " (not a readable file)";
-    return movie;
-  }
-  char head[3] = {};
-  std::ifstream(path, std::ios::binary).read(head, sizeof head);
-  if (head[1] == 'W' && head[2] == 'S') {
-    if (std::filesystem::file_size(path, ec) > kMaxFileSize) {
-      movie.error = path + ": the movie is larger than 1 GiB";
-      return movie;
-    }
+  std::string head(8, '\0');
+  {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    movie.bytes = all.str();
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+  }
+  std::error_code ec;
+  if (HasMovieSignature(head) || std::filesystem::is_directory(path, ec) || head.empty()) {
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxFileSize) {
+      movie.error = path + ": the movie is larger than 1 GiB";
+    } else if (ReadInputFile(path, movie.bytes, movie.error) && movie.bytes.empty()) {
+      movie.error = path + " is empty (0 bytes), not a movie";
+    }
     return movie;
   }
   projector::ResourceReader reader = projector::ResourceReader::Open(path);
   projector::ResourceData data = reader.Read(projector::kMovieResource);
   if (!data.ok()) {
-    movie.error = path + ": not a movie, and not a projector with a movie (" +
-                  (reader.Problem().empty() ? data.error : reader.Problem()) + ")";
+    const std::string kind = KindOfFile(head);
+    const std::string why = reader.Problem().empty() ? data.error : reader.Problem();
+    movie.error =
+        path + (kind.empty() ? "" : " " + kind + ":") + " not a movie, and not a projector with a movie (" + why + ")";
     return movie;
   }
   movie.bytes = std::move(data.bytes);

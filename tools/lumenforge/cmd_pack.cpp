@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <map>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
 #include "platform/ascii.h"
 #include "platform/own_executable.h"
 #include "platform/whole_file.h"
@@ -170,25 +169,6 @@ std::vector<std::string> FlagOptions() {
   std::vector<std::string> names = {"help", "quiet", "embed-runtime"};
   for (const auto& s : Switches()) names.push_back(s.flag);
   return names;
-}
-
-bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    error = path + " is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
 }
 
 bool IsExistingFolder(const std::string& path) {
@@ -357,7 +337,7 @@ bool Packer::BuildSettings(std::string& record, std::string& error) {
   std::vector<std::string> lines = projector::DefaultSettingsRecord();
   auto settingsFile = args_.Value("settings");
   if (settingsFile) {
-    if (!ReadFile(*settingsFile, record, error)) return false;
+    if (!ReadInputFile(*settingsFile, record, error)) return false;
     lines = projector::SplitSettingsRecord(record);
   }
   std::map<size_t, std::string> changes = edits_;
@@ -386,10 +366,9 @@ bool Packer::BuildSettings(std::string& record, std::string& error) {
 }
 
 bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string& error) {
-  if (!ReadFile(path, movie, error)) return false;
-  std::string_view signature = std::string_view(movie).substr(0, 3);
-  if (movie.size() < 8 || (signature != "FWS" && signature != "CWS" && signature != "ZWS")) {
-    error = path + " is not a SWF movie (no FWS, CWS or ZWS signature)";
+  if (!ReadInputFile(path, movie, error)) return false;
+  if (movie.size() < 8 || !HasMovieSignature(movie)) {
+    error = NotAMovie(path, movie);
     return false;
   }
   return true;
@@ -397,14 +376,15 @@ bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string&
 
 bool Packer::LoadStub(std::string& stub, std::string& error) {
   std::string path = args_.Value("stub").value_or((platform::OwnExecutableFolder() / "lumenforge-player").string());
-  if (!ReadFile(path, stub, error)) {
+  if (!ReadInputFile(path, stub, error)) {
     if (!args_.Has("stub")) error += " (the default player stub; give --stub FILE)";
     return false;
   }
   if (stub.compare(0, 4,
                    "\x7F"
                    "ELF") != 0) {
-    error = path + " is not an ELF executable";
+    const std::string kind = KindOfFile(stub);
+    error = path + " " + (kind.empty() ? "is not" : kind + ", not") + " an ELF executable";
     return false;
   }
   int64_t bare = projector::BareStubSize(stub);
@@ -462,7 +442,7 @@ bool Packer::LoadExtraResources(std::vector<projector::NamedResource>& resources
         return false;
       }
     }
-    if (!ReadFile(entry.substr(eq + 1), r.bytes, error)) return false;
+    if (!ReadInputFile(entry.substr(eq + 1), r.bytes, error)) return false;
     Progress("resource " + r.name + ": " + entry.substr(eq + 1) + " (" + std::to_string(r.bytes.size()) + " bytes)");
     resources.push_back(std::move(r));
   }

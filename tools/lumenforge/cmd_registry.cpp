@@ -1,12 +1,12 @@
 // lumenforge registry: shows and changes the emulated registry that movies read and write, and
 // moves it to and from a text file.
 #include <QCoreApplication>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
 #include "platform/whole_file.h"
 #include "system/registry/reg_file.h"
 #include "system/registry/registry_family.h"
@@ -133,9 +133,8 @@ int Import(Store& store, const std::string& file) {
   if (file == "-") {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
   } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Fail(kSub, "cannot read " + file);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    if (!ReadInputFile(file, bytes, error)) return Fail(kSub, error);
   }
   const RegParse parsed = ParseRegFile(bytes);
   if (!parsed.error.empty()) return Fail(kSub, file + ": " + parsed.error);

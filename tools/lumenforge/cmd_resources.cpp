@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
 #include "projector/resources.h"
 
 namespace lf::cli {
@@ -41,9 +42,8 @@ void PrintEntries(const lf::projector::ResourceReader& reader, bool longFormat) 
 }
 
 int List(const std::string& path, bool longFormat) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0)
-    return Fail(kSub, "cannot read " + path + " (not a readable file)");
+  std::string error;
+  if (!CanReadFile(path, error)) return Fail(kSub, error);
   lf::projector::ResourceReader reader = lf::projector::ResourceReader::Open(path);
   std::string problem = reader.Problem();
   if (problem.empty()) reader.VerifyAll(problem);

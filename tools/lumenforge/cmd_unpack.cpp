@@ -6,6 +6,7 @@
 #include <set>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
 #include "platform/whole_file.h"
 #include "projector/resources.h"
 
@@ -96,8 +97,8 @@ bool PrepareFolder(const std::string& dir, std::string& error) {
 int Unpack(const ParsedArgs& args) {
   const std::string& file = args.positional[0];
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec) || ::access(file.c_str(), R_OK) != 0)
-    return Fail(kSub, "cannot read " + file + " (not a readable file)");
+  std::string error;
+  if (!CanReadFile(file, error)) return Fail(kSub, error);
   ResourceReader reader = ResourceReader::Open(file);
   std::string problem = reader.Problem();
   if (problem.empty()) reader.VerifyAll(problem);
@@ -105,7 +106,6 @@ int Unpack(const ParsedArgs& args) {
   if (!reader.HasResources()) return Fail(kSub, file + ": no resources");
 
   std::string dir = args.Value("dir").value_or(".");
-  std::string error;
   if (args.positional.size() == 2) {
     const ResourceEntry* entry = reader.Find(args.positional[1]);
     if (!entry) return Fail(kSub, file + " has no resource " + args.positional[1]);

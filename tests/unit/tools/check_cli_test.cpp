@@ -134,7 +134,7 @@ TEST_F(CheckCli, BadFilesAreClearErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {tmp_ / "missing.swf", "not a readable file"},
+      {tmp_ / "missing.swf", "missing.swf: No such file or directory"},
       {tmp_ / "text.txt", "not a movie, and not a projector"},
       {tmp_ / "bare", "not a movie, and not a projector"},
       {tmp_ / "truncated.swf", "truncated.swf: "},

@@ -1,6 +1,7 @@
 // The tool's output and its failures: what it writes reaches standard output or the command
 // fails with the reason.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -63,6 +64,57 @@ TEST_F(ToolOutput, AFailedWriteToStandardOutputFailsTheCommand) {
     EXPECT_NE(run.out.find(std::string(c.prefix) + " cannot write to standard output"), std::string::npos)
         << ::testing::PrintToString(c.args) << ": " << run.out;
   }
+}
+
+// Each way an input can be wrong has words of its own, with the system's reason where there is
+// one.
+TEST_F(ToolOutput, ErrorsSayWhatIsWrongWithAFile) {
+  WriteFile(tmp_ / "empty.swf", "");
+  WriteFile(tmp_ / "picture.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  WriteFile(tmp_ / "show.movie", "frame\nstop\n");
+  fs::create_directory(tmp_ / "folder.swf");
+  const std::string stub = tmp_ / "stub";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+    int code = 1;  // check says 2 for a file it cannot check
+  };
+  std::vector<Case> cases = {
+      {{"pack", tmp_ / "missing.swf", "-o", tmp_ / "out", "--stub", stub},
+       "cannot read " + tmp_ / "missing.swf" + ": No such file or directory"},
+      {{"pack", tmp_ / "folder.swf", "-o", tmp_ / "out", "--stub", stub},
+       tmp_ / "folder.swf" + " is a folder, not a file"},
+      {{"pack", tmp_ / "empty.swf", "-o", tmp_ / "out", "--stub", stub},
+       "empty.swf is empty (0 bytes), not a SWF movie"},
+      {{"pack", tmp_ / "picture.png", "-o", tmp_ / "out", "--stub", stub},
+       "picture.png is a PNG picture, not a SWF movie"},
+      {{"pack", movie_, "-o", tmp_ / "out", "--stub", tmp_ / "picture.png"}, "is a PNG picture, not an ELF executable"},
+      {{"pack", movie_, "-o", tmp_ / "missing/out", "--stub", stub},
+       "cannot create " + tmp_ / "missing/out" + ": No such file or directory"},
+      {{"check", tmp_ / "missing.swf"}, "missing.swf: No such file or directory", 2},
+      {{"check", tmp_ / "empty.swf"}, "empty.swf is empty (0 bytes), not a movie", 2},
+      {{"check", tmp_ / "picture.png"}, "picture.png is a PNG picture: not a movie, and not a projector", 2},
+      {{"resources", tmp_ / "missing"}, "missing: No such file or directory"},
+      {{"resources", tmp_ / "folder.swf"}, "folder.swf is a folder, not a file"},
+      {{"unpack", tmp_ / "missing"}, "missing: No such file or directory"},
+      {{"mkmovie", "--image", tmp_ / "picture.png", "-o", tmp_ / "out.swf"},
+       "picture.png is a PNG picture; --image takes a JPEG picture"},
+      {{"mkmovie", tmp_ / "show.movie", "-o", tmp_ / "missing/m.swf"},
+       "cannot create " + tmp_ / "missing/m.swf" + ": No such file or directory"},
+  };
+  if (::geteuid() != 0) {  // root writes into a read-only folder
+    fs::create_directory(tmp_ / "ro");
+    fs::permissions(tmp_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({{"mkmovie", tmp_ / "show.movie", "-o", tmp_ / "ro/m.swf"},
+                     "cannot create " + tmp_ / "ro/m.swf" + ": Permission denied"});
+  }
+  for (const Case& c : cases) {
+    const auto r = RunTool(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.args) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(tmp_ / "out"));
+  EXPECT_FALSE(fs::exists(tmp_ / "out.swf"));
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(PackCli, ResourcesSaysNoResourcesForBareAndDamagedFiles) {
 
   Result folder = Run({"resources", tmp_.path().string()});
   EXPECT_EQ(folder.exitCode, 1);
-  EXPECT_NE(folder.err.find("not a readable file"), std::string::npos);
+  EXPECT_NE(folder.err.find("is a folder, not a file"), std::string::npos);
 }
 
 TEST_F(PackCli, UnpackMakesSafeFileNames) {
