@@ -7,6 +7,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "lumenforge/cli.h"
 #include "lumenforge/input_files.h"
@@ -16,6 +17,7 @@
 #include "projector/resources.h"
 #include "projector/runtime_bundle.h"
 #include "projector/settings_record.h"
+#include "swf/command_scan.h"
 
 namespace lf::cli {
 
@@ -371,6 +373,19 @@ bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string&
     error = NotAMovie(path, movie);
     return false;
   }
+  // A movie cut short or damaged is packed all the same (players play what they can read), but
+  // its author hears of it now rather than from a projector that stops half way.
+  if (movie[0] == 'Z') return true;  // LZMA-compressed movies are not read yet
+  const std::span bytes(reinterpret_cast<const uint8_t*>(movie.data()), movie.size());
+  swf::SwfHeader header;
+  if (swf::ReadSwfHeader(bytes, &header, nullptr) && header.fileLength > swf::kMaxInflatedSize) {
+    Progress("not checked: the movie is larger than " + std::to_string(swf::kMaxInflatedSize >> 20) + " MiB");
+    return true;
+  }
+  const swf::MovieScan scan = swf::ScanMovie(bytes);
+  if (!scan.ok())
+    Warn(path + ": " + scan.error + "; packed as it is, but it may not play in full (lumenforge check " + path +
+         " says more)");
   return true;
 }
 

@@ -335,6 +335,31 @@ TEST_F(PackCli, OutputsAreWrittenThroughLinksAndIntoStreams) {
   EXPECT_EQ(ReadFile(tmp_ / "parts/kept").substr(0, 2), "NO");
 }
 
+// A movie cut short or damaged is packed, with the warning `check` would give.
+TEST_F(PackCli, ADamagedMovieIsPackedWithAWarning) {
+  const std::string header("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00", 13);
+  struct Case {
+    std::string movie;
+    const char* warning;  // nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {kMovie, nullptr},
+      {header + std::string("\x4A\x00", 2), "tag 1 at offset 0 runs past the end of the movie"},  // 10 bytes promised
+      {"FWS\x06\x64" + header.substr(5), "the movie is cut short: its header gives 100 bytes, it has 13"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(movie_, c.movie);
+    Result r = Run({"pack", movie_, "-o", tmp_ / "out", "--stub", stub_, "-q"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.warning) {
+      EXPECT_NE(r.err.find("lumenforge pack: warning: " + movie_ + ": " + c.warning), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(lf::projector::LoadResource(tmp_ / "out", "FLASHRES"), c.movie);
+  }
+}
+
 TEST_F(PackCli, TheOutputNeverReplacesAnInput) {
   WriteFile(tmp_ / "s.ini", "NO");
   WriteFile(tmp_ / "data", "data");
