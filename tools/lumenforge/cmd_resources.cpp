@@ -19,9 +19,10 @@ constexpr const char* kSub = "resources";
 constexpr const char* kHelp = R"(usage: lumenforge resources FILE [-l]
 
 Lists the resources of a packed executable, one per line: name and size in bytes.
-Prints "no resources" for a bare stub or any other file without a resource block, and
-for a file whose block is damaged or truncated (then the reason goes to stderr and the
-exit code is 1).
+Prints "no resources" for a bare stub or any other file without a resource block (exit
+code 0). A damaged projector - a resource block or resource that does not check, or a
+program followed by bytes that end in no resource block (a projector cut short, or with
+bytes added at its end) - lists nothing: the reason goes to stderr and the exit code is 1.
 
   -l, --long    also the offset and CRC-32 of each resource and the bare stub's size
 )";
@@ -47,10 +48,10 @@ int List(const std::string& path, bool longFormat) {
   lf::projector::ResourceReader reader = lf::projector::ResourceReader::Open(path);
   std::string problem = reader.Problem();
   if (problem.empty()) reader.VerifyAll(problem);
-  if (!problem.empty() || !reader.HasResources()) {
+  if (!problem.empty()) return Fail(kSub, path + ": " + problem);
+  if (!reader.HasResources()) {
     std::cout << "no resources\n";
-    if (problem.empty()) return kOk;
-    return Fail(kSub, path + ": " + problem);
+    return kOk;
   }
   PrintEntries(reader, longFormat);
   return kOk;

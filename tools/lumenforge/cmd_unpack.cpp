@@ -102,7 +102,7 @@ int Unpack(const ParsedArgs& args) {
   ResourceReader reader = ResourceReader::Open(file);
   std::string problem = reader.Problem();
   if (problem.empty()) reader.VerifyAll(problem);
-  if (!problem.empty()) return Fail(kSub, file + ": no resources (" + problem + ")");
+  if (!problem.empty()) return Fail(kSub, file + ": " + problem);
   if (!reader.HasResources()) return Fail(kSub, file + ": no resources");
 
   std::string dir = args.Value("dir").value_or(".");

@@ -267,27 +267,47 @@ TEST_F(PackCli, ExtraResourcesAndTheRuntimeAreEmbedded) {
   EXPECT_EQ(lf::projector::LoadResource(tmp_ / "exe2", "ocxres"), bundle);
 }
 
-TEST_F(PackCli, ResourcesSaysNoResourcesForBareAndDamagedFiles) {
-  Result bare = Run({"resources", stub_});
-  EXPECT_EQ(bare.exitCode, 0);
-  EXPECT_EQ(bare.out, "no resources\n");
+// A bare program has no resources; a projector whose block or tail is damaged is an error.
+TEST_F(PackCli, ResourcesTellsABareFileFromADamagedProjector) {
+  WriteFile(tmp_ / "text", "plain text");
+  for (const std::string& bare : {stub_, tmp_ / "text"}) {
+    Result r = Run({"resources", bare});
+    EXPECT_EQ(r.exitCode, 0) << bare << r.err;
+    EXPECT_EQ(r.out, "no resources\n") << bare;
+  }
 
   Pack(tmp_ / "exe");
-  std::string bytes = ReadFile(tmp_ / "exe");
-  size_t movieAt = bytes.find(kMovie, fs::file_size(stub_));
+  const std::string bytes = ReadFile(tmp_ / "exe");
+  const size_t movieAt = bytes.find(kMovie, fs::file_size(stub_));
   ASSERT_NE(movieAt, std::string::npos);
-  for (size_t pos : {movieAt + 3, bytes.size() - 20, bytes.size() - 1}) {  // data, trailer, magic
+  auto flipped = [&](size_t pos) {
     std::string damaged = bytes;
     damaged[pos] ^= 0x08;
-    WriteFile(tmp_ / "damaged", damaged);
+    return damaged;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"entry data", flipped(movieAt + 3), "resource FLASHRES is damaged"},
+      {"trailer", flipped(bytes.size() - 20), "resource index"},
+      {"magic", flipped(bytes.size() - 1), "a damaged projector: the"},
+      {"cut short", bytes.substr(0, bytes.size() - 3), "do not end in a resource block (cut short, or added to)"},
+      {"added to", bytes + "tail", "do not end in a resource block"},
+      {"program cut short", ReadFile(stub_).substr(0, 1000), "the program is cut short"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(tmp_ / "damaged", c.bytes);
     Result r = Run({"resources", tmp_ / "damaged"});
-    EXPECT_EQ(r.out, "no resources\n") << pos;
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
     Result u = Run({"unpack", tmp_ / "damaged", "-d", tmp_ / "damaged-out"});
-    EXPECT_EQ(u.exitCode, 1) << pos;
-    EXPECT_FALSE(fs::exists(tmp_ / "damaged-out/FLASHRES")) << pos;
+    EXPECT_EQ(u.exitCode, 1) << c.name;
+    EXPECT_FALSE(fs::exists(tmp_ / "damaged-out/FLASHRES")) << c.name;
   }
-  WriteFile(tmp_ / "truncated", bytes.substr(0, bytes.size() - 3));
-  EXPECT_EQ(Run({"resources", tmp_ / "truncated"}).out, "no resources\n");
 
   Result folder = Run({"resources", tmp_.path().string()});
   EXPECT_EQ(folder.exitCode, 1);
