@@ -30,6 +30,11 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
 // Prints "lumenforge <sub>: message" to stderr and returns the code.
 int Fail(const std::string& sub, const std::string& message, int code = kFailure);
 
+// `pack`'s options read as pack reads them, and packing with them; messages begin
+// "lumenforge <sub>:". `play` packs through these.
+ParsedArgs ParsePackArgs(const std::vector<std::string>& args);
+int Pack(const std::string& sub, const ParsedArgs& args);
+
 // Sub-command entry points; each prints its own --help.
 int RunPack(const std::vector<std::string>& args);
 int RunResources(const std::vector<std::string>& args);

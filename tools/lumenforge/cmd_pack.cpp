@@ -198,15 +198,17 @@ std::vector<std::string> RewriteEmbedRuntime(const std::vector<std::string>& arg
 
 class Packer {
  public:
-  explicit Packer(const ParsedArgs& args) : args_(args) {}
+  // `sub` names the command in messages: pack, or play, which packs through this.
+  Packer(std::string sub, const ParsedArgs& args) : sub_(std::move(sub)), args_(args) {}
   int Run();
 
  private:
-  int Usage(const std::string& message) { return Fail(kSub, message, kUsage); }
+  int Usage(const std::string& message) const { return Fail(sub_, message, kUsage); }
+  int Failed(const std::string& message) const { return Fail(sub_, message); }
   void Progress(const std::string& line) const {
     if (!args_.Has("quiet")) std::cerr << line << "\n";
   }
-  static void Warn(const std::string& line) { std::cerr << "lumenforge pack: warning: " << line << "\n"; }
+  void Warn(const std::string& line) const { std::cerr << "lumenforge " << sub_ << ": warning: " << line << "\n"; }
 
   bool CollectEdits(std::string& error);
   bool CollectChoice(const Choice& choice, std::string& error);
@@ -221,6 +223,7 @@ class Packer {
   bool LoadExtraResources(std::vector<projector::NamedResource>& resources, std::string& error);
   bool OutputReplacesAnInput(const std::string& output, std::string& error) const;
 
+  const std::string sub_;
   const ParsedArgs& args_;
   std::map<size_t, std::string> edits_;
   std::map<size_t, std::string> rawLines_;
@@ -492,54 +495,62 @@ int Packer::Run() {
   if (args_.positional.size() != 1) return Usage("give exactly one MOVIE (see --help)");
   auto output = args_.Value("output");
   if (!output || output->empty()) return Usage("give the executable to write with -o OUTPUT");
-  if (IsExistingFolder(*output)) return Fail(kSub, *output + " is a folder");
+  if (IsExistingFolder(*output)) return Failed(*output + " is a folder");
   std::string error;
-  if (OutputReplacesAnInput(*output, error)) return Fail(kSub, error);
+  if (OutputReplacesAnInput(*output, error)) return Failed(error);
   if (!CollectEdits(error)) return Usage(error);
 
   const std::string& moviePath = args_.positional[0];
   std::vector<projector::NamedResource> resources(2);
   resources[0].name = projector::kMovieResource;
   resources[1].name = projector::kSettingsResource;
-  if (!LoadMovie(moviePath, resources[0].bytes, error)) return Fail(kSub, error);
+  if (!LoadMovie(moviePath, resources[0].bytes, error)) return Failed(error);
   Progress("packing " + fs::path(moviePath).filename().string() + " (" + std::to_string(resources[0].bytes.size()) +
            " bytes) ...");
   std::string executable;
-  if (!LoadStub(executable, error)) return Fail(kSub, error);
-  if (!BuildSettings(resources[1].bytes, error)) return Fail(kSub, error);
+  if (!LoadStub(executable, error)) return Failed(error);
+  if (!BuildSettings(resources[1].bytes, error)) return Failed(error);
   if (args_.Has("embed-runtime") || args_.Has("runtime-dir")) {
     resources.push_back({std::string(projector::kRuntimeResource), ""});
-    if (!LoadRuntime(resources.back().bytes, error)) return Fail(kSub, error);
+    if (!LoadRuntime(resources.back().bytes, error)) return Failed(error);
   }
-  if (!LoadExtraResources(resources, error)) return Fail(kSub, error);
+  if (!LoadExtraResources(resources, error)) return Failed(error);
 
-  if (!projector::AppendResources(executable, resources, error)) return Fail(kSub, error);
+  if (!projector::AppendResources(executable, resources, error)) return Failed(error);
   // Written beside OUTPUT under a unique name and renamed over it: a link stays a link (its
   // target is replaced), a device or pipe is written into, anything else is refused.
   platform::FileWrite how;
   how.executable = true;
   how.intoStreams = true;
   if (const platform::WriteOutcome written = platform::WriteFileSafely(*output, executable, how); !written.ok())
-    return Fail(kSub, written.error);
+    return Failed(written.error);
   Progress("wrote " + *output + " (" + std::to_string(executable.size()) + " bytes)");
   return kOk;
 }
 
 }  // namespace
 
-int RunPack(const std::vector<std::string>& rawArgs) {
+ParsedArgs ParsePackArgs(const std::vector<std::string>& args) {
+  return ParseArgs(RewriteEmbedRuntime(args), ValueOptions(), FlagOptions(),
+                   {"o=output", "q=quiet", "h=help", "panel-color=panel-colour"});
+}
+
+int Pack(const std::string& sub, const ParsedArgs& args) {
   try {
-    ParsedArgs args = ParseArgs(RewriteEmbedRuntime(rawArgs), ValueOptions(), FlagOptions(),
-                                {"o=output", "q=quiet", "h=help", "panel-color=panel-colour"});
-    if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
-    return Packer(args).Run();
+    return Packer(sub, args).Run();
   } catch (const std::exception& e) {
-    return Fail(kSub, e.what());
+    return Fail(sub, e.what());
   }
+}
+
+int RunPack(const std::vector<std::string>& rawArgs) {
+  ParsedArgs args = ParsePackArgs(rawArgs);
+  if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
+  if (args.Has("help")) {
+    std::cout << kHelp;
+    return kOk;
+  }
+  return Pack(kSub, args);
 }
 
 }  // namespace lf::cli

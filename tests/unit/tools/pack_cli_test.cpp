@@ -438,6 +438,37 @@ TEST_F(PackCli, PlayRunsThePackedMovieAndRemovesIt) {
   EXPECT_EQ(noMovie.exitCode, 2);
 }
 
+// play takes a movie of any name, runs it under that name and speaks as play.
+TEST_F(PackCli, PlayTakesAnyMovieNameAndSpeaksAsPlay) {
+  const std::string shell = tmp_ / "shell";
+  fs::copy_file("/bin/sh", shell);
+  for (const char* name : {"INTRO.SWF", "movie.bin", "plain"}) {
+    fs::copy_file(movie_, tmp_ / name);
+    // The shell as the "player" prints the name it was started as.
+    Result r = Run({"play", tmp_ / name, "--stub", shell, "--", "-c", "echo \"$0\""});
+    EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(fs::path(r.out.substr(0, r.out.size() - 1)).filename(), fs::path(name).stem()) << r.out;
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"play", movie_, "--bogus"}, 2, "lumenforge play: unknown option --bogus"},
+      {{"play", "--stub", stub_}, 2, "lumenforge play: name one movie to play"},
+      {{"play", movie_, "-o", tmp_ / "x"}, 2, "lumenforge play: play writes no file"},
+      {{"play", tmp_ / "missing.bin", "--stub", stub_}, 1, "lumenforge play: cannot read " + tmp_ / "missing.bin"},
+      {{"play", movie_, "--stub", stub_, "--width", "0"}, 2, "lumenforge play: --width"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_EQ(r.err.find("lumenforge pack"), std::string::npos) << r.err;
+  }
+}
+
 // Ctrl-C reaches the whole process group: the player ends, `play` stays to clean up.
 TEST_F(PackCli, PlayRemovesItsExecutableWhenInterrupted) {
   const fs::path scratch = tmp_ / "play";
