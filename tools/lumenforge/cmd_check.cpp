@@ -42,7 +42,8 @@ nearest known word. Then what a movie written for Windows takes for granted, fou
 strings of its actions, and how it is met here: drive paths, registry keys, program names,
 .mdb databases, ActiveX controls, COM ports, and commands with no Linux meaning.
 
-The report is a grouped table, coloured when stdout is a terminal (NO_COLOR turns colour off).
+The report is a grouped table, coloured when stdout is a terminal (NO_COLOR or TERM=dumb
+turns colour off).
 
   --json    one JSON object instead, for tools
 
@@ -269,10 +270,7 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
 int RunCheck(const std::vector<std::string>& rawArgs) {
   ParsedArgs args = ParseArgs(rawArgs, {}, {"help", "json"}, {"h=help"});
   if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-  if (args.Has("help")) {
-    std::cout << kHelp;
-    return kOk;
-  }
+  if (AnswerHelpOrVersion(args, kHelp)) return kOk;
   if (args.positional.size() != 1) return Fail(kSub, "give exactly one MOVIE or PROJECTOR (see --help)", kUsage);
   const std::string& path = args.positional[0];
   try {
@@ -297,8 +295,7 @@ int RunCheck(const std::vector<std::string>& rawArgs) {
     if (args.Has("json")) {
       PrintJson(path, movie, scan, check);
     } else {
-      bool colour = ::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
-      PrintText(path, movie, scan, check, Painter(colour));
+      PrintText(path, movie, scan, check, Painter(ColourFor(STDOUT_FILENO)));
     }
     return check.AllBuilt() ? kOk : kFailure;
   } catch (const std::exception& e) {

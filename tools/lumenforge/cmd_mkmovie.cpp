@@ -102,10 +102,7 @@ int BuildDescription(const std::string& description, const std::string& output, 
 
 int RunMkmovie(const std::vector<std::string>& args) {
   ParsedArgs parsed = ParseArgs(args, {"output", "image"}, {"compress", "help"}, {"o=output", "h=help"});
-  if (parsed.Has("help")) {
-    std::cout << kHelp;
-    return kOk;
-  }
+  if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
   if (!parsed.error.empty()) return Fail("mkmovie", parsed.error + " (see --help)", kUsage);
   auto output = parsed.Value("output");
   if (!output || output->empty()) return Fail("mkmovie", "the output file is missing: -o OUT.swf (see --help)", kUsage);

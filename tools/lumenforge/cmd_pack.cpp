@@ -546,10 +546,7 @@ int Pack(const std::string& sub, const ParsedArgs& args) {
 int RunPack(const std::vector<std::string>& rawArgs) {
   ParsedArgs args = ParsePackArgs(rawArgs);
   if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-  if (args.Has("help")) {
-    std::cout << kHelp;
-    return kOk;
-  }
+  if (AnswerHelpOrVersion(args, kHelp)) return kOk;
   return Pack(kSub, args);
 }
 

@@ -98,10 +98,7 @@ int RunPlay(const std::vector<std::string>& args) {
   const std::vector<std::string> playerArgs(split == args.end() ? split : split + 1, args.end());
   ParsedArgs parsed = ParsePackArgs({args.begin(), split});
   if (!parsed.error.empty()) return Fail(kSub, parsed.error + " (see --help)", kUsage);
-  if (parsed.Has("help")) {
-    std::cout << kHelp;
-    return kOk;
-  }
+  if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
   if (parsed.Has("output")) return Fail(kSub, "play writes no file: give no -o (see --help)", kUsage);
   if (parsed.positional.size() != 1) return Fail(kSub, "name one movie to play (see --help)", kUsage);
   const std::string movie = parsed.positional[0];

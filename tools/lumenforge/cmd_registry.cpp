@@ -166,10 +166,7 @@ int RunRegistry(const std::vector<std::string>& rawArgs) {
   try {
     ParsedArgs args = ParseArgs(rawArgs, {"store", "type", "output"}, {"help"}, {"h=help", "o=output"});
     if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
+    if (AnswerHelpOrVersion(args, kHelp)) return kOk;
     if (args.positional.empty()) return Fail(kSub, "name an action (see --help)", kUsage);
     int argc = 1;
     char name[] = "lumenforge";

@@ -63,10 +63,7 @@ int RunResources(const std::vector<std::string>& rawArgs) {
   try {
     ParsedArgs args = ParseArgs(rawArgs, {}, {"help", "long"}, {"h=help", "l=long"});
     if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
+    if (AnswerHelpOrVersion(args, kHelp)) return kOk;
     if (args.positional.size() != 1) return Fail(kSub, "give exactly one FILE (see --help)", kUsage);
     return List(args.positional[0], args.Has("long"));
   } catch (const std::exception& e) {

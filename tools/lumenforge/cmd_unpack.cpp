@@ -137,10 +137,7 @@ int RunUnpack(const std::vector<std::string>& rawArgs) {
   try {
     ParsedArgs args = ParseArgs(rawArgs, {"output", "dir"}, {"help"}, {"o=output", "d=dir", "h=help"});
     if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
+    if (AnswerHelpOrVersion(args, kHelp)) return kOk;
     if (args.positional.empty() || args.positional.size() > 2)
       return Fail(kSub, "give FILE and at most one NAME (see --help)", kUsage);
     if (args.Has("output") && args.Has("dir")) return Fail(kSub, "give -o OUT or -d DIR, not both", kUsage);

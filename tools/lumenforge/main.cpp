@@ -33,7 +33,7 @@ void PrintUsage(std::ostream& out) {
       << "usage: lumenforge <command> [arguments] [options]\n\ncommands:\n";
   for (const auto& s : kSubcommands)
     out << "  " << s.name << std::string(12 - std::strlen(s.name), ' ') << s.summary << "\n";
-  out << "\n'lumenforge <command> --help' describes a command.\n";
+  out << "\n'lumenforge <command> --help' describes a command; --version gives the version.\n";
 }
 
 // A write to standard output that failed (a full disk, a closed file) fails the command, so that

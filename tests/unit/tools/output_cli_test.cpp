@@ -1,13 +1,17 @@
 // The tool's output and its failures: what it writes reaches standard output or the command
 // fails with the reason.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files.h"
+#include "platform/product.h"
 #include "shell.h"
 #include "tool.h"
 
@@ -115,6 +119,76 @@ TEST_F(ToolOutput, ErrorsSayWhatIsWrongWithAFile) {
   }
   EXPECT_FALSE(fs::exists(tmp_ / "out"));
   EXPECT_FALSE(fs::exists(tmp_ / "out.swf"));
+}
+
+// Runs the tool with a terminal as its stdin, stdout and stderr (what a person at a terminal
+// sees, both streams together), with `env` over the test's environment.
+std::string RunOnTerminal(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<std::string> argv = {lf::testing::BuiltTool()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> environment = env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& mine : env) replaced = replaced || mine.rfind(name, 0) == 0;
+    if (!replaced) environment.push_back(entry);
+  }
+  auto pointers = [](std::vector<std::string>& list) {
+    std::vector<char*> out;
+    for (std::string& s : list) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  std::vector<char*> rawArgv = pointers(argv), rawEnv = pointers(environment);
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child < 0) return "forkpty failed";
+  if (child == 0) {
+    ::execve(rawArgv[0], rawArgv.data(), rawEnv.data());
+    ::_exit(127);
+  }
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);) {
+    if (n > 0) out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return out;
+}
+
+TEST_F(ToolOutput, ColourOnlyOnATerminalThatShowsIt) {
+  struct Case {
+    std::vector<std::string> env;
+    bool colour;
+  };
+  const std::vector<Case> cases = {
+      {{"TERM=xterm"}, true},
+      {{"TERM=dumb"}, false},
+      {{"TERM=xterm", "NO_COLOR=1"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = RunOnTerminal({"check", movie_}, c.env);
+    EXPECT_NE(out.find("0 command words"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\033') != std::string::npos, c.colour) << ::testing::PrintToString(c.env) << out;
+  }
+  const auto piped = RunTool({"check", movie_}, "");
+  EXPECT_EQ(piped.out.find('\033'), std::string::npos);
+}
+
+TEST_F(ToolOutput, EveryCommandTellsItsVersion) {
+  for (const char* sub : {"pack", "resources", "unpack", "mkmovie", "bridge", "play", "registry", "check"}) {
+    const auto r = RunTool({sub, "--version"});
+    EXPECT_EQ(r.exitCode, 0) << sub << r.err;
+    EXPECT_EQ(r.out, std::string(lf::ProductBanner()) + "\n") << sub;
+  }
+  EXPECT_EQ(RunTool({"--version"}).out, std::string(lf::ProductBanner()) + "\n");
+  // An option's value is not taken for --version.
+  const auto caption = RunTool({"pack", movie_, "-o", tmp_ / "v", "--stub", tmp_ / "stub", "--caption", "--version"});
+  EXPECT_EQ(caption.exitCode, 0) << caption.err;
+  EXPECT_TRUE(fs::exists(tmp_ / "v"));
 }
 
 }  // namespace
