@@ -378,7 +378,6 @@ bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string&
   }
   // A movie cut short or damaged is packed all the same (players play what they can read), but
   // its author hears of it now rather than from a projector that stops half way.
-  if (movie[0] == 'Z') return true;  // LZMA-compressed movies are not read yet
   const std::span bytes(reinterpret_cast<const uint8_t*>(movie.data()), movie.size());
   swf::SwfHeader header;
   if (swf::ReadSwfHeader(bytes, &header, nullptr) && header.fileLength > swf::kMaxInflatedSize) {
