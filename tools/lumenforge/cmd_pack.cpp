@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -11,6 +12,7 @@
 
 #include "lumenforge/cli.h"
 #include "lumenforge/input_files.h"
+#include "lumenforge/progress_bar.h"
 #include "platform/ascii.h"
 #include "platform/own_executable.h"
 #include "platform/whole_file.h"
@@ -199,16 +201,30 @@ std::vector<std::string> RewriteEmbedRuntime(const std::vector<std::string>& arg
 class Packer {
  public:
   // `sub` names the command in messages: pack, or play, which packs through this.
-  Packer(std::string sub, const ParsedArgs& args) : sub_(std::move(sub)), args_(args) {}
+  Packer(std::string sub, const ParsedArgs& args) : sub_(std::move(sub)), args_(args), bar_(!args.Has("quiet")) {}
   int Run();
 
  private:
-  int Usage(const std::string& message) const { return Fail(sub_, message, kUsage); }
-  int Failed(const std::string& message) const { return Fail(sub_, message); }
-  void Progress(const std::string& line) const {
+  int Usage(const std::string& message) {
+    bar_.Clear();
+    return Fail(sub_, message, kUsage);
+  }
+  int Failed(const std::string& message) {
+    bar_.Clear();
+    return Fail(sub_, message);
+  }
+  void Progress(const std::string& line) {
+    bar_.Clear();
     if (!args_.Has("quiet")) std::cerr << line << "\n";
   }
-  void Warn(const std::string& line) const { std::cerr << "lumenforge " << sub_ << ": warning: " << line << "\n"; }
+  void Warn(const std::string& line) {
+    bar_.Clear();
+    std::cerr << "lumenforge " << sub_ << ": warning: " << line << "\n";
+  }
+  // Shows a step of the work on the bar: "reading big.swf [#####-----] 50%".
+  std::function<void(uint64_t, uint64_t)> Step(const std::string& what) {
+    return [this, what](uint64_t done, uint64_t total) { bar_.Show(what, done, total); };
+  }
 
   bool CollectEdits(std::string& error);
   bool CollectChoice(const Choice& choice, std::string& error);
@@ -225,6 +241,7 @@ class Packer {
 
   const std::string sub_;
   const ParsedArgs& args_;
+  ProgressBar bar_;
   std::map<size_t, std::string> edits_;
   std::map<size_t, std::string> rawLines_;
 };
@@ -371,7 +388,8 @@ bool Packer::BuildSettings(std::string& record, std::string& error) {
 }
 
 bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string& error) {
-  if (!ReadInputFile(path, movie, error)) return false;
+  const std::string name = fs::path(path).filename().string();
+  if (!ReadInputFile(path, movie, error, Step("reading " + name))) return false;
   if (movie.size() < 8 || !HasMovieSignature(movie)) {
     error = NotAMovie(path, movie);
     return false;
@@ -384,6 +402,7 @@ bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string&
     Progress("not checked: the movie is larger than " + std::to_string(swf::kMaxInflatedSize >> 20) + " MiB");
     return true;
   }
+  bar_.Show("checking " + name, 0, 0);
   const swf::MovieScan scan = swf::ScanMovie(bytes);
   if (!scan.ok())
     Warn(path + ": " + scan.error + "; packed as it is, but it may not play in full (lumenforge check " + path +
@@ -435,6 +454,7 @@ bool Packer::LoadRuntime(std::string& bundle, std::string& error) {
     return false;
   }
   projector::BundleStats stats;
+  bar_.Show("storing the runtime " + dir.string(), 0, 0);
   if (!projector::BuildRuntimeBundle(dir, bundle, error, &stats)) return false;
   Progress("runtime: " + dir.string() + " (" + std::to_string(stats.files) + " files, " + std::to_string(stats.bytes) +
            " bytes, stored in " + std::to_string(stats.bundleBytes) + ")");
@@ -521,8 +541,10 @@ int Packer::Run() {
   platform::FileWrite how;
   how.executable = true;
   how.intoStreams = true;
-  if (const platform::WriteOutcome written = platform::WriteFileSafely(*output, executable, how); !written.ok())
-    return Failed(written.error);
+  how.progress = Step("writing " + fs::path(*output).filename().string());
+  const platform::WriteOutcome written = platform::WriteFileSafely(*output, executable, how);
+  bar_.Clear();
+  if (!written.ok()) return Failed(written.error);
   Progress("wrote " + *output + " (" + std::to_string(executable.size()) + " bytes)");
   return kOk;
 }

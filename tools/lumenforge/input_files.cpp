@@ -9,7 +9,8 @@
 
 namespace lf::cli {
 
-bool ReadInputFile(const std::string& path, std::string& bytes, std::string& error) {
+bool ReadInputFile(const std::string& path, std::string& bytes, std::string& error,
+                   const std::function<void(uint64_t done, uint64_t total)>& progress) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read " + path + ": " + std::strerror(errno);
@@ -35,6 +36,7 @@ bool ReadInputFile(const std::string& path, std::string& bytes, std::string& err
       return false;
     }
     bytes.append(buffer, static_cast<size_t>(n));
+    if (progress && S_ISREG(info.st_mode)) progress(bytes.size(), static_cast<uint64_t>(info.st_size));
   }
   ::close(fd);
   return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The files a user hands the tool: read whole, with a message that says what is wrong in the
 // user's words when a file cannot be read or is not what the command takes.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,7 +10,9 @@ namespace lf::cli {
 
 // Reads the whole file; false with `error` set: "cannot read m.swf: No such file or directory",
 // "m.swf is a folder, not a file", "cannot read m.swf: Permission denied".
-bool ReadInputFile(const std::string& path, std::string& bytes, std::string& error);
+// `progress` hears of the bytes read so far and the file's size as the reading goes on.
+bool ReadInputFile(const std::string& path, std::string& bytes, std::string& error,
+                   const std::function<void(uint64_t done, uint64_t total)>& progress = {});
 
 // Whether the file can be opened for reading, with the same messages, without reading it.
 bool CanReadFile(const std::string& path, std::string& error);

@@ -191,4 +191,31 @@ TEST_F(ToolOutput, EveryCommandTellsItsVersion) {
   EXPECT_TRUE(fs::exists(tmp_ / "v"));
 }
 
+// pack draws a bar for each step on a terminal that can redraw a line, and no bar elsewhere.
+TEST_F(ToolOutput, PackShowsItsProgressOnATerminal) {
+  const std::string full = "[" + std::string(30, '#') + "] 100%";
+  struct Case {
+    std::vector<std::string> env;
+    std::vector<std::string> options;
+    bool bar;
+  };
+  const std::vector<Case> cases = {
+      {{"TERM=xterm"}, {}, true},
+      {{"TERM=dumb"}, {}, false},
+      {{"TERM=xterm"}, {"-q"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"pack", movie_, "-o", tmp_ / "bar", "--stub", tmp_ / "stub"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const std::string out = RunOnTerminal(args, c.env);
+    const std::string context = ::testing::PrintToString(c.env) + ::testing::PrintToString(c.options) + "\n" + out;
+    EXPECT_EQ(out.find("reading movie.swf " + full) != std::string::npos, c.bar) << context;
+    EXPECT_EQ(out.find("writing bar " + full) != std::string::npos, c.bar) << context;
+    EXPECT_EQ(out.find("\033[K") != std::string::npos, c.bar) << context;
+    EXPECT_EQ(out.find("wrote ") != std::string::npos, c.options.empty()) << context;
+  }
+  const auto piped = RunTool({"pack", movie_, "-o", tmp_ / "bar", "--stub", tmp_ / "stub"});
+  EXPECT_EQ(piped.err.find('\033'), std::string::npos) << piped.err;
+}
+
 }  // namespace
