@@ -8,7 +8,7 @@ APT_PACKAGES=(
   build-essential cmake pkg-config git ccache clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  zlib1g-dev libgl-dev libx11-dev libxext-dev libxcb1-dev
+  zlib1g-dev liblzma-dev libgl-dev libx11-dev libxext-dev libxcb1-dev
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libqt6sql6-sqlite
   libglib2.0-dev shared-mime-info sqlite3 libsqlite3-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri

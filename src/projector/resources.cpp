@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "platform/ascii.h"
 #include "platform/little_endian.h"
@@ -179,6 +180,70 @@ std::string TrailerProblem(const Trailer& t, uint64_t fileSize) {
   return "";
 }
 
+// The end of what an ELF file's headers account for: its header, program segments, sections
+// and the tables of both. A linked program ends there; bytes after it were added. Nothing for a
+// file that is not a little-endian ELF file, or whose headers are out of the ordinary.
+std::optional<uint64_t> ElfImageEnd(const ByteSource& source) {
+  std::string header;
+  if (!source.ReadAt(0, 64, header) ||
+      header.compare(0, 4,
+                     "\x7F"
+                     "ELF") != 0 ||
+      header[5] != 1)
+    return std::nullopt;
+  const bool wide = header[4] == 2;
+  if (!wide && header[4] != 1) return std::nullopt;
+  using platform::GetLittleEndian;
+  auto word = [&](std::string_view bytes, size_t narrowAt, size_t wideAt) -> uint64_t {
+    return wide ? GetLittleEndian<uint64_t>(bytes, wideAt) : GetLittleEndian<uint32_t>(bytes, narrowAt);
+  };
+  const uint64_t phoff = word(header, 0x1C, 0x20);
+  const uint64_t shoff = word(header, 0x20, 0x28);
+  const size_t at = wide ? 0x36 : 0x2A;  // program header size and count, section header size and count
+  const uint16_t phentsize = GetLittleEndian<uint16_t>(header, at);
+  const uint16_t phnum = GetLittleEndian<uint16_t>(header, at + 2);
+  const uint16_t shentsize = GetLittleEndian<uint16_t>(header, at + 4);
+  const uint16_t shnum = GetLittleEndian<uint16_t>(header, at + 6);
+  // Counts too large for the header are kept elsewhere; such files are not judged.
+  if (phnum == 0xFFFF || (shnum == 0 && shoff != 0)) return std::nullopt;
+  if (phentsize < (wide ? 0x38 : 0x20) && phnum != 0) return std::nullopt;
+  if (shentsize < (wide ? 0x40 : 0x28) && shnum != 0) return std::nullopt;
+  uint64_t end = wide ? 64 : 52;
+  std::string table;
+  if (phnum != 0) {
+    end = std::max(end, phoff + uint64_t{phnum} * phentsize);
+    if (!source.ReadAt(phoff, size_t{phnum} * phentsize, table)) return end;
+    for (size_t i = 0; i < phnum; ++i) {
+      const std::string_view entry = std::string_view(table).substr(i * phentsize);
+      end = std::max(end, word(entry, 4, 8) + word(entry, 16, 0x20));  // offset + size in the file
+    }
+  }
+  if (shnum != 0) {
+    end = std::max(end, shoff + uint64_t{shnum} * shentsize);
+    if (!source.ReadAt(shoff, size_t{shnum} * shentsize, table)) return end;
+    for (size_t i = 0; i < shnum; ++i) {
+      const std::string_view entry = std::string_view(table).substr(i * shentsize);
+      constexpr uint32_t kNoBits = 8;  // a section that takes no room in the file (.bss)
+      if (GetLittleEndian<uint32_t>(entry, 4) != kNoBits)
+        end = std::max(end, word(entry, 0x10, 0x18) + word(entry, 0x14, 0x20));
+    }
+  }
+  return end;
+}
+
+// For a file that does not end in a resource block: what is wrong with it when it is a program
+// with bytes after it (a projector cut short, or added to) or a program cut short itself.
+std::string TailProblem(const ByteSource& source) {
+  const std::optional<uint64_t> end = ElfImageEnd(source);
+  if (!end || *end == source.Size()) return "";
+  if (*end > source.Size()) {
+    return "the program is cut short: its headers account for " + std::to_string(*end) + " bytes, the file has " +
+           std::to_string(source.Size());
+  }
+  return "a damaged projector: the " + std::to_string(source.Size() - *end) + " bytes after its program (" +
+         std::to_string(*end) + " bytes) do not end in a resource block (cut short, or added to)";
+}
+
 }  // namespace
 
 bool IsValidResourceName(std::string_view name) {
@@ -243,7 +308,8 @@ void ResourceReader::Load() {
   if (fileSize < kResourceTrailerSize ||
       !source_->ReadAt(fileSize - kResourceTrailerSize, kResourceTrailerSize, trailerBytes) ||
       std::string_view(trailerBytes).substr(kResourceTrailerSize - kResourceMagic.size()) != kResourceMagic) {
-    return;  // a bare file
+    problem_ = TailProblem(*source_);  // empty for a bare file
+    return;
   }
   Trailer t = ParseTrailer(trailerBytes);
   if (problem_ = TrailerProblem(t, fileSize); !problem_.empty()) return;
@@ -355,42 +421,6 @@ std::string LoadResource(const std::string& executablePath, std::string_view nam
   ResourceData data = reader.Read(name);
   if (!data.ok()) throw ResourceError(data.status, data.error);
   return std::move(data.bytes);
-}
-
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable, std::string& error) {
-  const std::string tmp = path + ".tmp";
-  // A fresh file takes its mode from the umask; a stale PATH.tmp would keep its own.
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, executable ? 0777 : 0666);
-  if (fd < 0) {
-    error = "cannot create " + tmp + ": " + std::strerror(errno);
-    return false;
-  }
-  auto fail = [&](const std::string& what) {
-    error = what + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("cannot write " + tmp);
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("cannot write " + tmp);
-  if (::close(fd) != 0) {
-    error = "cannot write " + tmp + ": " + std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = "cannot rename " + tmp + " to " + path + ": " + std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace lf::projector

@@ -117,8 +117,4 @@ class ResourceError : public std::runtime_error {
 // the file carries no such resource).
 std::string LoadResource(const std::string& executablePath, std::string_view name);
 
-// Writes `bytes` to PATH.tmp and renames it over `path`; `executable` adds the execute bits
-// the umask allows. Nothing is left behind on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable, std::string& error);
-
 }  // namespace lf::projector

@@ -1,14 +1,17 @@
 #include "swf/header_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
+#include "platform/lzma_stream.h"
 #include "platform/zlib_stream.h"
 
 namespace lf::swf {
 namespace {
 
-constexpr size_t kFileHeaderSize = 8;  // signature, version, file length
+constexpr size_t kFileHeaderSize = 8;   // signature, version, file length
+constexpr size_t kLzmaHeaderSize = 17;  // then the LZMA data size and the five bytes of LZMA properties
 // The largest header after the first 8 bytes: a RECT of 5 + 4*31 bits (17 bytes), rate and count.
 constexpr size_t kMaxHeaderTail = 17 + 4;
 
@@ -21,12 +24,11 @@ std::string SizeText(size_t bytes) {
   return bytes % (1 << 20) == 0 ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
-// Inflates `in` into *out, at most `limit` bytes. A stream cut short keeps what was inflated,
-// as players do; damaged data or output past the limit is an error.
-// Inflates `in` into *out, at most `limit` bytes. A stream cut short keeps what was inflated,
-// as players do; damaged data, or output past the limit unless `stopAtLimit`, is an error.
-bool Inflate(std::span<const uint8_t> in, size_t limit, bool stopAtLimit, std::vector<uint8_t>* out,
-             std::string* error) {
+// Inflates the compressed movie `file` into *out, the bytes after its first 8, at most `limit`
+// bytes. A stream cut short keeps what was inflated, as players do; damaged data, or output past
+// the limit unless `stopAtLimit`, is an error.
+bool Inflate(const SwfHeader& h, std::span<const uint8_t> file, size_t limit, bool stopAtLimit,
+             std::vector<uint8_t>* out, std::string* error) {
   out->clear();
   bool overLimit = false;
   auto append = [&](std::string_view piece) {
@@ -35,8 +37,16 @@ bool Inflate(std::span<const uint8_t> in, size_t limit, bool stopAtLimit, std::v
     overLimit = piece.size() > room;
     return !overLimit;
   };
-  const std::string_view bytes(reinterpret_cast<const char*>(in.data()), in.size());
-  const platform::InflateResult result = platform::InflateStream(bytes, append);
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  platform::InflateResult result;
+  if (h.signature == Signature::kZws) {
+    if (file.size() < kLzmaHeaderSize) return Fail(error, "the movie ends inside its header");
+    // The stated length counts the 8 bytes before the compressed data.
+    const uint64_t size = h.fileLength >= kFileHeaderSize ? h.fileLength - kFileHeaderSize : UINT64_MAX;
+    result = platform::DecodeLzma(bytes.substr(12, 5), bytes.substr(kLzmaHeaderSize), size, append);
+  } else {
+    result = platform::InflateStream(bytes.substr(kFileHeaderSize), append);
+  }
   if (result.end == platform::InflateEnd::kDamaged) return Fail(error, "compressed movie data is damaged");
   if (overLimit && !stopAtLimit)
     return Fail(error, "compressed movie inflates to more than " + SizeText(limit + kFileHeaderSize));
@@ -77,7 +87,7 @@ bool ParseSignature(std::span<const uint8_t> file, SwfHeader* h, std::string* er
   switch (file[0]) {
     case 'F': h->signature = Signature::kFws; break;
     case 'C': h->signature = Signature::kCws; break;
-    case 'Z': return Fail(error, "LZMA-compressed movies (signature ZWS) are not supported");
+    case 'Z': h->signature = Signature::kZws; break;
     default: return Fail(error, "not a SWF movie (no FWS, CWS or ZWS signature)");
   }
   h->version = file[3];
@@ -96,7 +106,7 @@ bool ReadSwfHeader(std::span<const uint8_t> file, SwfHeader* header, std::string
     if (!ParseHeaderTail(rest, &h, error)) return false;
   } else {
     std::vector<uint8_t> inflated;
-    if (!Inflate(rest, kMaxHeaderTail, true, &inflated, error)) return false;
+    if (!Inflate(h, file, kMaxHeaderTail, true, &inflated, error)) return false;
     if (!ParseHeaderTail(inflated, &h, error)) return false;
   }
   *header = h;
@@ -116,8 +126,8 @@ bool LoadSwf(std::span<const uint8_t> file, SwfFile* out, std::string* error, si
     result.data.assign(file.begin(), file.end());
   } else {
     std::vector<uint8_t> inflated;
-    if (!Inflate(file.subspan(kFileHeaderSize), std::max(maxInflated, kFileHeaderSize) - kFileHeaderSize, false,
-                 &inflated, error))
+    if (!Inflate(result.header, file, std::max(maxInflated, kFileHeaderSize) - kFileHeaderSize, false, &inflated,
+                 error))
       return false;
     result.data.reserve(kFileHeaderSize + inflated.size());
     result.data.assign(file.begin(), file.begin() + kFileHeaderSize);

@@ -11,7 +11,7 @@ namespace lf::swf {
 // Inflating a compressed movie stops with an error past this size.
 constexpr size_t kMaxInflatedSize = 256u * 1024 * 1024;
 
-enum class Signature { kFws, kCws };
+enum class Signature { kFws, kCws, kZws };  // plain, zlib, LZMA
 
 struct SwfHeader {
   Signature signature = Signature::kFws;
@@ -32,7 +32,9 @@ struct SwfHeader {
   size_t headerSize = 0;  // offset of the first tag in the uncompressed file
 };
 
-// The header alone; a compressed movie is inflated only as far as the header needs.
+// The header alone; a compressed movie is inflated only as far as the header needs. A movie
+// compressed with LZMA (ZWS) holds the size of its LZMA data and five bytes of LZMA properties
+// after the first 8 bytes; the LZMA data follows them.
 bool ReadSwfHeader(std::span<const uint8_t> file, SwfHeader* header, std::string* error);
 
 // A movie in uncompressed form: `data` is the whole file as FWS, starting with its signature.
@@ -42,7 +44,7 @@ struct SwfFile {
   std::span<const uint8_t> Tags() const;  // the bytes after the header
 };
 
-// Reads the header and inflates a compressed movie whole (up to maxInflated bytes).
+// Reads the header and inflates a compressed movie (zlib or LZMA) whole (up to maxInflated bytes).
 bool LoadSwf(std::span<const uint8_t> file, SwfFile* out, std::string* error, size_t maxInflated = kMaxInflatedSize);
 
 struct TagView {

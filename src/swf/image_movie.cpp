@@ -191,8 +191,10 @@ void ResetForTesting() {
 
 namespace lf::swf {
 
-bool WriteImageMovie(const std::string& jpegPath, const std::string& outPath, std::string* error) {
-  JpegSize size;
+namespace {
+
+// Builds the picture movie in the slot; false with a message in *error.
+bool BuildImageMovie(const std::string& jpegPath, JpegSize& size, std::string* error) {
   if (!ReadJpegSizeFromFile(jpegPath, &size, error)) return false;
   if (size.width > image_movie::kMaxSide || size.height > image_movie::kMaxSide) {
     if (error) {
@@ -212,9 +214,25 @@ bool WriteImageMovie(const std::string& jpegPath, const std::string& outPath, st
   }
   image_movie::Place(shape, 1);
   image_movie::ShowFrames(1);
+  return true;
+}
+
+}  // namespace
+
+bool WriteImageMovie(const std::string& jpegPath, const std::string& outPath, std::string* error) {
+  JpegSize size;
+  if (!BuildImageMovie(jpegPath, size, error)) return false;
   bool written = image_movie::Write(outPath, size.width, size.height, 10, error);
   image_movie::End();
   return written;
+}
+
+std::vector<uint8_t> ImageMovie(const std::string& jpegPath, std::string* error) {
+  JpegSize size;
+  if (!BuildImageMovie(jpegPath, size, error)) return {};
+  std::vector<uint8_t> bytes = image_movie::Serialize(size.width, size.height, 10, error);
+  image_movie::End();
+  return bytes;
 }
 
 }  // namespace lf::swf

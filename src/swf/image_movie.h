@@ -48,4 +48,7 @@ namespace lf::swf {
 // with its own size, placed at depth 1, one frame, rate 10. False with a message in *error.
 bool WriteImageMovie(const std::string& jpegPath, const std::string& outPath, std::string* error);
 
+// The same movie as bytes; empty with a message in *error.
+std::vector<uint8_t> ImageMovie(const std::string& jpegPath, std::string* error);
+
 }  // namespace lf::swf

@@ -1,7 +1,13 @@
 #include "lumenforge/cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
+
+#include "platform/product.h"
 
 namespace lf::cli {
 
@@ -64,7 +70,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
         out.error = "option --" + name + " needs a value";
         return out;
       }
-    } else if (isFlag(name) && !inlineValue) {
+    } else if ((isFlag(name) || name == "version") && !inlineValue) {
       out.flags.push_back(name);
     } else {
       out.error = "unknown option " + a;
@@ -73,6 +79,25 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
   }
   return out;
 }
+
+bool AnswerHelpOrVersion(const ParsedArgs& args, const char* help) {
+  if (args.Has("help")) {
+    std::cout << help;
+    return true;
+  }
+  if (args.Has("version")) {
+    std::cout << ProductBanner() << "\n";
+    return true;
+  }
+  return false;
+}
+
+bool CapableTerminal(int fd) {
+  const char* term = std::getenv("TERM");
+  return ::isatty(fd) && term && *term && std::string_view(term) != "dumb";
+}
+
+bool ColourFor(int fd) { return CapableTerminal(fd) && !std::getenv("NO_COLOR"); }
 
 int Fail(const std::string& sub, const std::string& message, int code) {
   std::cerr << "lumenforge " << sub << ": " << message << "\n";

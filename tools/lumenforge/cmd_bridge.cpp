@@ -128,10 +128,7 @@ int PrintStatus() {
 int RunBridge(const std::vector<std::string>& args) {
   ParsedArgs parsed = ParseArgs(args, {"settings"}, {"help", "trap-errors", "status"}, {"h=help"});
   if (!parsed.error.empty()) return Fail("bridge", parsed.error + " (see --help)", kUsage);
-  if (parsed.Has("help")) {
-    std::cout << kHelp;
-    return kOk;
-  }
+  if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
   // Qt Core only: the console never opens a display, whatever DISPLAY says.
   int argc = 1;
   char name[] = "lumenforge";

@@ -6,18 +6,24 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <span>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "activex/control_classes.h"
 #include "bridge/command_table.h"
 #include "families/headless_bridge.h"
 #include "lumenforge/cli.h"
 #include "lumenforge/console_events.h"
+#include "lumenforge/input_files.h"
 #include "projector/movie_check.h"
 #include "projector/resources.h"
 
@@ -27,11 +33,12 @@ namespace {
 
 constexpr const char* kSub = "check";
 
-constexpr const char* kHelp = R"(usage: lumenforge check MOVIE.swf|PROJECTOR [--json]
+constexpr const char* kHelp = R"(usage: lumenforge check MOVIE.swf|PROJECTOR|FOLDER... [--json]
 
-Reads a movie (compressed or not), or the movie (FLASHRES) of a packed projector, and reports
-every command it sends with fscommand("lumenforge.<word>", ...): frame actions, init clip
-actions, button actions and clip event actions, on the main timeline and inside sprites.
+Reads a movie (plain, or compressed with zlib or LZMA), or the movie (FLASHRES) of a packed
+projector, and reports every command it sends with fscommand("lumenforge.<word>", ...): frame
+actions, init clip actions, button actions and clip event actions, on the main timeline and
+inside sprites.
 Command names and arguments are followed through constant pools and joined strings; arguments
 built at run time are reported as "computed".
 
@@ -41,13 +48,20 @@ nearest known word. Then what a movie written for Windows takes for granted, fou
 strings of its actions, and how it is met here: drive paths, registry keys, program names,
 .mdb databases, ActiveX controls, COM ports, and commands with no Linux meaning.
 
-The report is a grouped table, coloured when stdout is a terminal (NO_COLOR turns colour off).
+The report is a grouped table, coloured when stdout is a terminal (NO_COLOR or TERM=dumb
+turns colour off).
 
-  --json    one JSON object instead, for tools
+Several files and folders may be given; a folder is searched with its subfolders for movies
+(*.swf in any case). Each file gets its report, a file that cannot be checked its error on
+stderr, and one summary line ends them.
 
-Exit codes: 0 every command is built; 1 some are not built yet or unknown, or the movie builds
-command names at run time, or it is an ActionScript 3 movie (its commands cannot be checked);
-2 wrong usage, or a file that is not a readable movie or projector, or a damaged movie.
+  --json    one JSON object instead, for tools: the report of the one file, or for several
+            {"reports": [...], "errors": [{"file", "error"}], "summary": {...}}
+
+Exit codes (for several files, the highest of theirs): 0 every command is built; 1 some are
+not built yet or unknown, or the movie builds command names at run time, or it is an
+ActionScript 3 movie (its commands cannot be checked); 2 wrong usage, or a file that is not a
+readable movie or projector, or a damaged movie, or a folder without movies.
 )";
 
 constexpr size_t kMaxFileSize = 1024u * 1024 * 1024;
@@ -61,29 +75,28 @@ struct LoadedMovie {
 // A movie starts with FWS, CWS or ZWS; anything else is read as a projector.
 LoadedMovie Load(const std::string& path) {
   LoadedMovie movie;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0) {
-    movie.error = "cannot read " + path + " (not a readable file)";
-    return movie;
-  }
-  char head[3] = {};
-  std::ifstream(path, std::ios::binary).read(head, sizeof head);
-  if (head[1] == 'W' && head[2] == 'S') {
-    if (std::filesystem::file_size(path, ec) > kMaxFileSize) {
-      movie.error = path + ": the movie is larger than 1 GiB";
-      return movie;
-    }
+  std::string head(8, '\0');
+  {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    movie.bytes = all.str();
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+  }
+  std::error_code ec;
+  if (HasMovieSignature(head) || std::filesystem::is_directory(path, ec) || head.empty()) {
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxFileSize) {
+      movie.error = path + ": the movie is larger than 1 GiB";
+    } else if (ReadInputFile(path, movie.bytes, movie.error) && movie.bytes.empty()) {
+      movie.error = path + " is empty (0 bytes), not a movie";
+    }
     return movie;
   }
   projector::ResourceReader reader = projector::ResourceReader::Open(path);
   projector::ResourceData data = reader.Read(projector::kMovieResource);
   if (!data.ok()) {
-    movie.error = path + ": not a movie, and not a projector with a movie (" +
-                  (reader.Problem().empty() ? data.error : reader.Problem()) + ")";
+    const std::string kind = KindOfFile(head);
+    const std::string why = reader.Problem().empty() ? data.error : reader.Problem();
+    movie.error =
+        path + (kind.empty() ? "" : " " + kind + ":") + " not a movie, and not a projector with a movie (" + why + ")";
     return movie;
   }
   movie.bytes = std::move(data.bytes);
@@ -102,11 +115,21 @@ QJsonArray Strings(const std::vector<std::string>& list) {
   return array;
 }
 
-void PrintJson(const std::string& path, const LoadedMovie& movie, const swf::MovieScan& scan,
-               const projector::MovieCheck& check) {
+const char* CompressionOf(swf::Signature signature) {
+  switch (signature) {
+    case swf::Signature::kFws: return "none";
+    case swf::Signature::kCws: return "zlib";
+    case swf::Signature::kZws: return "lzma";
+  }
+  return "none";
+}
+
+QJsonObject JsonReport(const std::string& path, const LoadedMovie& movie, const swf::MovieScan& scan,
+                       const projector::MovieCheck& check) {
   QJsonObject about{{"file", QString::fromStdString(path)},
                     {"fromProjector", movie.fromProjector},
-                    {"compressed", scan.header.signature == swf::Signature::kCws},
+                    {"compressed", scan.header.signature != swf::Signature::kFws},
+                    {"compression", CompressionOf(scan.header.signature)},
                     {"version", scan.header.version},
                     {"width", static_cast<int>(scan.header.width)},
                     {"height", static_cast<int>(scan.header.height)},
@@ -146,7 +169,7 @@ void PrintJson(const std::string& path, const LoadedMovie& movie, const swf::Mov
                                              {"notBuilt", missing},
                                              {"unknown", unknown},
                                              {"allBuilt", check.AllBuilt()}}}};
-  std::cout << QJsonDocument(report).toJson(QJsonDocument::Indented).toStdString();
+  return report;
 }
 
 class Painter {
@@ -224,8 +247,12 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
                const projector::MovieCheck& check, const Painter& paint) {
   const auto& h = scan.header;
   std::cout << paint(path, kBold) << (movie.fromProjector ? " (the projector's movie)" : "") << ": SWF "
-            << int(h.version) << (h.signature == swf::Signature::kCws ? " compressed" : "") << ", " << h.width << "x"
-            << h.height << ", " << h.frameCount << " frames, " << scan.blocks << " action blocks\n";
+            << int(h.version)
+            << (h.signature == swf::Signature::kCws   ? " compressed (zlib)"
+                : h.signature == swf::Signature::kZws ? " compressed (LZMA)"
+                                                      : "")
+            << ", " << h.width << "x" << h.height << ", " << h.frameCount << " frames, " << scan.blocks
+            << " action blocks\n";
   if (check.actionScript3) {
     std::cout << paint("warning: an ActionScript 3 movie: its commands cannot be checked", kYellow) << "\n";
   }
@@ -264,45 +291,130 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
             << paint(std::to_string(unknown) + " unknown", unknown ? kRed : kDim) << "\n";
 }
 
+// The files to check: files as given, folders walked for their movies (*.swf in any case),
+// each folder's files sorted. A folder without movies is an error of its own.
+struct Inputs {
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> errors;  // folder, message
+  bool folders = false;
+};
+
+Inputs FilesToCheck(const std::vector<std::string>& given) {
+  namespace fs = std::filesystem;
+  Inputs inputs;
+  for (const std::string& path : given) {
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) {
+      inputs.files.push_back(path);
+      continue;
+    }
+    inputs.folders = true;
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      std::string extension = it->path().extension().string();
+      for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      std::error_code typeError;
+      if (extension == ".swf" && it->is_regular_file(typeError)) found.push_back(it->path().string());
+    }
+    if (ec) inputs.errors.push_back({path, "cannot read the folder " + path + ": " + ec.message()});
+    if (found.empty() && !ec) inputs.errors.push_back({path, path + " is a folder without movies (*.swf)"});
+    std::sort(found.begin(), found.end());
+    inputs.files.insert(inputs.files.end(), found.begin(), found.end());
+  }
+  return inputs;
+}
+
+class Checker {
+ public:
+  explicit Checker(bool json) : json_(json) {}
+
+  // Checks one file, prints its report (or the error on stderr) and returns its exit code.
+  int Check(const std::string& path) {
+    LoadedMovie movie = Load(path);
+    if (!movie.error.empty()) return Error(path, movie.error);
+    auto bytes = std::span(reinterpret_cast<const uint8_t*>(movie.bytes.data()), movie.bytes.size());
+    swf::MovieScan scan = swf::ScanMovie(bytes);
+    if (!scan.ok()) return Error(path, path + ": " + scan.error);
+    projector::MovieCheck check = projector::CheckMovie(
+        scan, [&](std::string_view word) { return table_.Contains(word); },
+        [](const std::string& name) { return activex::ClassNamed(name, activex::AllowedClasses()); });
+    if (json_) {
+      reports_.append(JsonReport(path, movie, scan, check));
+    } else {
+      if (checked_ + notBuilt_ > 0) std::cout << "\n";
+      PrintText(path, movie, scan, check, Painter(ColourFor(STDOUT_FILENO)));
+    }
+    (check.AllBuilt() ? checked_ : notBuilt_)++;
+    return check.AllBuilt() ? kOk : kFailure;
+  }
+
+  int Error(const std::string& path, const std::string& message) {
+    Fail(kSub, message);
+    errors_.append(QJsonObject{{"file", QString::fromStdString(path)}, {"error", QString::fromStdString(message)}});
+    return kUsage;
+  }
+
+  // One report as before; several under "reports" with the errors and a summary.
+  void Finish(bool several) {
+    const int files = checked_ + notBuilt_ + static_cast<int>(errors_.size());
+    if (json_) {
+      QJsonDocument doc(several              ? QJsonObject{{"reports", reports_},
+                                              {"errors", errors_},
+                                              {"summary", QJsonObject{{"files", files},
+                                                                      {"allBuilt", checked_},
+                                                                      {"notAllBuilt", notBuilt_},
+                                                                      {"notChecked", errors_.size()}}}}
+                        : reports_.isEmpty() ? QJsonObject()
+                                             : reports_.first().toObject());
+      if (several || !reports_.isEmpty()) std::cout << doc.toJson(QJsonDocument::Indented).toStdString();
+      return;
+    }
+    if (!several) return;
+    std::cout << "\n"
+              << files << " files: " << checked_ << " with every command built, " << notBuilt_
+              << " with commands not built or unknown, " << errors_.size() << " not checked\n";
+  }
+
+ private:
+  bool json_;
+  // The built words, from the same wiring the player has, without a display.
+  families::HeadlessHost host_;
+  families::HeadlessBridge headless_{host_, host_};
+  const bridge::CommandTable& table_ = headless_.wiring.Table();
+  QJsonArray reports_;
+  QJsonArray errors_;
+  int checked_ = 0;
+  int notBuilt_ = 0;
+};
+
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& rawArgs) {
   ParsedArgs args = ParseArgs(rawArgs, {}, {"help", "json"}, {"h=help"});
   if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-  if (args.Has("help")) {
-    std::cout << kHelp;
-    return kOk;
-  }
-  if (args.positional.size() != 1) return Fail(kSub, "give exactly one MOVIE or PROJECTOR (see --help)", kUsage);
-  const std::string& path = args.positional[0];
+  if (AnswerHelpOrVersion(args, kHelp)) return kOk;
+  if (args.positional.empty()) return Fail(kSub, "give a MOVIE, PROJECTOR or FOLDER (see --help)", kUsage);
   try {
-    LoadedMovie movie = Load(path);
-    if (!movie.error.empty()) return Fail(kSub, movie.error, kUsage);
-    auto bytes = std::span(reinterpret_cast<const uint8_t*>(movie.bytes.data()), movie.bytes.size());
-    swf::MovieScan scan = swf::ScanMovie(bytes);
-    if (!scan.ok()) return Fail(kSub, path + ": " + scan.error, kUsage);
-
-    // The built words, from the same wiring the player has, without a display.
     int argc = 1;
     char name[] = "lumenforge";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    families::HeadlessHost host;
-    families::HeadlessBridge headless(host, host);
-    const bridge::CommandTable& table = headless.wiring.Table();
-    projector::MovieCheck check = projector::CheckMovie(
-        scan, [&](std::string_view word) { return table.Contains(word); },
-        [](const std::string& name) { return activex::ClassNamed(name, activex::AllowedClasses()); });
-
-    if (args.Has("json")) {
-      PrintJson(path, movie, scan, check);
-    } else {
-      bool colour = ::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
-      PrintText(path, movie, scan, check, Painter(colour));
+    Checker checker(args.Has("json"));
+    const Inputs inputs = FilesToCheck(args.positional);
+    int worst = kOk;
+    for (const auto& [folder, error] : inputs.errors) worst = std::max(worst, checker.Error(folder, error));
+    for (const std::string& file : inputs.files) {
+      try {
+        worst = std::max(worst, checker.Check(file));
+      } catch (const std::exception& e) {
+        worst = std::max(worst, checker.Error(file, file + ": " + e.what()));
+      }
     }
-    return check.AllBuilt() ? kOk : kFailure;
+    checker.Finish(args.positional.size() > 1 || inputs.folders);
+    return worst;
   } catch (const std::exception& e) {
-    return Fail(kSub, path + ": " + e.what(), kUsage);
+    return Fail(kSub, e.what(), kUsage);
   }
 }
 

@@ -1,11 +1,12 @@
 // `lumenforge mkmovie`: builds a movie from a text description, or a one-frame movie from a JPEG.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
+#include "platform/whole_file.h"
 #include "swf/image_movie.h"
 #include "swf/movie_script.h"
 #include "swf/tags.h"
@@ -51,32 +52,18 @@ bool ReadAll(const std::string& path, std::string* text, std::string* error) {
     *text = buffer.str();
     return true;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot open " + path;
-    return false;
-  }
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  return true;
+  return ReadInputFile(path, *text, *error);
 }
 
+// Written whole beside the output and renamed over it; a link is written through, a device or
+// pipe (-o /dev/stdout) written into.
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    *error = "cannot create " + path;
-    return false;
-  }
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  platform::FileWrite how;
+  how.intoStreams = true;
+  const platform::WriteOutcome written =
+      platform::WriteFileSafely(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), how);
+  if (!written.ok()) *error = written.error;
+  return written.ok();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -86,8 +73,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 int BuildImage(const std::string& picture, const std::string& output) {
   if (SameFile(picture, output)) return Fail("mkmovie", "the output would overwrite the picture " + picture);
-  std::string error;
-  if (!swf::WriteImageMovie(picture, output, &error)) return Fail("mkmovie", error);
+  std::string bytes, error;
+  if (!ReadInputFile(picture, bytes, error)) return Fail("mkmovie", error);
+  if (const std::string kind = KindOfFile(bytes); !kind.empty() && kind != "is a JPEG picture")
+    return Fail("mkmovie", picture + " " + kind + "; --image takes a JPEG picture");
+  const std::vector<uint8_t> movie = swf::ImageMovie(picture, &error);
+  if (movie.empty() || !WriteAll(output, movie, &error)) return Fail("mkmovie", error);
   return kOk;
 }
 
@@ -111,10 +102,7 @@ int BuildDescription(const std::string& description, const std::string& output, 
 
 int RunMkmovie(const std::vector<std::string>& args) {
   ParsedArgs parsed = ParseArgs(args, {"output", "image"}, {"compress", "help"}, {"o=output", "h=help"});
-  if (parsed.Has("help")) {
-    std::cout << kHelp;
-    return kOk;
-  }
+  if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
   if (!parsed.error.empty()) return Fail("mkmovie", parsed.error + " (see --help)", kUsage);
   auto output = parsed.Value("output");
   if (!output || output->empty()) return Fail("mkmovie", "the output file is missing: -o OUT.swf (see --help)", kUsage);

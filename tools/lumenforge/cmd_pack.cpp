@@ -4,18 +4,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <iostream>
-#include <iterator>
 #include <limits>
 #include <map>
+#include <span>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
+#include "lumenforge/progress_bar.h"
 #include "platform/ascii.h"
 #include "platform/own_executable.h"
+#include "platform/whole_file.h"
 #include "projector/resources.h"
 #include "projector/runtime_bundle.h"
 #include "projector/settings_record.h"
+#include "swf/command_scan.h"
 
 namespace lf::cli {
 
@@ -32,7 +36,9 @@ Joins the player stub, the movie and a settings record into one executable.
 Settings start from the record of a new project; each option below changes one line.
 
 output and inputs:
-  -o, --output FILE         the executable to write (made executable; written atomically)
+  -o, --output FILE         the executable to write (made executable; written atomically
+                            beside FILE; a link is written through; a device or pipe such
+                            as /dev/stdout is written into; a folder is refused)
   --stub FILE               the player stub (an ELF file); default: lumenforge-player next to
                             this program. A stub that already carries resources is cut back
                             to its bare stub first.
@@ -169,25 +175,6 @@ std::vector<std::string> FlagOptions() {
   return names;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    error = path + " is a folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
-}
-
 bool IsExistingFolder(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(path, ec);
@@ -213,15 +200,31 @@ std::vector<std::string> RewriteEmbedRuntime(const std::vector<std::string>& arg
 
 class Packer {
  public:
-  explicit Packer(const ParsedArgs& args) : args_(args) {}
+  // `sub` names the command in messages: pack, or play, which packs through this.
+  Packer(std::string sub, const ParsedArgs& args) : sub_(std::move(sub)), args_(args), bar_(!args.Has("quiet")) {}
   int Run();
 
  private:
-  int Usage(const std::string& message) { return Fail(kSub, message, kUsage); }
-  void Progress(const std::string& line) const {
+  int Usage(const std::string& message) {
+    bar_.Clear();
+    return Fail(sub_, message, kUsage);
+  }
+  int Failed(const std::string& message) {
+    bar_.Clear();
+    return Fail(sub_, message);
+  }
+  void Progress(const std::string& line) {
+    bar_.Clear();
     if (!args_.Has("quiet")) std::cerr << line << "\n";
   }
-  static void Warn(const std::string& line) { std::cerr << "lumenforge pack: warning: " << line << "\n"; }
+  void Warn(const std::string& line) {
+    bar_.Clear();
+    std::cerr << "lumenforge " << sub_ << ": warning: " << line << "\n";
+  }
+  // Shows a step of the work on the bar: "reading big.swf [#####-----] 50%".
+  std::function<void(uint64_t, uint64_t)> Step(const std::string& what) {
+    return [this, what](uint64_t done, uint64_t total) { bar_.Show(what, done, total); };
+  }
 
   bool CollectEdits(std::string& error);
   bool CollectChoice(const Choice& choice, std::string& error);
@@ -234,8 +237,11 @@ class Packer {
   bool LoadStub(std::string& stub, std::string& error);
   bool LoadRuntime(std::string& bundle, std::string& error);
   bool LoadExtraResources(std::vector<projector::NamedResource>& resources, std::string& error);
+  bool OutputReplacesAnInput(const std::string& output, std::string& error) const;
 
+  const std::string sub_;
   const ParsedArgs& args_;
+  ProgressBar bar_;
   std::map<size_t, std::string> edits_;
   std::map<size_t, std::string> rawLines_;
 };
@@ -353,7 +359,7 @@ bool Packer::BuildSettings(std::string& record, std::string& error) {
   std::vector<std::string> lines = projector::DefaultSettingsRecord();
   auto settingsFile = args_.Value("settings");
   if (settingsFile) {
-    if (!ReadFile(*settingsFile, record, error)) return false;
+    if (!ReadInputFile(*settingsFile, record, error)) return false;
     lines = projector::SplitSettingsRecord(record);
   }
   std::map<size_t, std::string> changes = edits_;
@@ -382,25 +388,39 @@ bool Packer::BuildSettings(std::string& record, std::string& error) {
 }
 
 bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string& error) {
-  if (!ReadFile(path, movie, error)) return false;
-  std::string_view signature = std::string_view(movie).substr(0, 3);
-  if (movie.size() < 8 || (signature != "FWS" && signature != "CWS" && signature != "ZWS")) {
-    error = path + " is not a SWF movie (no FWS, CWS or ZWS signature)";
+  const std::string name = fs::path(path).filename().string();
+  if (!ReadInputFile(path, movie, error, Step("reading " + name))) return false;
+  if (movie.size() < 8 || !HasMovieSignature(movie)) {
+    error = NotAMovie(path, movie);
     return false;
   }
+  // A movie cut short or damaged is packed all the same (players play what they can read), but
+  // its author hears of it now rather than from a projector that stops half way.
+  const std::span bytes(reinterpret_cast<const uint8_t*>(movie.data()), movie.size());
+  swf::SwfHeader header;
+  if (swf::ReadSwfHeader(bytes, &header, nullptr) && header.fileLength > swf::kMaxInflatedSize) {
+    Progress("not checked: the movie is larger than " + std::to_string(swf::kMaxInflatedSize >> 20) + " MiB");
+    return true;
+  }
+  bar_.Show("checking " + name, 0, 0);
+  const swf::MovieScan scan = swf::ScanMovie(bytes);
+  if (!scan.ok())
+    Warn(path + ": " + scan.error + "; packed as it is, but it may not play in full (lumenforge check " + path +
+         " says more)");
   return true;
 }
 
 bool Packer::LoadStub(std::string& stub, std::string& error) {
   std::string path = args_.Value("stub").value_or((platform::OwnExecutableFolder() / "lumenforge-player").string());
-  if (!ReadFile(path, stub, error)) {
+  if (!ReadInputFile(path, stub, error)) {
     if (!args_.Has("stub")) error += " (the default player stub; give --stub FILE)";
     return false;
   }
   if (stub.compare(0, 4,
                    "\x7F"
                    "ELF") != 0) {
-    error = path + " is not an ELF executable";
+    const std::string kind = KindOfFile(stub);
+    error = path + " " + (kind.empty() ? "is not" : kind + ", not") + " an ELF executable";
     return false;
   }
   int64_t bare = projector::BareStubSize(stub);
@@ -434,6 +454,7 @@ bool Packer::LoadRuntime(std::string& bundle, std::string& error) {
     return false;
   }
   projector::BundleStats stats;
+  bar_.Show("storing the runtime " + dir.string(), 0, 0);
   if (!projector::BuildRuntimeBundle(dir, bundle, error, &stats)) return false;
   Progress("runtime: " + dir.string() + " (" + std::to_string(stats.files) + " files, " + std::to_string(stats.bytes) +
            " bytes, stored in " + std::to_string(stats.bundleBytes) + ")");
@@ -458,58 +479,96 @@ bool Packer::LoadExtraResources(std::vector<projector::NamedResource>& resources
         return false;
       }
     }
-    if (!ReadFile(entry.substr(eq + 1), r.bytes, error)) return false;
+    if (!ReadInputFile(entry.substr(eq + 1), r.bytes, error)) return false;
     Progress("resource " + r.name + ": " + entry.substr(eq + 1) + " (" + std::to_string(r.bytes.size()) + " bytes)");
     resources.push_back(std::move(r));
   }
   return true;
 }
 
+// True when both paths name one existing file (through links, or as two spellings).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// The inputs OUTPUT must not replace: the movie, the settings record, the extra resources. The
+// stub may be OUTPUT: it is read whole and cut back to its bare stub before OUTPUT is written.
+bool Packer::OutputReplacesAnInput(const std::string& output, std::string& error) const {
+  std::vector<std::pair<std::string, std::string>> inputs = {{"the movie", args_.positional[0]}};
+  if (auto settings = args_.Value("settings")) inputs.push_back({"the settings record", *settings});
+  for (const auto& entry : args_.Values("resource")) {
+    if (auto eq = entry.find('='); eq != std::string::npos)
+      inputs.push_back({"the resource file", entry.substr(eq + 1)});
+  }
+  for (const auto& [what, path] : inputs) {
+    if (SameFile(path, output)) {
+      error = "the output " + output + " would replace " + what + " " + path + "; give another -o OUTPUT";
+      return true;
+    }
+  }
+  return false;
+}
+
 int Packer::Run() {
   if (args_.positional.size() != 1) return Usage("give exactly one MOVIE (see --help)");
   auto output = args_.Value("output");
   if (!output || output->empty()) return Usage("give the executable to write with -o OUTPUT");
-  if (IsExistingFolder(*output)) return Fail(kSub, *output + " is a folder");
+  if (IsExistingFolder(*output)) return Failed(*output + " is a folder");
   std::string error;
+  if (OutputReplacesAnInput(*output, error)) return Failed(error);
   if (!CollectEdits(error)) return Usage(error);
 
   const std::string& moviePath = args_.positional[0];
   std::vector<projector::NamedResource> resources(2);
   resources[0].name = projector::kMovieResource;
   resources[1].name = projector::kSettingsResource;
-  if (!LoadMovie(moviePath, resources[0].bytes, error)) return Fail(kSub, error);
+  if (!LoadMovie(moviePath, resources[0].bytes, error)) return Failed(error);
   Progress("packing " + fs::path(moviePath).filename().string() + " (" + std::to_string(resources[0].bytes.size()) +
            " bytes) ...");
   std::string executable;
-  if (!LoadStub(executable, error)) return Fail(kSub, error);
-  if (!BuildSettings(resources[1].bytes, error)) return Fail(kSub, error);
+  if (!LoadStub(executable, error)) return Failed(error);
+  if (!BuildSettings(resources[1].bytes, error)) return Failed(error);
   if (args_.Has("embed-runtime") || args_.Has("runtime-dir")) {
     resources.push_back({std::string(projector::kRuntimeResource), ""});
-    if (!LoadRuntime(resources.back().bytes, error)) return Fail(kSub, error);
+    if (!LoadRuntime(resources.back().bytes, error)) return Failed(error);
   }
-  if (!LoadExtraResources(resources, error)) return Fail(kSub, error);
+  if (!LoadExtraResources(resources, error)) return Failed(error);
 
-  if (!projector::AppendResources(executable, resources, error)) return Fail(kSub, error);
-  if (!projector::WriteFileAtomically(*output, executable, true, error)) return Fail(kSub, error);
+  if (!projector::AppendResources(executable, resources, error)) return Failed(error);
+  // Written beside OUTPUT under a unique name and renamed over it: a link stays a link (its
+  // target is replaced), a device or pipe is written into, anything else is refused.
+  platform::FileWrite how;
+  how.executable = true;
+  how.intoStreams = true;
+  how.progress = Step("writing " + fs::path(*output).filename().string());
+  const platform::WriteOutcome written = platform::WriteFileSafely(*output, executable, how);
+  bar_.Clear();
+  if (!written.ok()) return Failed(written.error);
   Progress("wrote " + *output + " (" + std::to_string(executable.size()) + " bytes)");
   return kOk;
 }
 
 }  // namespace
 
-int RunPack(const std::vector<std::string>& rawArgs) {
+ParsedArgs ParsePackArgs(const std::vector<std::string>& args) {
+  return ParseArgs(RewriteEmbedRuntime(args), ValueOptions(), FlagOptions(),
+                   {"o=output", "q=quiet", "h=help", "panel-color=panel-colour"});
+}
+
+int Pack(const std::string& sub, const ParsedArgs& args) {
   try {
-    ParsedArgs args = ParseArgs(RewriteEmbedRuntime(rawArgs), ValueOptions(), FlagOptions(),
-                                {"o=output", "q=quiet", "h=help", "panel-color=panel-colour"});
-    if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
-    return Packer(args).Run();
+    return Packer(sub, args).Run();
   } catch (const std::exception& e) {
-    return Fail(kSub, e.what());
+    return Fail(sub, e.what());
   }
+}
+
+int RunPack(const std::vector<std::string>& rawArgs) {
+  ParsedArgs args = ParsePackArgs(rawArgs);
+  if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
+  if (AnswerHelpOrVersion(args, kHelp)) return kOk;
+  return Pack(kSub, args);
 }
 
 }  // namespace lf::cli

@@ -19,11 +19,12 @@ namespace lf::cli {
 namespace {
 
 constexpr const char* kSub = "play";
-constexpr const char* kHelp = R"(usage: lumenforge play MOVIE.swf [pack options] [-- PLAYER ARGUMENTS]
+constexpr const char* kHelp = R"(usage: lumenforge play MOVIE [pack options] [-- PLAYER ARGUMENTS]
 
-Packs MOVIE.swf into a temporary executable with the given options of
-'lumenforge pack' (see 'lumenforge pack --help'), runs it with the player
-arguments after "--" and removes it when it ends. The exit code is the player's.
+Packs MOVIE (any file name: game.swf, INTRO.SWF, movie.bin) into a temporary
+executable named after it, with the given options of 'lumenforge pack' (see
+'lumenforge pack --help'), runs it with the player arguments after "--" and
+removes it when it ends. The exit code is the player's.
 Unless LUMENFORGE_RUNTIME says otherwise, the player uses the runtime installed
 next to this program.
 
@@ -94,26 +95,24 @@ int RunAndWait(const fs::path& executable, const std::vector<std::string>& playe
 
 int RunPlay(const std::vector<std::string>& args) {
   const auto split = std::find(args.begin(), args.end(), "--");
-  std::vector<std::string> packArgs(args.begin(), split);
   const std::vector<std::string> playerArgs(split == args.end() ? split : split + 1, args.end());
-  if (std::find(packArgs.begin(), packArgs.end(), "--help") != packArgs.end() ||
-      std::find(packArgs.begin(), packArgs.end(), "-h") != packArgs.end()) {
-    std::cout << kHelp;
-    return kOk;
-  }
-  const auto movie = std::find_if(packArgs.begin(), packArgs.end(), [](const std::string& a) {
-    return a.size() > 4 && a.compare(a.size() - 4, 4, ".swf") == 0;
-  });
-  if (movie == packArgs.end()) return Fail(kSub, "name a movie (.swf) to play (see --help)", kUsage);
+  ParsedArgs parsed = ParsePackArgs({args.begin(), split});
+  if (!parsed.error.empty()) return Fail(kSub, parsed.error + " (see --help)", kUsage);
+  if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
+  if (parsed.Has("output")) return Fail(kSub, "play writes no file: give no -o (see --help)", kUsage);
+  if (parsed.positional.size() != 1) return Fail(kSub, "name one movie to play (see --help)", kUsage);
+  const std::string movie = parsed.positional[0];
 
   QuitSignalsPassedOn passedOn;  // from here on the temporary folder is always removed
   std::string pattern = platform::TempFolder() + "/lumenforge-play.XXXXXX";
-  if (!mkdtemp(pattern.data())) return Fail(kSub, "cannot create a temporary folder");
+  if (!mkdtemp(pattern.data())) return Fail(kSub, "cannot create a temporary folder in " + platform::TempFolder());
   const fs::path folder = pattern;
-  const fs::path executable = folder / fs::path(*movie).stem();
-  packArgs.insert(packArgs.end(), {"-o", executable.string(), "-q"});
+  // Named after the movie: a projector's name is what keeps its saved games apart.
+  const fs::path executable = folder / fs::path(movie).stem();
+  parsed.options["output"] = {executable.string()};
+  parsed.flags.push_back("quiet");
 
-  int code = RunPack(packArgs);
+  int code = Pack(kSub, parsed);
   if (code == kOk) {
     const fs::path runtime = platform::OwnExecutableFolder() / ".." / "runtime" / "ruffle";
     if (!std::getenv("LUMENFORGE_RUNTIME") && fs::exists(runtime / "ruffle.js"))

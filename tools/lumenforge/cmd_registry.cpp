@@ -1,12 +1,13 @@
 // lumenforge registry: shows and changes the emulated registry that movies read and write, and
 // moves it to and from a text file.
 #include <QCoreApplication>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
+#include "platform/whole_file.h"
 #include "system/registry/reg_file.h"
 #include "system/registry/registry_family.h"
 
@@ -119,8 +120,11 @@ int Export(Store& store, const std::optional<FullKey>& key, const std::optional<
     std::cout << text;
     return kOk;
   }
-  std::ofstream out(*file, std::ios::binary);
-  if (!(out << text) || !out.flush()) return Fail(kSub, "cannot write " + *file);
+  // A backup that cannot be written in full leaves the one before it as it was.
+  platform::FileWrite how;
+  how.intoStreams = true;
+  if (const platform::WriteOutcome written = platform::WriteFileSafely(*file, text, how); !written.ok())
+    return Fail(kSub, written.error);
   return kOk;
 }
 
@@ -129,9 +133,8 @@ int Import(Store& store, const std::string& file) {
   if (file == "-") {
     bytes.assign(std::istreambuf_iterator<char>(std::cin), {});
   } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Fail(kSub, "cannot read " + file);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    if (!ReadInputFile(file, bytes, error)) return Fail(kSub, error);
   }
   const RegParse parsed = ParseRegFile(bytes);
   if (!parsed.error.empty()) return Fail(kSub, file + ": " + parsed.error);
@@ -163,10 +166,7 @@ int RunRegistry(const std::vector<std::string>& rawArgs) {
   try {
     ParsedArgs args = ParseArgs(rawArgs, {"store", "type", "output"}, {"help"}, {"h=help", "o=output"});
     if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
+    if (AnswerHelpOrVersion(args, kHelp)) return kOk;
     if (args.positional.empty()) return Fail(kSub, "name an action (see --help)", kUsage);
     int argc = 1;
     char name[] = "lumenforge";

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
 #include "projector/resources.h"
 
 namespace lf::cli {
@@ -18,9 +19,10 @@ constexpr const char* kSub = "resources";
 constexpr const char* kHelp = R"(usage: lumenforge resources FILE [-l]
 
 Lists the resources of a packed executable, one per line: name and size in bytes.
-Prints "no resources" for a bare stub or any other file without a resource block, and
-for a file whose block is damaged or truncated (then the reason goes to stderr and the
-exit code is 1).
+Prints "no resources" for a bare stub or any other file without a resource block (exit
+code 0). A damaged projector - a resource block or resource that does not check, or a
+program followed by bytes that end in no resource block (a projector cut short, or with
+bytes added at its end) - lists nothing: the reason goes to stderr and the exit code is 1.
 
   -l, --long    also the offset and CRC-32 of each resource and the bare stub's size
 )";
@@ -41,16 +43,15 @@ void PrintEntries(const lf::projector::ResourceReader& reader, bool longFormat) 
 }
 
 int List(const std::string& path, bool longFormat) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ::access(path.c_str(), R_OK) != 0)
-    return Fail(kSub, "cannot read " + path + " (not a readable file)");
+  std::string error;
+  if (!CanReadFile(path, error)) return Fail(kSub, error);
   lf::projector::ResourceReader reader = lf::projector::ResourceReader::Open(path);
   std::string problem = reader.Problem();
   if (problem.empty()) reader.VerifyAll(problem);
-  if (!problem.empty() || !reader.HasResources()) {
+  if (!problem.empty()) return Fail(kSub, path + ": " + problem);
+  if (!reader.HasResources()) {
     std::cout << "no resources\n";
-    if (problem.empty()) return kOk;
-    return Fail(kSub, path + ": " + problem);
+    return kOk;
   }
   PrintEntries(reader, longFormat);
   return kOk;
@@ -62,10 +63,7 @@ int RunResources(const std::vector<std::string>& rawArgs) {
   try {
     ParsedArgs args = ParseArgs(rawArgs, {}, {"help", "long"}, {"h=help", "l=long"});
     if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
+    if (AnswerHelpOrVersion(args, kHelp)) return kOk;
     if (args.positional.size() != 1) return Fail(kSub, "give exactly one FILE (see --help)", kUsage);
     return List(args.positional[0], args.Has("long"));
   } catch (const std::exception& e) {

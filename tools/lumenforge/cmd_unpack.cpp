@@ -6,6 +6,8 @@
 #include <set>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/input_files.h"
+#include "platform/whole_file.h"
 #include "projector/resources.h"
 
 namespace lf::cli {
@@ -25,7 +27,8 @@ only that resource is written: to OUT ("-" for standard output), else into DIR. 
 NAME every resource is written into DIR. DIR defaults to the current folder and is
 created when missing. Files are named after their resources, with every character other
 than letters, digits, '.', '_' and '-' replaced by '_' and a leading '.' replaced by '_'.
-Existing files are replaced.
+Existing files are replaced whole, through a file beside them (a link is written through);
+OUT may also be a device or pipe such as /dev/stdout, which is written into.
 
   -o, --output OUT   the file for the one resource NAME
   -d, --dir DIR      the folder to write into
@@ -57,7 +60,9 @@ std::vector<std::string> UniqueFileNames(const std::vector<ResourceEntry>& entri
   return names;
 }
 
-bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const std::string& path, std::string& error) {
+// `named`: the user named this path with -o, so a device or pipe there is written into.
+bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const std::string& path, bool named,
+                std::string& error) {
   lf::projector::ResourceData data = reader.ReadEntry(entry);
   if (!data.ok()) {
     error = data.error;
@@ -69,7 +74,12 @@ bool WriteEntry(const ResourceReader& reader, const ResourceEntry& entry, const 
     if (!std::cout) error = "cannot write to standard output";
     return static_cast<bool>(std::cout);
   }
-  if (!lf::projector::WriteFileAtomically(path, data.bytes, false, error)) return false;
+  lf::platform::FileWrite how;
+  how.intoStreams = named;
+  if (const lf::platform::WriteOutcome written = lf::platform::WriteFileSafely(path, data.bytes, how); !written.ok()) {
+    error = written.error;
+    return false;
+  }
   std::cerr << "wrote " << path << " (" << data.bytes.size() << " bytes)\n";
   return true;
 }
@@ -87,34 +97,36 @@ bool PrepareFolder(const std::string& dir, std::string& error) {
 int Unpack(const ParsedArgs& args) {
   const std::string& file = args.positional[0];
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec) || ::access(file.c_str(), R_OK) != 0)
-    return Fail(kSub, "cannot read " + file + " (not a readable file)");
+  std::string error;
+  if (!CanReadFile(file, error)) return Fail(kSub, error);
   ResourceReader reader = ResourceReader::Open(file);
   std::string problem = reader.Problem();
   if (problem.empty()) reader.VerifyAll(problem);
-  if (!problem.empty()) return Fail(kSub, file + ": no resources (" + problem + ")");
+  if (!problem.empty()) return Fail(kSub, file + ": " + problem);
   if (!reader.HasResources()) return Fail(kSub, file + ": no resources");
 
   std::string dir = args.Value("dir").value_or(".");
-  std::string error;
   if (args.positional.size() == 2) {
     const ResourceEntry* entry = reader.Find(args.positional[1]);
     if (!entry) return Fail(kSub, file + " has no resource " + args.positional[1]);
     std::string out = args.Value("output").value_or("");
+    bool named = !out.empty();
     if (!out.empty() && out != "-" && fs::is_directory(out, ec)) {
       dir = out;
       out.clear();
+      named = false;
     }
     if (out.empty()) {
       if (!PrepareFolder(dir, error)) return Fail(kSub, error);
       out = (fs::path(dir) / SafeFileName(entry->name)).string();
     }
-    return WriteEntry(reader, *entry, out, error) ? kOk : Fail(kSub, error);
+    return WriteEntry(reader, *entry, out, named, error) ? kOk : Fail(kSub, error);
   }
   if (!PrepareFolder(dir, error)) return Fail(kSub, error);
   std::vector<std::string> names = UniqueFileNames(reader.Entries());
   for (size_t i = 0; i < names.size(); ++i) {
-    if (!WriteEntry(reader, reader.Entries()[i], (fs::path(dir) / names[i]).string(), error)) return Fail(kSub, error);
+    if (!WriteEntry(reader, reader.Entries()[i], (fs::path(dir) / names[i]).string(), false, error))
+      return Fail(kSub, error);
   }
   return kOk;
 }
@@ -125,10 +137,7 @@ int RunUnpack(const std::vector<std::string>& rawArgs) {
   try {
     ParsedArgs args = ParseArgs(rawArgs, {"output", "dir"}, {"help"}, {"o=output", "d=dir", "h=help"});
     if (!args.error.empty()) return Fail(kSub, args.error + " (see --help)", kUsage);
-    if (args.Has("help")) {
-      std::cout << kHelp;
-      return kOk;
-    }
+    if (AnswerHelpOrVersion(args, kHelp)) return kOk;
     if (args.positional.empty() || args.positional.size() > 2)
       return Fail(kSub, "give FILE and at most one NAME (see --help)", kUsage);
     if (args.Has("output") && args.Has("dir")) return Fail(kSub, "give -o OUT or -d DIR, not both", kUsage);

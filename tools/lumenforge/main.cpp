@@ -1,4 +1,6 @@
 // The authoring and developer tool: one table of sub-commands.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -31,13 +33,25 @@ void PrintUsage(std::ostream& out) {
       << "usage: lumenforge <command> [arguments] [options]\n\ncommands:\n";
   for (const auto& s : kSubcommands)
     out << "  " << s.name << std::string(12 - std::strlen(s.name), ' ') << s.summary << "\n";
-  out << "\n'lumenforge <command> --help' describes a command.\n";
+  out << "\n'lumenforge <command> --help' describes a command; --version gives the version.\n";
 }
 
-}  // namespace
+// A write to standard output that failed (a full disk, a closed file) fails the command, so that
+// an export or a report that never arrived does not look made.
+int CheckOutput(const std::string& prefix, int code) {
+  std::cout.flush();
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int reason = errno;
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return code;
+  std::cerr << prefix << ": cannot write to standard output";
+  if (!flushed && reason != 0) std::cerr << ": " << std::strerror(reason);
+  std::cerr << "\n";
+  return code == lf::cli::kOk ? lf::cli::kFailure : code;
+}
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// `prefix` becomes the sub-command's name for the messages that follow it.
+int Run(const std::vector<std::string>& args, std::string& prefix) {
   if (args.empty()) {
     PrintUsage(std::cerr);
     return lf::cli::kUsage;
@@ -51,9 +65,19 @@ int main(int argc, char** argv) {
     return lf::cli::kOk;
   }
   for (const auto& s : kSubcommands) {
-    if (args[0] == s.name) return s.run({args.begin() + 1, args.end()});
+    if (args[0] != s.name) continue;
+    prefix += std::string(" ") + s.name;
+    return s.run({args.begin() + 1, args.end()});
   }
   std::cerr << "lumenforge: unknown command '" << args[0] << "'\n\n";
   PrintUsage(std::cerr);
   return lf::cli::kUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string prefix = "lumenforge";
+  const int code = Run({argv + 1, argv + argc}, prefix);
+  return CheckOutput(prefix, code);
 }

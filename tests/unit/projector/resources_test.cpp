@@ -260,22 +260,5 @@ TEST(ResourceBlock, LoadResourceThrowsNotFoundForAMissingResource) {
   }
 }
 
-TEST(WriteFileAtomically, WritesReplacesAndSetsTheExecuteBits) {
-  TempDir dir;
-  std::string error;
-  WriteFile(dir / "out.tmp", "stale");
-  ::chmod((dir / "out.tmp").c_str(), 0600);
-  ASSERT_TRUE(projector::WriteFileAtomically(dir / "out", "first", true, error)) << error;
-  ASSERT_TRUE(projector::WriteFileAtomically(dir / "out", "second", true, error)) << error;
-  EXPECT_EQ(ReadFile(dir / "out"), "second");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0100, 0100u);
-  EXPECT_FALSE(std::filesystem::exists(dir / "out.tmp"));
-
-  EXPECT_FALSE(projector::WriteFileAtomically(dir / "missing/out", "x", false, error));
-  EXPECT_NE(error.find("missing/out.tmp"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace lf::projector

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "lzma_movie.h"
 #include "swf/tags.h"
 #include "swf_test_util.h"
 
@@ -71,6 +74,40 @@ TEST(HeaderReader, CompressedMovieIsInflatedForItsTrueSize) {
   EXPECT_EQ(file.header.signature, Signature::kCws);
 }
 
+TEST(HeaderReader, LzmaMovieIsDecodedWithOrWithoutItsEndMarker) {
+  const Bytes plain = SmallMovie(13);
+  for (bool endMarker : {true, false}) {
+    const std::string zws = lf::testing::LzmaMovie(std::string(plain.begin(), plain.end()), endMarker);
+    ASSERT_EQ(zws.substr(0, 3), "ZWS");
+    const Bytes packed(zws.begin(), zws.end());
+    SwfHeader h;
+    std::string error;
+    ASSERT_TRUE(ReadSwfHeader(packed, &h, &error)) << error;
+    EXPECT_EQ(h.signature, Signature::kZws);
+    EXPECT_EQ(h.width, 550u);
+    EXPECT_EQ(h.frameCount, 2);
+    SwfFile file;
+    ASSERT_TRUE(LoadSwf(packed, &file, &error)) << error;
+    EXPECT_EQ(file.data, plain) << "decoded to the FWS form; end marker " << endMarker;
+  }
+
+  // Cut short, it keeps what could be decoded, as a zlib stream cut short does.
+  Bytes noise(20000);
+  uint32_t state = 1;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 24);
+  MovieHeader header;
+  header.version = 13;
+  const Bytes large = SerializeMovie(header, {Tag{kTagSetBackgroundColor, noise}});
+  const std::string zws = lf::testing::LzmaMovie(std::string(large.begin(), large.end()), true);
+  const Bytes cut(zws.begin(), zws.begin() + static_cast<long>(zws.size() / 2));
+  SwfFile file;
+  std::string error;
+  ASSERT_TRUE(LoadSwf(cut, &file, &error)) << error;
+  EXPECT_GT(file.data.size(), 1000u);
+  EXPECT_LT(file.data.size(), large.size());
+  EXPECT_TRUE(std::equal(file.data.begin(), file.data.end(), large.begin()));
+}
+
 TEST(HeaderReader, RejectsWhatIsNotAMovie) {
   struct Case {
     const char* name;
@@ -80,7 +117,8 @@ TEST(HeaderReader, RejectsWhatIsNotAMovie) {
   const Case cases[] = {
       {"empty", {}, "too short"},
       {"seven bytes", Hex("46 57 53 08 00 00 00"), "too short"},
-      {"LZMA", Hex("5A 57 53 0D 20 00 00 00 00 00 00 00"), "ZWS"},
+      {"LZMA header cut short", Hex("5A 57 53 0D 20 00 00 00 00 00 00 00"), "ends inside its header"},
+      {"LZMA properties out of range", Hex("5A 57 53 0D 20 00 00 00 01 00 00 00 FF 00 00 01 00 00"), "damaged"},
       {"other signature", Hex("47 49 46 38 39 61 01 00"), "not a SWF"},
       {"header cut short", Hex("46 57 53 08 20 00 00 00 78 00 05"), "ends inside its header"},
       {"damaged deflate data", Hex("43 57 53 08 20 00 00 00 78 9C FF FF FF FF"), "damaged"},

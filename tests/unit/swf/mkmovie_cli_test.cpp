@@ -66,10 +66,10 @@ TEST_F(MkmovieCli, ReportsErrorsWithExitCodes) {
   };
   const Case cases[] = {
       {{Path("bad.movie"), "-o", Path("x.swf")}, 1, "bad.movie:2: unknown command 'bogus'"},
-      {{Path("absent.movie"), "-o", Path("x.swf")}, 1, "cannot open"},
+      {{Path("absent.movie"), "-o", Path("x.swf")}, 1, "absent.movie: No such file or directory"},
       {{Path("bad.movie")}, 2, "output file is missing"},
       {{"a", "b", "-o", Path("x.swf")}, 2, "one description"},
-      {{"--image", Path("absent.jpg"), "-o", Path("x.swf")}, 1, "Cannot open file"},
+      {{"--image", Path("absent.jpg"), "-o", Path("x.swf")}, 1, "absent.jpg: No such file or directory"},
       {{"--frobnicate", "-o", Path("x.swf")}, 2, "unknown option"},
       {{Path("good.movie"), "-o", Path("good.movie")}, 1, "would overwrite the description"},
   };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "files.h"
+#include "lzma_movie.h"
 #include "tool.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(CheckCli, BadFilesAreClearErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {tmp_ / "missing.swf", "not a readable file"},
+      {tmp_ / "missing.swf", "missing.swf: No such file or directory"},
       {tmp_ / "text.txt", "not a movie, and not a projector"},
       {tmp_ / "bare", "not a movie, and not a projector"},
       {tmp_ / "truncated.swf", "truncated.swf: "},
@@ -146,6 +147,53 @@ TEST_F(CheckCli, BadFilesAreClearErrors) {
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.file;
   }
+}
+
+TEST_F(CheckCli, LzmaCompressedMoviesAreRead) {
+  const std::string plain = ReadFile(MakeMovie("fine", kAllBuilt));
+  for (bool endMarker : {true, false}) {
+    WriteFile(tmp_ / "lzma.swf", lf::testing::LzmaMovie(plain, endMarker));
+    QJsonObject report = Json(tmp_ / "lzma.swf", 0);
+    EXPECT_EQ(report["movie"].toObject()["compression"].toString(), "lzma");
+    EXPECT_EQ(report["summary"].toObject()["built"].toInt(), 2);
+  }
+  Result text = Run({"check", tmp_ / "lzma.swf"});
+  EXPECT_NE(text.out.find("compressed (LZMA)"), std::string::npos) << text.out;
+}
+
+// Files and folders together: a report each, one summary line, the worst exit code.
+TEST_F(CheckCli, SeveralFilesAndFoldersEndInOneSummary) {
+  fs::create_directories(tmp_.path() / "games/sub");
+  fs::create_directories(tmp_.path() / "empty");
+  fs::rename(MakeMovie("fine", kAllBuilt), tmp_ / "games/fine.swf");
+  fs::rename(MakeMovie("game", kDescription), tmp_ / "games/sub/GAME.SWF");
+  WriteFile(tmp_ / "games/notes.txt", "not a movie, not looked at");
+  WriteFile(tmp_ / "text.txt", "hello");
+
+  Result folder = Run({"check", tmp_ / "games"});
+  EXPECT_EQ(folder.exitCode, 1) << folder.err;
+  EXPECT_NE(folder.out.find("games/fine.swf: SWF"), std::string::npos) << folder.out;
+  EXPECT_NE(folder.out.find("games/sub/GAME.SWF: SWF"), std::string::npos) << folder.out;
+  EXPECT_NE(folder.out.find("\n2 files: 1 with every command built, 1 with commands not built or unknown, 0 not "
+                            "checked\n"),
+            std::string::npos)
+      << folder.out;
+
+  Result mixed = Run({"check", tmp_ / "games", tmp_ / "text.txt", tmp_ / "empty", tmp_ / "games/fine.swf"});
+  EXPECT_EQ(mixed.exitCode, 2);
+  EXPECT_NE(mixed.err.find("text.txt"), std::string::npos) << mixed.err;
+  EXPECT_NE(mixed.err.find("empty is a folder without movies"), std::string::npos) << mixed.err;
+  EXPECT_NE(mixed.out.find("5 files: 2 with every command built, 1 with commands not built or unknown, 2 not checked"),
+            std::string::npos)
+      << mixed.out;
+
+  Result json = Run({"check", "--json", tmp_ / "games", tmp_ / "text.txt"});
+  EXPECT_EQ(json.exitCode, 2);
+  const QJsonObject all = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(all["reports"].toArray().size(), 2);
+  EXPECT_EQ(all["errors"].toArray().size(), 1);
+  EXPECT_EQ(all["summary"].toObject()["files"].toInt(), 3);
+  EXPECT_EQ(all["summary"].toObject()["notChecked"].toInt(), 1);
 }
 
 TEST_F(CheckCli, HelpAndUsage) {

@@ -267,31 +267,51 @@ TEST_F(PackCli, ExtraResourcesAndTheRuntimeAreEmbedded) {
   EXPECT_EQ(lf::projector::LoadResource(tmp_ / "exe2", "ocxres"), bundle);
 }
 
-TEST_F(PackCli, ResourcesSaysNoResourcesForBareAndDamagedFiles) {
-  Result bare = Run({"resources", stub_});
-  EXPECT_EQ(bare.exitCode, 0);
-  EXPECT_EQ(bare.out, "no resources\n");
+// A bare program has no resources; a projector whose block or tail is damaged is an error.
+TEST_F(PackCli, ResourcesTellsABareFileFromADamagedProjector) {
+  WriteFile(tmp_ / "text", "plain text");
+  for (const std::string& bare : {stub_, tmp_ / "text"}) {
+    Result r = Run({"resources", bare});
+    EXPECT_EQ(r.exitCode, 0) << bare << r.err;
+    EXPECT_EQ(r.out, "no resources\n") << bare;
+  }
 
   Pack(tmp_ / "exe");
-  std::string bytes = ReadFile(tmp_ / "exe");
-  size_t movieAt = bytes.find(kMovie, fs::file_size(stub_));
+  const std::string bytes = ReadFile(tmp_ / "exe");
+  const size_t movieAt = bytes.find(kMovie, fs::file_size(stub_));
   ASSERT_NE(movieAt, std::string::npos);
-  for (size_t pos : {movieAt + 3, bytes.size() - 20, bytes.size() - 1}) {  // data, trailer, magic
+  auto flipped = [&](size_t pos) {
     std::string damaged = bytes;
     damaged[pos] ^= 0x08;
-    WriteFile(tmp_ / "damaged", damaged);
+    return damaged;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"entry data", flipped(movieAt + 3), "resource FLASHRES is damaged"},
+      {"trailer", flipped(bytes.size() - 20), "resource index"},
+      {"magic", flipped(bytes.size() - 1), "a damaged projector: the"},
+      {"cut short", bytes.substr(0, bytes.size() - 3), "do not end in a resource block (cut short, or added to)"},
+      {"added to", bytes + "tail", "do not end in a resource block"},
+      {"program cut short", ReadFile(stub_).substr(0, 1000), "the program is cut short"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(tmp_ / "damaged", c.bytes);
     Result r = Run({"resources", tmp_ / "damaged"});
-    EXPECT_EQ(r.out, "no resources\n") << pos;
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
     Result u = Run({"unpack", tmp_ / "damaged", "-d", tmp_ / "damaged-out"});
-    EXPECT_EQ(u.exitCode, 1) << pos;
-    EXPECT_FALSE(fs::exists(tmp_ / "damaged-out/FLASHRES")) << pos;
+    EXPECT_EQ(u.exitCode, 1) << c.name;
+    EXPECT_FALSE(fs::exists(tmp_ / "damaged-out/FLASHRES")) << c.name;
   }
-  WriteFile(tmp_ / "truncated", bytes.substr(0, bytes.size() - 3));
-  EXPECT_EQ(Run({"resources", tmp_ / "truncated"}).out, "no resources\n");
 
   Result folder = Run({"resources", tmp_.path().string()});
   EXPECT_EQ(folder.exitCode, 1);
-  EXPECT_NE(folder.err.find("not a readable file"), std::string::npos);
+  EXPECT_NE(folder.err.find("is a folder, not a file"), std::string::npos);
 }
 
 TEST_F(PackCli, UnpackMakesSafeFileNames) {
@@ -306,6 +326,91 @@ TEST_F(PackCli, UnpackMakesSafeFileNames) {
 
   Result usage = Run({"unpack", tmp_ / "exe", "-o", tmp_ / "x"});
   EXPECT_EQ(usage.exitCode, 2);
+}
+
+// -o names what the user has: a link is written through, a device or pipe into, and a file
+// of the user's own beside the output is never taken as a temporary file.
+TEST_F(PackCli, OutputsAreWrittenThroughLinksAndIntoStreams) {
+  WriteFile(tmp_ / "real", "old");
+  fs::create_symlink("real", tmp_ / "link");
+  WriteFile(tmp_ / "link.tmp", "mine");
+  WriteFile(tmp_ / "real.tmp", "mine");
+  Pack(tmp_ / "link");
+  EXPECT_TRUE(fs::is_symlink(tmp_ / "link"));
+  EXPECT_EQ(lf::projector::LoadResource(tmp_ / "real", "FLASHRES"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "link.tmp"), "mine");
+  EXPECT_EQ(ReadFile(tmp_ / "real.tmp"), "mine");
+
+  Result toStdout = Run({"unpack", tmp_ / "real", "FLASHRES", "-o", "/dev/stdout"});
+  EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out, kMovie);
+
+  WriteFile(tmp_ / "parts/FLASHRES.tmp", "mine");
+  fs::create_symlink("kept", tmp_ / "parts/INIRES");
+  Result all = Run({"unpack", tmp_ / "real", "-d", tmp_ / "parts"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(ReadFile(tmp_ / "parts/FLASHRES"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "parts/FLASHRES.tmp"), "mine");
+  EXPECT_TRUE(fs::is_symlink(tmp_ / "parts/INIRES"));
+  EXPECT_EQ(ReadFile(tmp_ / "parts/kept").substr(0, 2), "NO");
+}
+
+// A movie cut short or damaged is packed, with the warning `check` would give.
+TEST_F(PackCli, ADamagedMovieIsPackedWithAWarning) {
+  const std::string header("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00", 13);
+  struct Case {
+    std::string movie;
+    const char* warning;  // nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {kMovie, nullptr},
+      {header + std::string("\x4A\x00", 2), "tag 1 at offset 0 runs past the end of the movie"},  // 10 bytes promised
+      {"FWS\x06\x64" + header.substr(5), "the movie is cut short: its header gives 100 bytes, it has 13"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(movie_, c.movie);
+    Result r = Run({"pack", movie_, "-o", tmp_ / "out", "--stub", stub_, "-q"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    if (c.warning) {
+      EXPECT_NE(r.err.find("lumenforge pack: warning: " + movie_ + ": " + c.warning), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(lf::projector::LoadResource(tmp_ / "out", "FLASHRES"), c.movie);
+  }
+}
+
+TEST_F(PackCli, TheOutputNeverReplacesAnInput) {
+  WriteFile(tmp_ / "s.ini", "NO");
+  WriteFile(tmp_ / "data", "data");
+  fs::create_symlink("movie.swf", tmp_ / "link.swf");
+  struct Case {
+    std::vector<std::string> args;  // after "pack MOVIE --stub STUB"
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", movie_}, "would replace the movie"},
+      {{"-o", tmp_ / "link.swf"}, "would replace the movie"},
+      {{"-o", tmp_ / "./movie.swf"}, "would replace the movie"},
+      {{"--settings", tmp_ / "s.ini", "-o", tmp_ / "s.ini"}, "would replace the settings record"},
+      {{"--resource", "D=" + tmp_ / "data", "-o", tmp_ / "data"}, "would replace the resource file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"pack", movie_, "--stub", stub_};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << ::testing::PrintToString(c.args);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(ReadFile(movie_), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "s.ini"), "NO");
+  EXPECT_EQ(ReadFile(tmp_ / "data"), "data");
+
+  // A projector may be packed again in place: its bare stub is what is kept of it.
+  Pack(tmp_ / "game", {"--caption", "first"});
+  Result again = Run({"pack", movie_, "--stub", tmp_ / "game", "-o", tmp_ / "game", "--caption", "second"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(PackedSettings(tmp_ / "game")[lf::projector::kLineCaption], "second");
 }
 
 TEST_F(PackCli, EverySubcommandAnswersHelp) {
@@ -331,6 +436,37 @@ TEST_F(PackCli, PlayRunsThePackedMovieAndRemovesIt) {
   EXPECT_EQ(played.exitCode, 0) << played.err;
   EXPECT_TRUE(fs::is_empty(scratch)) << "the temporary executable was left behind";
   EXPECT_EQ(noMovie.exitCode, 2);
+}
+
+// play takes a movie of any name, runs it under that name and speaks as play.
+TEST_F(PackCli, PlayTakesAnyMovieNameAndSpeaksAsPlay) {
+  const std::string shell = tmp_ / "shell";
+  fs::copy_file("/bin/sh", shell);
+  for (const char* name : {"INTRO.SWF", "movie.bin", "plain"}) {
+    fs::copy_file(movie_, tmp_ / name);
+    // The shell as the "player" prints the name it was started as.
+    Result r = Run({"play", tmp_ / name, "--stub", shell, "--", "-c", "echo \"$0\""});
+    EXPECT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(fs::path(r.out.substr(0, r.out.size() - 1)).filename(), fs::path(name).stem()) << r.out;
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"play", movie_, "--bogus"}, 2, "lumenforge play: unknown option --bogus"},
+      {{"play", "--stub", stub_}, 2, "lumenforge play: name one movie to play"},
+      {{"play", movie_, "-o", tmp_ / "x"}, 2, "lumenforge play: play writes no file"},
+      {{"play", tmp_ / "missing.bin", "--stub", stub_}, 1, "lumenforge play: cannot read " + tmp_ / "missing.bin"},
+      {{"play", movie_, "--stub", stub_, "--width", "0"}, 2, "lumenforge play: --width"},
+  };
+  for (const Case& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << ::testing::PrintToString(c.args) << r.err;
+    EXPECT_EQ(r.err.find("lumenforge pack"), std::string::npos) << r.err;
+  }
 }
 
 // Ctrl-C reaches the whole process group: the player ends, `play` stays to clean up.
