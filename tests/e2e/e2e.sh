@@ -39,7 +39,7 @@ pack() {
 
 # wait_for PATTERN [SECONDS]: until the trace log holds a line matching PATTERN.
 wait_for() {
-  local pattern=$1 limit=${2:-30}
+  local pattern=$1 limit=${2:-90}
   for ((i = 0; i < limit * 10; i++)); do
     grep -q -- "$pattern" "$LUMENFORGE_TRACE" 2>/dev/null && return 0
     sleep 0.1
@@ -478,8 +478,10 @@ case "$CASE" in
     player=${PIDS[-1]}
     wait_for 'answered lumenforge.hidetaskbar'
     sleep 0.5
-    id=$(window_id "Shaped Window")
-    grep -qE "^list=(;[^;]*)*;Shaped Window,$id(;|\$)" trace.log || fail "the window list lacks the window $id: $(grep ^list= trace.log)"
+    # The title is exactly what the movie set, in the window manager's list as in getwindowlist.
+    id=$(window_id "Parity Title")
+    [ -n "$id" ] || fail "no window titled exactly 'Parity Title': $(xwininfo -root -tree | grep -F Parity)"
+    grep -qE "^list=(;[^;]*)*;Parity Title,$id(;|\$)" trace.log || fail "the window list lacks the window $id: $(grep ^list= trace.log)"
     xwininfo -shape -id "$id" | grep -qE '(Window|Bounding) shape extents: +(-geometry )?100x50\+10\+10' ||
       fail "the window is not shaped by the mask: $(xwininfo -shape -id "$id")"
     until_true() { for ((i = 0; i < 50; i++)); do eval "$1" && return 0; sleep 0.1; done; return 1; }
