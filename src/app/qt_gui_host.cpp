@@ -28,9 +28,24 @@ services::ErrorBoxAnswer QtDialogs::ShowErrorBox(const std::string& text) {
   return box.exec() == QMessageBox::Abort ? services::ErrorBoxAnswer::kAbort : services::ErrorBoxAnswer::kIgnore;
 }
 
+namespace {
+
+QString& StoredApplicationTitle() {
+  static QString title;
+  return title;
+}
+
+}  // namespace
+
+void SetApplicationTitle(const QString& title) { StoredApplicationTitle() = title; }
+
+QString ApplicationTitle() {
+  const QString& title = StoredApplicationTitle();
+  return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
 void QtDialogs::ShowMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), DisplayText(text), QMessageBox::Ok,
-                  window_);
+  QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), DisplayText(text), QMessageBox::Ok, window_);
   box.exec();
 }
 

@@ -9,6 +9,12 @@
 
 namespace lf::app {
 
+// The application's title (the settings' caption): the caption of the movie's message boxes.
+// Kept apart from the toolkit's display name, which the toolkit would add to every window
+// title ("Title — Caption") where the movie sets the title exactly.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
 class QtDialogs : public services::Dialogs {
  public:
   explicit QtDialogs(QWidget* window) : window_(window) {}

@@ -179,7 +179,7 @@ void MainWindow::ApplySettings(const projector::WindowSettings& s) {
   }
   if (s.caption) {
     setWindowTitle(QString::fromStdString(*s.caption));
-    QApplication::setApplicationDisplayName(QString::fromStdString(*s.caption));
+    SetApplicationTitle(QString::fromStdString(*s.caption));
   }
   if (s.stayOnTop) flags |= Qt::WindowStaysOnTopHint;
   // A tool window gets no taskbar entry from the window manager.
