@@ -1,5 +1,6 @@
 #include "browser/headless_browser.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -7,11 +8,40 @@
 namespace lf::browser {
 namespace {
 
-// The local file a model address names: a native path, or a file:// URL's path.
+constexpr std::string_view kFileScheme = "file://";
+
+// A native path as the real browser shows it: a file:// URL, with the characters that would
+// end a URL's path escaped.
+std::string FileUrl(const std::string& path) {
+  std::string url(kFileScheme);
+  for (char c : path) {
+    if (c == '%')
+      url += "%25";
+    else if (c == '#')
+      url += "%23";
+    else if (c == '?')
+      url += "%3F";
+    else
+      url += c;
+  }
+  return url;
+}
+
+// The local file a model address names: a file:// URL's path.
 std::string LocalFile(const std::string& address) {
-  constexpr std::string_view kFileScheme = "file://";
-  if (address.rfind(kFileScheme, 0) == 0) return address.substr(kFileScheme.size());
-  return address.find(':') == std::string::npos ? address : "";
+  if (address.rfind(kFileScheme, 0) != 0) return "";
+  std::string path;
+  const std::string encoded = address.substr(kFileScheme.size());
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size() && std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(encoded[i + 2]))) {
+      path += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += encoded[i];
+    }
+  }
+  return path;
 }
 
 class HeadlessBrowser : public WebBrowser {
@@ -20,7 +50,7 @@ class HeadlessBrowser : public WebBrowser {
 
   void Navigate(const std::string& address) override {
     if (current_ + 1 < history_.size()) history_.resize(current_ + 1);
-    history_.push_back(address);
+    history_.push_back(!address.empty() && address[0] == '/' ? FileUrl(address) : address);
     current_ = history_.size() - 1;
     Show("navigate");
   }

@@ -7,12 +7,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSocketNotifier>
 
 #include "activex/headless_controls.h"
 #include "bridge/command_table.h"
 #include "lumenforge/console_events.h"
 #include "lumenforge/test_control.h"
+#include "projector/predefined_variables.h"
 #include "projector/settings_record.h"
 #include "projector/window_settings.h"
 
@@ -186,6 +188,9 @@ Console::Console(ConsoleOptions options) : options_(std::move(options)), host_(o
   wiring_->Families().ActiveX().SetFactory(activex::MakeHeadlessControlFactory(window_, {ConsoleTestControlClass()}));
   wiring_->Families().ActiveX().SetDocumentOpener(
       [](const std::string& path) { Emit(EventLine("opendocument").Add("path", path)); });
+  // The movie finds the variables the projector sets before it plays.
+  const QString language = QLocale::languageToString(QLocale::system().language());
+  for (const auto& [name, value] : projector::PredefinedVariables(language.toStdString())) player_.Define(name, value);
   player_.SetObserver([this](const player::PlayerEvent& e) {
     EmitPlayerEvent(e);
     if (e.kind == player::PlayerEvent::Kind::kSetVariable) OnVariableWritten(e.name, e.value);

@@ -109,7 +109,7 @@ TEST(BrowserNavigation, HistoryResultsAndPrinting) {
       {"movie paths are translated, addresses are not",
        {Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"Z:\\tmp\\page.htm\""), Call("browseraddress", "r"),
         Call("browsergoto", "\"mailto:someone\"")},
-       {Done("browserload"), Set("r", "/tmp/page.htm"), Done("browseraddress"), Done("browsergoto")},
+       {Done("browserload"), Set("r", "file:///tmp/page.htm"), Done("browseraddress"), Done("browsergoto")},
        {"web 0,0 10x10 action=navigate address=mailto:someone"}},
       {"before any load the commands do nothing and write nothing",
        {Call("browserback"), Call("browseraddress", "r"), Call("getbrowserdata", "s"), Call("browserisbusy", "b"),
