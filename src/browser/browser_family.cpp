@@ -22,9 +22,6 @@ using bridge::CommandContext;
 
 namespace {
 
-const system::registry::KeyNames kShellFoldersKey = {"Software",       "Microsoft", "Windows",
-                                                     "CurrentVersion", "Explorer",  "Shell Folders"};
-
 bool HasUrlScheme(const std::string& text) {
   const size_t colon = text.find(':');
   // One letter before the colon is a drive ("c:\page.htm").
@@ -114,9 +111,7 @@ void BrowserFamily::ReadSource(CommandContext& ctx, WebBrowser& web) {
 
 std::string BrowserFamily::FavoritesFolder() {
   if (!registry_) registry_ = std::make_unique<system::registry::Registry>(system::registry::DefaultStoreFile());
-  const auto value = registry_->GetValue(system::registry::Root::kCurrentUser, kShellFoldersKey, "Favorites");
-  if (!value || !value->IsString() || value->text.empty()) return "";
-  return platform::NativePath(value->text);
+  return system::registry::ShellFolder(*registry_, "Favorites");
 }
 
 void BrowserFamily::AddFavoriteByDialog(CommandContext& ctx) {

@@ -12,6 +12,7 @@
 #include "platform/user_folders.h"
 #include "system/files/file_ops.h"
 #include "system/files/files_family.h"
+#include "system/registry/registry.h"
 
 namespace lf::system::files {
 
@@ -53,6 +54,17 @@ void ChangeDir(CommandContext& ctx) {
 
 void CurrentDir(CommandContext& ctx) { ctx.SetResult(1, platform::CurrentFolder()); }
 
+// A folder of Explorer's "Shell Folders" key, ending in a slash; "" when it cannot be read.
+std::string WellKnownFolder(const std::string& name) {
+  try {
+    registry::Registry registry(registry::DefaultStoreFile());
+    const std::string folder = registry::ShellFolder(registry, name);
+    return folder.empty() ? "" : WithSlash(folder);
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 }  // namespace
 
 std::string TempDirectory() {
@@ -79,13 +91,10 @@ void RegisterFolderCommands(bridge::CommandTable& table) {
   table.Register(family, "tempdir", [](CommandContext& ctx) { ctx.SetResult(1, TempDirectory()); });
   table.Register(family, "executablepath",
                  [](CommandContext& ctx) { ctx.SetResult(1, WithSlash(platform::OwnExecutableFolder().string())); });
-  table.Register(family, "getfavorites", [](CommandContext& ctx) {
-    ctx.SetResult(1, WithSlash(platform::LumenforgeDataFolder() + "/Favorites"));
-  });
-  table.Register(family, "getdesktop",
-                 [](CommandContext& ctx) { ctx.SetResult(1, WithSlash(platform::XdgUserFolder("DESKTOP"))); });
-  table.Register(family, "getstartup",
-                 [](CommandContext& ctx) { ctx.SetResult(1, WithSlash(platform::ConfigHome() + "/autostart")); });
+  for (const auto& [word, folder] : {std::pair{"getfavorites", "Favorites"}, std::pair{"getdesktop", "Desktop"},
+                                     std::pair{"getstartup", "Startup"}}) {
+    table.Register(family, word, [folder = folder](CommandContext& ctx) { ctx.SetResult(1, WellKnownFolder(folder)); });
+  }
 }
 
 }  // namespace lf::system::files

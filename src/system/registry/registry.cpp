@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bridge/arguments.h"
+#include "platform/paths.h"
 
 namespace lf::system::registry {
 
@@ -39,6 +40,16 @@ std::vector<std::string> Registry::ValueNames(Root root, const KeyNames& key) {
   for (const NamedValue& v : store_.Values(root, key)) names.push_back(v.name);
   MergeFolded(names, system_.ValueNames(root, key));
   return names;
+}
+
+KeyNames ShellFoldersKey() {
+  return {"Software", "Microsoft", "Windows", "CurrentVersion", "Explorer", "Shell Folders"};
+}
+
+std::string ShellFolder(Registry& registry, const std::string& name) {
+  const std::optional<Value> value = registry.GetValue(Root::kCurrentUser, ShellFoldersKey(), name);
+  if (!value || !value->IsString() || value->text.empty()) return "";
+  return platform::NativePath(value->text);
 }
 
 KeyNames MovieStorageKey(const std::string& caption) {

@@ -29,6 +29,13 @@ class Registry {
 // "Software\<caption>": the key the movie's own values go to.
 KeyNames MovieStorageKey(const std::string& caption);
 
+// Explorer's "Shell Folders" key of the current user.
+KeyNames ShellFoldersKey();
+
+// The native path of the well-known folder `name` ("Favorites", "Desktop", "Startup") as the
+// "Shell Folders" key gives it (the user's own value, else the system's); "" when there is none.
+std::string ShellFolder(Registry& registry, const std::string& name);
+
 // The program that opens files like `fileName`, as the association's command line gives it:
 // the text between its first two double quotes, or the whole line when it has none.
 std::string Association(Registry& registry, const std::string& fileName);

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include "sandbox.h"
+#include "tool.h"
 
 namespace {
 
@@ -83,6 +84,20 @@ TEST(Folders, MakeChangeAndKnownFolders) {
         Set("r", box.DriveC().string() + "/Long Name"), Done("longpathname"), Set("r", R"(c:\nope)"),
         Done("longpathname")}},
   });
+}
+
+// A folder the user set under Explorer's "Shell Folders" key wins over the desktop's own; the
+// others keep theirs.
+TEST(Folders, KnownFoldersFollowTheShellFoldersKey) {
+  Sandbox box;
+  const ToolRun set =
+      RunTool({"registry", "set", R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders)",
+               "Favorites", R"(C:\My Favourites)"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  box.RunCases({{"getfavorites reads the key",
+                 {Call("getfavorites", "r"), Call("getdesktop", "r")},
+                 {Set("r", box.DriveC().string() + "/My Favourites/"), Done("getfavorites"),
+                  Set("r", box.Root().string() + "/home/Desktop/"), Done("getdesktop")}}});
 }
 
 TEST(Folders, Copies) {
