@@ -134,6 +134,7 @@ services::DialogAnswer QtDialogs::ShowDialog(const services::DialogRequest& requ
 }
 
 void GuiBridgeHost::RequestTerminate() {
+  ending_ = true;
   QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 

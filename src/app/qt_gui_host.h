@@ -30,8 +30,14 @@ class QtDialogs : public services::Dialogs {
 class GuiBridgeHost : public bridge::BridgeHost {
  public:
   void RequestTerminate() override;
+  bool Ending() const override { return ending_; }
+  // The window closed or was ended: commands still waiting are cut short, not failed.
+  void MarkEnding() { ending_ = true; }
   std::vector<std::string> CommandLine() const override;
   void ReportDisplayRequired(const std::string&) override {}
+
+ private:
+  bool ending_ = false;
 };
 
 // Message text with CR line breaks, as commands build it, shown with real line breaks.

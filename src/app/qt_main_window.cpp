@@ -307,6 +307,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  host_.MarkEnding();
   if (!closed_) {
     closed_ = true;
     Families().Lifecycle().OnClosed();
@@ -315,6 +316,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::EndNow() {
+  host_.MarkEnding();
   Families().Lifecycle().ForceEnd();
   desktop_.SetTaskbarHidden(false);  // never leave the user's panels hidden
   closed_ = true;

@@ -58,7 +58,7 @@ void Bridge::EventLoopRan() {
 
 void Bridge::ReportError(const std::string& command, const std::string& args, const std::string& message, int counter) {
   std::string text = ErrorText(message, counter, args);
-  if (state_.trapErrors) return;
+  if (state_.trapErrors || host_.Ending()) return;
   std::string box = ErrorBoxText(command, args, FrameNumberShown(), text);
   if (services_.dialogs.ShowErrorBox(box) == services::ErrorBoxAnswer::kAbort) host_.RequestTerminate();
 }

@@ -19,6 +19,9 @@ class BridgeHost {
 
   // Asks the application to end once the current event returns.
   virtual void RequestTerminate() = 0;
+  // True once the application is ending (closed, asked to end, a quit signal): a command that
+  // was waiting and is cut short by it has not failed, and shows no error box.
+  virtual bool Ending() const { return false; }
   // The program's command line: [0] the executable's full path, then the parameters exactly
   // as the user typed them.
   virtual std::vector<std::string> CommandLine() const = 0;

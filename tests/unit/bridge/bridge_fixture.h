@@ -29,6 +29,7 @@ class RecordingHost : public BridgeHost, public services::Dialogs {
     return {request.defaultButton, ""};
   }
   void RequestTerminate() override { terminateRequested = true; }
+  bool Ending() const override { return ending; }
   std::vector<std::string> CommandLine() const override { return commandLine; }
   void ReportDisplayRequired(const std::string& text) override { displayReports.push_back(text); }
 
@@ -38,6 +39,7 @@ class RecordingHost : public BridgeHost, public services::Dialogs {
   std::vector<std::string> displayReports;
   services::ErrorBoxAnswer errorBoxAnswer = services::ErrorBoxAnswer::kIgnore;
   bool terminateRequested = false;
+  bool ending = false;
   std::vector<std::string> commandLine = {"/opt/game/movie", "first", "second"};
 };
 

@@ -96,6 +96,12 @@ TEST_F(BridgeTest, AbortAsksTheApplicationToEnd) {
   EXPECT_TRUE(host.terminateRequested);
 }
 
+TEST_F(BridgeTest, ACommandCutShortByTheEndShowsNoBox) {
+  host.ending = true;
+  Call("lumenforge.other", "missing");
+  EXPECT_TRUE(host.errorBoxes.empty());
+}
+
 TEST_F(BridgeTest, NothingOfAFailedCommandIsUndone) {
   table.Register("writesthenfails", [](CommandContext& ctx) {
     ctx.SetResult(1, "written");
