@@ -229,15 +229,20 @@ void MainWindow::ShowAsConfigured() {
     if (QScreen* screen = QApplication::primaryScreen())
       move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   }
+  // Single, dialog and tool borders cannot be resized by the user. Fixed before the window is
+  // shown, so that the window manager draws the frame of such a window from the start (a frame
+  // that changes later makes outer sizes come out wrong).
+  const bool fixedBorder = s.border && (*s.border == 1 || *s.border == 3 || *s.border == 4);
+  const bool customSize = s.initialSize == projector::InitialSize::kCustom;
+  if (fixedBorder && !customSize) setFixedSize(size());
   show();
-  if (s.initialSize == projector::InitialSize::kCustom) {
+  if (customSize) {
     // Lines 5 and 6 give the outer size, frame included.
     const QSize frame = frameGeometry().size() - geometry().size();
     resize(std::max(1, s.customWidth - frame.width()), std::max(1, s.customHeight - frame.height()));
+    if (fixedBorder) setFixedSize(size());
   }
   if (s.placement == projector::Placement::kCustom) move(s.left, s.top);
-  // Single, dialog and tool borders cannot be resized by the user.
-  if (s.border && (*s.border == 1 || *s.border == 3 || *s.border == 4)) setFixedSize(size());
   LayoutPlayer();
 }
 

@@ -55,12 +55,23 @@ void QtWindowHost::MoveTo(int left, int top) {
   });
 }
 
-void QtWindowHost::SetOuterSize(int width, int height) {
-  const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
-  window_->resize(std::max(1, width - frame.width()), std::max(1, height - frame.height()));
+bool QtWindowHost::SizeFixed() const { return window_->minimumSize() == window_->maximumSize(); }
+
+void QtWindowHost::ResizeClient(QSize size) {
+  size = size.expandedTo(QSize(1, 1));
+  if (SizeFixed()) {
+    window_->setFixedSize(size);
+  } else {
+    window_->resize(size);
+  }
 }
 
-void QtWindowHost::SetClientSize(int width, int height) { window_->resize(std::max(1, width), std::max(1, height)); }
+void QtWindowHost::SetOuterSize(int width, int height) {
+  const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+  ResizeClient(QSize(width - frame.width(), height - frame.height()));
+}
+
+void QtWindowHost::SetClientSize(int width, int height) { ResizeClient(QSize(width, height)); }
 
 bool QtWindowHost::Visible() const { return window_->isVisible(); }
 void QtWindowHost::Show() { window_->show(); }
@@ -68,8 +79,20 @@ void QtWindowHost::Hide() { window_->hide(); }
 bool QtWindowHost::Minimized() const { return window_->isMinimized(); }
 bool QtWindowHost::Maximized() const { return window_->isMaximized(); }
 void QtWindowHost::Minimize() { window_->showMinimized(); }
-void QtWindowHost::Maximize() { window_->showMaximized(); }
-void QtWindowHost::Restore() { window_->showNormal(); }
+void QtWindowHost::Maximize() {
+  if (SizeFixed() && !fixedBeforeMaximize_) {
+    fixedBeforeMaximize_ = window_->size();
+    window_->setMinimumSize(0, 0);
+    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  window_->showMaximized();
+}
+
+void QtWindowHost::Restore() {
+  window_->showNormal();
+  if (fixedBeforeMaximize_) window_->setFixedSize(*fixedBeforeMaximize_);
+  fixedBeforeMaximize_.reset();
+}
 
 std::string QtWindowHost::Caption() const { return window_->windowTitle().toStdString(); }
 

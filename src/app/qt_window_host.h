@@ -1,9 +1,11 @@
 #pragma once
 // The window service on the player's real main window.
 #include <QPointer>
+#include <QSize>
 #include <Qt>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "services/window_host.h"
 
@@ -65,6 +67,9 @@ class QtWindowHost : public services::WindowHost {
   void CreateTrayIcon();
   void WaitForTrayHost();
   void SetFlag(Qt::WindowType flag, bool on);
+  // A window the user cannot resize (min == max) is still resized by the movie.
+  bool SizeFixed() const;
+  void ResizeClient(QSize size);
   void FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header);
   void ApplyMenuStyle(const services::MenuSet& menus);
 
@@ -78,9 +83,10 @@ class QtWindowHost : public services::WindowHost {
   bool menuBarGrown_ = false;
   bool minimizeToTray_ = false;
   std::function<void(bool)> movieLayout_;
-  bool hiddenByMinimizing_ = false;
-  std::function<void()>
-      pendingBalloon_;  // shown once the icon has a tray host  // an off-screen move that the window manager refused
+  bool hiddenByMinimizing_ = false;       // an off-screen move that the window manager refused
+  std::function<void()> pendingBalloon_;  // shown once the icon has a tray host
+  // A fixed-size window is freed while maximised and fixed again at this size when restored.
+  std::optional<QSize> fixedBeforeMaximize_;
 };
 
 }  // namespace lf::app

@@ -69,11 +69,27 @@ window_geometry() {
 
 # start_desktop: a window manager and a panel with a tray on the display.
 start_desktop() {
-  # A loaded machine (tests run in parallel) can take several seconds to bring up either.
-  openbox >/dev/null 2>&1 & PIDS+=($!)
-  for ((i = 0; i < 300; i++)); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-  tint2 >/dev/null 2>&1 & PIDS+=($!)
-  for ((i = 0; i < 300; i++)); do [ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ] && break; sleep 0.1; done
+  # A loaded machine (tests run in parallel) can take several seconds to bring up either, and a
+  # client's first connection to the display is now and then refused: try again.
+  local wm=""
+  for ((attempt = 0; attempt < 3; attempt++)); do
+    [ -n "$wm" ] && break
+    openbox >/dev/null 2>&1 & PIDS+=($!)
+    for ((i = 0; i < 300; i++)); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && { wm=yes; break; }
+      kill -0 "${PIDS[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  [ -n "$wm" ] || fail "no window manager came up"
+  for ((attempt = 0; attempt < 3; attempt++)); do
+    tint2 >/dev/null 2>&1 & PIDS+=($!)
+    for ((i = 0; i < 300; i++)); do
+      [ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ] && break 2
+      kill -0 "${PIDS[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
   sleep 1  # the panel's tray takes its selection a moment after the panel shows
 }
 
@@ -155,6 +171,16 @@ case "$CASE" in
     wait_for '^started$'
     [ "$(window_geometry "Custom Size Window")" = "500x300" ] ||
       fail "window is '$(window_geometry "Custom Size Window")', not 500x300"
+    ;;
+  fixed_border)
+    # A new projector's border stops the user from resizing the window, not the movie.
+    start_desktop
+    pack fixed resize --caption "Fixed Border"
+    ./fixed >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^size=' 90
+    grep -qx 'size=500x400' trace.log || fail "size gave $(grep ^size= trace.log)"
+    wait_for '^maximized=' 90
+    grep -qx 'maximized=500x400' trace.log && fail "maximize left the window at 500x400"
     ;;
   bad_settings)
     # A number line that does not convert stops the set-up with an error box; the
@@ -500,11 +526,12 @@ case "$CASE" in
     wait_for 'answered lumenforge.trayiconballoon'
     balloon="" icon=""
     for ((i = 0; i < 150; i++)); do
-      # Embedded and pop-up windows: read them off the window tree (absolute positions last).
+      # The icon and the balloon are windows of the projector's class: read them off the window tree
+      # (absolute positions last).
       while read -r width height x y; do
         if [ "$width" -le 32 ] && [ "$height" -le 32 ]; then icon="$x $y"
         elif [ "$width" -ne 320 ] && [ "$width" -gt 32 ]; then balloon="$((x + width / 2)) $((y + height / 2))"; fi
-      done < <(xwininfo -root -tree | grep -F '"Tray Window": ("tray"' |
+      done < <(xwininfo -root -tree | grep -F ': ("tray" "tray")' |
                sed -E 's/.* ([0-9]+)x([0-9]+)[+-][0-9-]+[+-][0-9-]+ +\+(-?[0-9]+)\+(-?[0-9]+).*/\1 \2 \3 \4/')
       [ -n "$balloon" ] && [ -n "$icon" ] && break
       sleep 0.1
