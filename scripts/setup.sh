@@ -25,6 +25,7 @@ APT_PACKAGES=(
   qt6-multimedia-dev gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools
   qt6-serialport-dev socat iputils-ping iproute2 xdg-utils
   qt6-pdf-dev
+  man-db desktop-file-utils python3-gi
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "lumenforge/cli.h"
+#include "lumenforge/desktop_entry.h"
 #include "lumenforge/input_files.h"
 #include "lumenforge/progress_bar.h"
 #include "platform/ascii.h"
@@ -49,6 +50,9 @@ output and inputs:
                             the runtime installed next to this program, else
                             ./node_modules/@ruffle-rs/ruffle
   --resource NAME=FILE      add FILE as resource NAME (repeatable)
+  --desktop-file            also write OUTPUT.desktop, a launcher for the desktop's menus
+                            and file manager, and its icon: OUTPUT.png from the ICON
+                            resource (PNG, JPEG, BMP or ICO), else the emblem as OUTPUT.svg
   -q, --quiet               no progress lines
 
 window (line):
@@ -170,7 +174,7 @@ std::vector<std::string> ValueOptions() {
 }
 
 std::vector<std::string> FlagOptions() {
-  std::vector<std::string> names = {"help", "quiet", "embed-runtime"};
+  std::vector<std::string> names = {"help", "quiet", "embed-runtime", "desktop-file"};
   for (const auto& s : Switches()) names.push_back(s.flag);
   return names;
 }
@@ -238,6 +242,9 @@ class Packer {
   bool LoadRuntime(std::string& bundle, std::string& error);
   bool LoadExtraResources(std::vector<projector::NamedResource>& resources, std::string& error);
   bool OutputReplacesAnInput(const std::string& output, std::string& error) const;
+  bool PlanDesktopFile(const std::string& output, const std::vector<projector::NamedResource>& resources,
+                       Launcher& launcher, std::string& error);
+  bool WriteDesktopFile(const Launcher& launcher, std::string& error);
 
   const std::string sub_;
   const ParsedArgs& args_;
@@ -510,11 +517,52 @@ bool Packer::OutputReplacesAnInput(const std::string& output, std::string& error
   return false;
 }
 
+bool HoldsExactly(const std::string& path, const std::string& bytes) {
+  const auto held = platform::ReadWholeFile(path);
+  return held && *held == bytes;
+}
+
+// The launcher is worked out before the projector is written, so that a path it cannot name or
+// an input it would replace stops the pack before anything is written.
+bool Packer::PlanDesktopFile(const std::string& output, const std::vector<projector::NamedResource>& resources,
+                             Launcher& launcher, std::string& error) {
+  const std::vector<std::string> record = projector::SplitSettingsRecord(resources[1].bytes);
+  const std::string caption = record.size() > projector::kLineCaption ? record[projector::kLineCaption] : "";
+  const std::string* icon = nullptr;
+  for (const auto& r : resources)
+    if (projector::SameResourceName(r.name, "ICON")) icon = &r.bytes;
+  if (!PlanLauncher(output, caption, icon, launcher, error)) return false;
+  for (const std::string& warning : launcher.warnings) Warn(warning);
+  // The icon may be the very file given as ICON (game.png beside game): then it stays as it is.
+  return !(OutputReplacesAnInput(launcher.iconPath, error) && !HoldsExactly(launcher.iconPath, launcher.icon)) &&
+         !OutputReplacesAnInput(launcher.entryPath, error);
+}
+
+bool Packer::WriteDesktopFile(const Launcher& launcher, std::string& error) {
+  for (const auto& [path, bytes] :
+       {std::pair(launcher.iconPath, launcher.icon), {launcher.entryPath, launcher.entry}}) {
+    if (HoldsExactly(path, bytes)) continue;
+    platform::FileWrite how;
+    how.executable = path == launcher.entryPath;  // file managers start only entries marked executable
+    const platform::WriteOutcome written = platform::WriteFileSafely(path, bytes, how);
+    if (!written.ok()) {
+      error = written.error;
+      return false;
+    }
+  }
+  Progress("wrote " + launcher.entryPath + " (icon " + launcher.iconPath + ")");
+  return true;
+}
+
 int Packer::Run() {
   if (args_.positional.size() != 1) return Usage("give exactly one MOVIE (see --help)");
   auto output = args_.Value("output");
   if (!output || output->empty()) return Usage("give the executable to write with -o OUTPUT");
   if (IsExistingFolder(*output)) return Failed(*output + " is a folder");
+  std::error_code ec;
+  const fs::file_status outputStatus = fs::status(*output, ec);
+  if (args_.Has("desktop-file") && fs::exists(outputStatus) && !fs::is_regular_file(outputStatus))
+    return Usage("--desktop-file needs OUTPUT to be a file, not a device or pipe");
   std::string error;
   if (OutputReplacesAnInput(*output, error)) return Failed(error);
   if (!CollectEdits(error)) return Usage(error);
@@ -534,6 +582,8 @@ int Packer::Run() {
     if (!LoadRuntime(resources.back().bytes, error)) return Failed(error);
   }
   if (!LoadExtraResources(resources, error)) return Failed(error);
+  Launcher launcher;
+  if (args_.Has("desktop-file") && !PlanDesktopFile(*output, resources, launcher, error)) return Failed(error);
 
   if (!projector::AppendResources(executable, resources, error)) return Failed(error);
   // Written beside OUTPUT under a unique name and renamed over it: a link stays a link (its
@@ -546,6 +596,7 @@ int Packer::Run() {
   bar_.Clear();
   if (!written.ok()) return Failed(written.error);
   Progress("wrote " + *output + " (" + std::to_string(executable.size()) + " bytes)");
+  if (args_.Has("desktop-file") && !WriteDesktopFile(launcher, error)) return Failed(error);
   return kOk;
 }
 

@@ -99,7 +99,8 @@ int RunPlay(const std::vector<std::string>& args) {
   ParsedArgs parsed = ParsePackArgs({args.begin(), split});
   if (!parsed.error.empty()) return Fail(kSub, parsed.error + " (see --help)", kUsage);
   if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
-  if (parsed.Has("output")) return Fail(kSub, "play writes no file: give no -o (see --help)", kUsage);
+  if (parsed.Has("output") || parsed.Has("desktop-file"))
+    return Fail(kSub, "play writes no file: give no -o or --desktop-file (see --help)", kUsage);
   if (parsed.positional.size() != 1) return Fail(kSub, "name one movie to play (see --help)", kUsage);
   const std::string movie = parsed.positional[0];
 
