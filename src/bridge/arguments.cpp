@@ -111,6 +111,22 @@ std::string EvaluateExpression(std::string_view field, services::PlayerControl& 
   return ReplaceAmpWords(result);
 }
 
+std::optional<std::string> LiteralValue(std::string_view field) {
+  if (field.find('"') == std::string_view::npos) return std::nullopt;
+  if (field.find('&') == std::string_view::npos) return ReplaceAmpWords(std::string(Unquoted(field)));
+  std::string result;
+  const FieldSplitter parts(field, '&');
+  for (int i = 1; i <= parts.Count(); ++i) {
+    const std::string_view part = parts.Peek(i);
+    if (IsLiteral(part)) {
+      result += Unquoted(part);
+    } else if (!TrimSpaceAndControl(part).empty()) {
+      return std::nullopt;
+    }
+  }
+  return ReplaceAmpWords(result);
+}
+
 std::vector<std::string> VariablesNamedIn(std::string_view args) {
   std::vector<std::string> names;
   auto add = [&names](std::string_view name) {

@@ -2,6 +2,7 @@
 // The argument model of the command bridge: how one argument string is cut into fields,
 // how each field is resolved against the movie's variables, and how argument text becomes
 // a number.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,6 +69,10 @@ class ArgumentReader {
   FieldSplitter fields_;
   services::PlayerControl& player_;
 };
+
+// The value of a field that reads no variable: an expression of literal parts only. None for a
+// field that names a variable or joins one in. Leaves the argument counter alone.
+std::optional<std::string> LiteralValue(std::string_view field);
 
 // The variables that resolving the arguments of `args` may read: fields without a double
 // quote, and the non-literal parts of "&" expressions, trimmed, each once, in order. Used to

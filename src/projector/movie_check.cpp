@@ -9,6 +9,7 @@
 
 #include "bridge/arguments.h"
 #include "bridge/command_index.h"
+#include "bridge/command_reference.h"
 #include "bridge/command_table.h"
 
 namespace lf::projector {
@@ -258,7 +259,57 @@ class FindingList {
   std::unordered_set<std::string> seen_;
 };
 
+// "5 arguments (x, y, width, height, class name)", "1 to 2 arguments (...)", "1 argument (...)".
+std::string ExpectedArguments(const bridge::CommandReference& command) {
+  const size_t fewest = command.Fewest();
+  const size_t most = command.Most();
+  std::string text = fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most);
+  text += most == 1 ? " argument (" : " arguments (";
+  for (size_t i = 0; i < command.arguments.size(); ++i) {
+    if (i) text += ", ";
+    text += command.arguments[i].what;
+  }
+  return text + ")";
+}
+
 }  // namespace
+
+std::vector<ArgumentProblem> CheckLiteralArguments(std::string_view word, std::string_view arguments) {
+  std::vector<ArgumentProblem> problems;
+  const bridge::CommandReference* command = bridge::FindCommandReference(word);
+  if (!command || command->TakesWholeString()) return problems;
+  const bridge::FieldSplitter fields(arguments, ',');
+  const size_t given = arguments.empty() ? 0 : static_cast<size_t>(fields.Count());
+  const auto add = [&](std::string problem, bool error) {
+    problems.push_back({std::string(arguments), std::move(problem), error});
+  };
+  if (command->Most() == 0 && given > 0) {
+    add("takes no arguments; what is given is ignored", false);
+  } else if (given < command->Fewest()) {
+    add(ExpectedArguments(*command) + " expected, " + std::to_string(given) +
+            " given: the missing ones repeat the last field",
+        true);
+  } else if (given > command->Most()) {
+    add(ExpectedArguments(*command) + " expected, " + std::to_string(given) +
+            " given: the rest is ignored (a comma always separates arguments)",
+        true);
+  }
+  for (size_t n = 1; n <= given && n <= command->Most(); ++n) {
+    const bridge::ArgumentReference& argument = command->arguments[n - 1];
+    if (argument.kind != bridge::ArgumentKind::kValue || argument.conversion != bridge::NumberConversion::kStrict)
+      continue;
+    const std::optional<std::string> value = bridge::LiteralValue(fields.Peek(static_cast<int>(n)));
+    if (!value) continue;
+    try {
+      bridge::StrictToInt(*value);
+    } catch (const bridge::ConversionError&) {
+      add("argument " + std::to_string(n) + " (" + std::string(argument.what) + ") must be a whole number, and \"" +
+              *value + "\" is not one",
+          true);
+    }
+  }
+  return problems;
+}
 
 bool FamilyNeedsDisplay(std::string_view family) {
   return std::find(kDisplayFamilies.begin(), kDisplayFamilies.end(), family) != kDisplayFamilies.end();
@@ -287,6 +338,15 @@ std::vector<Finding> FindWindowsAssumptions(std::string_view text) {
     find(text, lower, found);
   }
   return found;
+}
+
+bool MovieCheck::ArgumentsFit() const {
+  for (const WordUse& use : words) {
+    for (const ArgumentProblem& problem : use.argumentProblems) {
+      if (problem.error) return false;
+    }
+  }
+  return true;
 }
 
 bool MovieCheck::AllBuilt() const {
@@ -336,6 +396,10 @@ MovieCheck CheckMovie(const swf::MovieScan& scan, const std::function<bool(std::
       use.needsDisplay = FamilyNeedsDisplay(use.family);
       auto meaning = NoLinuxMeaning().find(word);
       if (meaning != NoLinuxMeaning().end()) use.onLinux = std::string(meaning->second);
+      for (const std::string& arguments : use.literalArguments) {
+        for (ArgumentProblem& problem : CheckLiteralArguments(word, arguments))
+          use.argumentProblems.push_back(std::move(problem));
+      }
     } else {
       use.nearest = NearestWord(word);
     }

@@ -13,6 +13,15 @@
 
 namespace lf::projector {
 
+// A literal argument string that does not fit its command: too few or too many arguments, or a
+// literal that is not a number where the command reads a strict number.
+struct ArgumentProblem {
+  std::string arguments;  // the argument string as the movie sends it
+  std::string problem;
+  // False for what does no harm: arguments given to a command that takes none are ignored.
+  bool error = true;
+};
+
 struct WordUse {
   std::string word;    // lower-case, after "lumenforge."
   std::string family;  // empty for a word the index does not list
@@ -21,9 +30,10 @@ struct WordUse {
   std::string nearest;  // for an unknown word: the closest listed word
   std::string onLinux;  // for a word with no Linux meaning: what it does instead
   int uses = 0;
-  std::vector<std::string> places;            // distinct, in the order of the movie
-  std::vector<std::string> literalArguments;  // distinct
-  int computedArguments = 0;                  // uses whose arguments are built at run time
+  std::vector<std::string> places;                // distinct, in the order of the movie
+  std::vector<std::string> literalArguments;      // distinct
+  int computedArguments = 0;                      // uses whose arguments are built at run time
+  std::vector<ArgumentProblem> argumentProblems;  // of the literal arguments, in their order
   bool known() const { return !family.empty(); }
 };
 
@@ -41,6 +51,8 @@ struct MovieCheck {
   bool actionScript3 = false;
   // Every command built and nothing left unknown.
   bool AllBuilt() const;
+  // No literal call with arguments that do not fit its command.
+  bool ArgumentsFit() const;
 };
 
 // The embedded control a class name or identifier makes (its class), or none when the player
@@ -51,6 +63,10 @@ using ControlLookup = std::function<std::optional<std::string>(const std::string
 // given, checks the controls the movie inserts against the player's list.
 MovieCheck CheckMovie(const swf::MovieScan& scan, const std::function<bool(std::string_view)>& isBuilt,
                       const ControlLookup& controlClass = {});
+
+// What is wrong with a literal argument string for a listed word (any case), as the command
+// reference gives its arguments; nothing for a word the reference does not list.
+std::vector<ArgumentProblem> CheckLiteralArguments(std::string_view word, std::string_view arguments);
 
 // The listed word closest to `word` (edit distance; ties to the first in the index).
 std::string NearestWord(std::string_view word);

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include "activex/headless_controls.h"
+#include "bridge/bridge.h"
 #include "bridge/command_table.h"
 #include "lumenforge/console_events.h"
 #include "lumenforge/test_control.h"
@@ -320,7 +321,12 @@ void Console::Dispatch(const QJsonObject& request) {
   if (request.contains("call")) {
     const std::string call = request.value("call").toString().toStdString();
     wiring_->Bridge().OnCommand(call, request.value("args").toString().toStdString());
-    Emit(EventLine("done").Add("call", call));
+    EventLine done("done");
+    done.Add("call", call);
+    // The bridge passes over a word it has no command for without a word, as the player does;
+    // the console says so, and only then, so that every other line stays as it was.
+    if (!KnownCall(call)) done.Add("known", false);
+    Emit(done);
   }
   if (request.contains("get")) {
     const std::string name = request.value("get").toString().toStdString();
@@ -335,6 +341,12 @@ void Console::Dispatch(const QJsonObject& request) {
     Emit(line);
   }
   if (request.contains("wait")) StartWait(request.value("wait").toObject());
+}
+
+bool Console::KnownCall(const std::string& command) const {
+  const std::string name = bridge::AsciiLowerCase(command);
+  if (name.compare(0, bridge::kCommandPrefix.size(), bridge::kCommandPrefix) != 0) return false;
+  return wiring_->Table().Contains(std::string_view(name).substr(bridge::kCommandPrefix.size()));
 }
 
 void Console::Define(const QString& name, const QJsonValue& value) {

@@ -72,6 +72,8 @@ class Console : public QObject {
   void Pump();
   void HandleLine(const QByteArray& line);
   void Dispatch(const QJsonObject& request);
+  // Whether the bridge runs a command for this name ("lumenforge." and a registered word).
+  bool KnownCall(const std::string& command) const;
   void StartWait(const QJsonObject& wait);
   void EndWait(bool timedOut);
   void OnVariableWritten(const std::string& name, const std::string& value);

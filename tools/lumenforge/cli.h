@@ -55,5 +55,6 @@ int RunBridge(const std::vector<std::string>& args);
 int RunPlay(const std::vector<std::string>& args);
 int RunRegistry(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
+int RunCommands(const std::vector<std::string>& args);
 
 }  // namespace lf::cli

@@ -80,7 +80,8 @@ Events:
                                                with the desktop's handler
   {"event":"input","kind":..,"handled":..}      the filter kept the input from the movie
   {"event":"value","name":..,"value":..}        answer to "get" (value null when undefined)
-  {"event":"done","call":..}                    after each call
+  {"event":"done","call":..}                    after each call; "known":false is added
+                                               when there is no command of that name
   {"event":"waited","name":..,"timedout":..}    a wait ended
   {"event":"exit"}                              the window closed, or the error box was
                                                answered Abort; the console ends (code 0)

@@ -44,7 +44,8 @@ built at run time are reported as "computed".
 
 Per word: how often it is used and where, its family, whether it is built, whether it needs a
 window or display, and its literal argument strings. Unknown words are errors, with the
-nearest known word. Then what a movie written for Windows takes for granted, found in the
+nearest known word, and so are literal calls whose arguments do not fit the command (too few or
+too many, or a strict number that is not one; see `lumenforge commands WORD`). Then what a movie written for Windows takes for granted, found in the
 strings of its actions, and how it is met here: drive paths, registry keys, program names,
 .mdb databases, ActiveX controls, COM ports, and commands with no Linux meaning.
 
@@ -58,9 +59,10 @@ stderr, and one summary line ends them.
   --json    one JSON object instead, for tools: the report of the one file, or for several
             {"reports": [...], "errors": [{"file", "error"}], "summary": {...}}
 
-Exit codes (for several files, the highest of theirs): 0 every command is built; 1 some are
-not built yet or unknown, or the movie builds command names at run time, or it is an
-ActionScript 3 movie (its commands cannot be checked); 2 wrong usage, or a file that is not a
+Exit codes (for several files, the highest of theirs): 0 every command is built and called with
+fitting literal arguments; 1 some are not built yet or unknown, or called with arguments that do
+not fit, or the movie builds command names at run time, or it is an ActionScript 3 movie (its
+commands cannot be checked); 2 wrong usage, or a file that is not a
 readable movie or projector, or a damaged movie, or a folder without movies.
 )";
 
@@ -124,6 +126,20 @@ const char* CompressionOf(swf::Signature signature) {
   return "none";
 }
 
+QJsonArray ArgumentProblems(const std::vector<projector::ArgumentProblem>& problems) {
+  QJsonArray array;
+  for (const auto& p : problems) {
+    array.append(
+        QJsonObject{{"arguments", MovieText(p.arguments)}, {"problem", MovieText(p.problem)}, {"error", p.error}});
+  }
+  return array;
+}
+
+bool HasArgumentError(const projector::WordUse& w) {
+  return std::any_of(w.argumentProblems.begin(), w.argumentProblems.end(),
+                     [](const projector::ArgumentProblem& p) { return p.error; });
+}
+
 QJsonObject JsonReport(const std::string& path, const LoadedMovie& movie, const swf::MovieScan& scan,
                        const projector::MovieCheck& check) {
   QJsonObject about{{"file", QString::fromStdString(path)},
@@ -137,7 +153,7 @@ QJsonObject JsonReport(const std::string& path, const LoadedMovie& movie, const 
                     {"actionBlocks", static_cast<qint64>(scan.blocks)},
                     {"actionScript3", check.actionScript3}};
   QJsonArray commands;
-  int built = 0, missing = 0, unknown = 0;
+  int built = 0, missing = 0, unknown = 0, wrongArguments = 0;
   for (const auto& w : check.words) {
     QJsonObject o{{"word", QString::fromStdString(w.word)},
                   {"family", w.known() ? QJsonValue(QString::fromStdString(w.family)) : QJsonValue()},
@@ -147,11 +163,13 @@ QJsonObject JsonReport(const std::string& path, const LoadedMovie& movie, const 
                   {"uses", w.uses},
                   {"places", Strings(w.places)},
                   {"arguments", Strings(w.literalArguments)},
-                  {"computedArguments", w.computedArguments}};
+                  {"computedArguments", w.computedArguments},
+                  {"argumentProblems", ArgumentProblems(w.argumentProblems)}};
     if (!w.nearest.empty()) o.insert("nearest", QString::fromStdString(w.nearest));
     if (!w.onLinux.empty()) o.insert("onLinux", QString::fromStdString(w.onLinux));
     commands.append(o);
     (w.built ? built : w.known() ? missing : unknown)++;
+    if (HasArgumentError(w)) ++wrongArguments;
   }
   QJsonArray findings;
   for (const auto& f : check.findings) {
@@ -168,7 +186,9 @@ QJsonObject JsonReport(const std::string& path, const LoadedMovie& movie, const 
                                              {"built", built},
                                              {"notBuilt", missing},
                                              {"unknown", unknown},
-                                             {"allBuilt", check.AllBuilt()}}}};
+                                             {"wrongArguments", wrongArguments},
+                                             {"allBuilt", check.AllBuilt()},
+                                             {"argumentsFit", check.ArgumentsFit()}}}};
   return report;
 }
 
@@ -240,6 +260,10 @@ void PrintWord(const projector::WordUse& w, size_t width, const Painter& paint) 
   if (!w.known()) std::cout << indent << paint("error: unknown command; nearest: " + w.nearest, kRed) << "\n";
   if (!w.literalArguments.empty()) std::cout << indent << "arguments: " << Joined(w.literalArguments, 3) << "\n";
   if (w.computedArguments) std::cout << indent << "arguments computed in " << w.computedArguments << " use(s)\n";
+  for (const auto& p : w.argumentProblems) {
+    const std::string line = (p.error ? "error: " : "warning: ") + Printable(p.arguments) + ": " + Printable(p.problem);
+    std::cout << indent << paint(line, p.error ? kRed : kYellow) << "\n";
+  }
   if (!w.onLinux.empty()) std::cout << indent << "on Linux: " << w.onLinux << "\n";
 }
 
@@ -259,13 +283,14 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
   size_t width = 4;
   for (const auto& w : check.words) width = std::max(width, w.word.size());
   std::string family = "-";
-  int built = 0, missing = 0, unknown = 0;
+  int built = 0, missing = 0, unknown = 0, wrongArguments = 0;
   for (const auto& w : check.words) {
     std::string group = w.known() ? w.family : "Unknown commands";
     if (group != family) std::cout << "\n" << paint(group, kBold) << "\n";
     family = group;
     PrintWord(w, width, paint);
     (w.built ? built : w.known() ? missing : unknown)++;
+    if (HasArgumentError(w)) ++wrongArguments;
   }
   if (!check.computedNames.empty()) {
     std::cout << "\n" << paint("Commands named at run time (cannot be checked)", kBold) << "\n";
@@ -288,7 +313,9 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
   std::cout << "\n"
             << check.words.size() << " command words: " << paint(std::to_string(built) + " built", kGreen) << ", "
             << paint(std::to_string(missing) + " not built yet", missing ? kYellow : kDim) << ", "
-            << paint(std::to_string(unknown) + " unknown", unknown ? kRed : kDim) << "\n";
+            << paint(std::to_string(unknown) + " unknown", unknown ? kRed : kDim);
+  if (wrongArguments) std::cout << ", " << paint(std::to_string(wrongArguments) + " called with wrong arguments", kRed);
+  std::cout << "\n";
 }
 
 // The files to check: files as given, folders walked for their movies (*.swf in any case),
@@ -342,11 +369,17 @@ class Checker {
     if (json_) {
       reports_.append(JsonReport(path, movie, scan, check));
     } else {
-      if (checked_ + notBuilt_ > 0) std::cout << "\n";
+      if (checked_ + notBuilt_ + wrongArguments_ > 0) std::cout << "\n";
       PrintText(path, movie, scan, check, Painter(ColourFor(STDOUT_FILENO)));
     }
-    (check.AllBuilt() ? checked_ : notBuilt_)++;
-    return check.AllBuilt() ? kOk : kFailure;
+    if (!check.AllBuilt()) {
+      ++notBuilt_;
+    } else if (!check.ArgumentsFit()) {
+      ++wrongArguments_;
+    } else {
+      ++checked_;
+    }
+    return check.AllBuilt() && check.ArgumentsFit() ? kOk : kFailure;
   }
 
   int Error(const std::string& path, const std::string& message) {
@@ -357,13 +390,14 @@ class Checker {
 
   // One report as before; several under "reports" with the errors and a summary.
   void Finish(bool several) {
-    const int files = checked_ + notBuilt_ + static_cast<int>(errors_.size());
+    const int files = checked_ + notBuilt_ + wrongArguments_ + static_cast<int>(errors_.size());
     if (json_) {
       QJsonDocument doc(several              ? QJsonObject{{"reports", reports_},
                                               {"errors", errors_},
                                               {"summary", QJsonObject{{"files", files},
                                                                       {"allBuilt", checked_},
                                                                       {"notAllBuilt", notBuilt_},
+                                                                      {"wrongArguments", wrongArguments_},
                                                                       {"notChecked", errors_.size()}}}}
                         : reports_.isEmpty() ? QJsonObject()
                                              : reports_.first().toObject());
@@ -373,7 +407,9 @@ class Checker {
     if (!several) return;
     std::cout << "\n"
               << files << " files: " << checked_ << " with every command built, " << notBuilt_
-              << " with commands not built or unknown, " << errors_.size() << " not checked\n";
+              << " with commands not built or unknown, ";
+    if (wrongArguments_) std::cout << wrongArguments_ << " with calls whose arguments do not fit, ";
+    std::cout << errors_.size() << " not checked\n";
   }
 
  private:
@@ -384,8 +420,9 @@ class Checker {
   const bridge::CommandTable& table_ = headless_.wiring.Table();
   QJsonArray reports_;
   QJsonArray errors_;
-  int checked_ = 0;
+  int checked_ = 0;  // every command built and called with fitting arguments
   int notBuilt_ = 0;
+  int wrongArguments_ = 0;  // every command built, some called with arguments that do not fit
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ constexpr Subcommand kSubcommands[] = {
     {"play", lf::cli::RunPlay, "pack a movie to a temporary executable and run it"},
     {"registry", lf::cli::RunRegistry, "list, get, set, delete, export and import registry values"},
     {"check", lf::cli::RunCheck, "list the commands a movie sends and whether they are built"},
+    {"commands", lf::cli::RunCommands, "the reference of the movie commands: arguments, results, errors"},
 };
 
 void PrintUsage(std::ostream& out) {

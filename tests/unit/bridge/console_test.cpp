@@ -78,10 +78,14 @@ TEST(BridgeConsole, AnswersRequestsWithEvents) {
        {R"({"get":"lux_windows"})", R"({"get":"lux_programfiles"})"},
        {R"({"event":"value","name":"lux_windows","value":"/usr"})",
         R"({"event":"value","name":"lux_programfiles","value":"/opt"})"}},
-      {"unknown commands do nothing",
+      {"unknown commands do nothing, and their done event says so",
        "",
-       {R"({"call":"lumenforge.nosuchthing","args":"a,b"})", R"({"call":"other.version"})"},
-       {R"({"event":"done","call":"lumenforge.nosuchthing"})", R"({"event":"done","call":"other.version"})"}},
+       {R"({"call":"lumenforge.nosuchthing","args":"a,b"})", R"({"call":"other.version"})", R"({"call":"lumenforge."})",
+        R"({"call":"LumenForge.TrapErrors"})"},
+       {R"({"event":"done","call":"lumenforge.nosuchthing","known":false})",
+        R"({"event":"done","call":"other.version","known":false})",
+        R"({"event":"done","call":"lumenforge.","known":false})",
+        R"({"event":"done","call":"LumenForge.TrapErrors"})"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -130,5 +130,69 @@ TEST(MovieCheck, AllBuiltOnlyWhenNothingIsLeftInDoubt) {
   EXPECT_FALSE(projector::CheckMovie(scan, all).AllBuilt());
 }
 
+// Literal calls held against the command reference: the count of fields, and literals where a
+// strict number is read. Variables and expressions with variables cannot be judged.
+TEST(MovieCheck, LiteralArgumentsThatDoNotFitTheirCommand) {
+  struct Case {
+    const char* word;
+    const char* arguments;
+    std::vector<std::string> problems;  // "error: ..." or "warning: ...", the text's start
+  };
+  const Case cases[] = {
+      {"activexinsert",
+       "\"Shell.Explorer.2\",0,0,400,300",
+       {"error: argument 1 (x) must be a whole number, and \"Shell.Explorer.2\" is not one"}},
+      {"activexinsert",
+       "\"Shell.Explorer.2\"",
+       {"error: 5 arguments (x, y, width, height, class name or identifier) expected, 1 given: the missing ones "
+        "repeat the last field",
+        "error: argument 1 (x) must be a whole number"}},
+      {"activexinsert", "\"0\",\"$10\",\" 320\",h,\"Shell.Explorer.2\"", {}},
+      {"size", "\"640\"&px,\"4\"&\"80\"", {}},  // a variable joined in; "480" from two literals
+      {"size", "\"640px\",\"480\"", {"error: argument 1 (width) must be a whole number, and \"640px\""}},
+      {"prompt", "\"Hello, world!\"", {"error: 1 argument (message) expected, 2 given: the rest is ignored"}},
+      {"getwindowlist", "", {"error: 1 argument (result) expected, 0 given"}},
+      {"maximize", "\"true\"", {"warning: takes no arguments"}},
+      {"maximize", "", {}},
+      {"exit", "", {}},
+      {"exit", "\"ask\"", {}},
+      {"exit",
+       "\"ask\",\"Quit?\",x",
+       {"error: 0 to 2 arguments (mode: \"ask\" to ask first, message of the "
+        "question) expected, 3 given"}},
+      {"allowscale", "\"false\"", {}},
+      {"saveutf8", "a,b,c,d", {}},
+      {"CmdParameters", "\"x\",p", {}},  // lenient: any text is a number
+      {"savetofil", "\"a\"", {}},        // not a listed word: the unknown word is the finding
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.word) + " " + c.arguments);
+    const std::vector<ArgumentProblem> problems = CheckLiteralArguments(c.word, c.arguments);
+    ASSERT_EQ(problems.size(), c.problems.size());
+    for (size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_EQ(problems[i].arguments, c.arguments);
+      const std::string text = (problems[i].error ? "error: " : "warning: ") + problems[i].problem;
+      EXPECT_EQ(text.rfind(c.problems[i], 0), 0u) << text;
+    }
+  }
+}
+
+TEST(MovieCheck, ArgumentsFitOnlyWithoutErrors) {
+  auto all = [](std::string_view) { return true; };
+  swf::MovieScan scan;
+  scan.calls = {Call("lumenforge.maximize", "\"now\"", 1), Call("lumenforge.size", "", 2, false)};
+  projector::MovieCheck harmless = projector::CheckMovie(scan, all);
+  ASSERT_EQ(harmless.words.size(), 2u);
+  EXPECT_EQ(harmless.words[0].argumentProblems.size(), 1u);
+  EXPECT_TRUE(harmless.words[1].argumentProblems.empty()) << "computed arguments are not judged";
+  EXPECT_TRUE(harmless.ArgumentsFit());
+  scan.calls.push_back(Call("lumenforge.size", "\"640\"", 3));
+  scan.calls.push_back(Call("lumenforge.size", "\"640\"", 4));
+  projector::MovieCheck wrong = projector::CheckMovie(scan, all);
+  EXPECT_EQ(wrong.words[1].argumentProblems.size(), 1u) << "each distinct argument string once";
+  EXPECT_FALSE(wrong.ArgumentsFit());
+  EXPECT_TRUE(wrong.AllBuilt());
+}
+
 }  // namespace
 }  // namespace lf::projector

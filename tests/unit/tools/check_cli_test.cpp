@@ -196,6 +196,40 @@ TEST_F(CheckCli, SeveralFilesAndFoldersEndInOneSummary) {
   EXPECT_EQ(all["summary"].toObject()["notChecked"].toInt(), 1);
 }
 
+// Literal calls held against the command reference: an error (exit 1) for arguments that do not
+// fit, a warning for arguments given to a command that takes none.
+TEST_F(CheckCli, LiteralCallsWhoseArgumentsDoNotFitAreErrors) {
+  constexpr const char* kWrong = R"(frame
+  fscommand "lumenforge.activexinsert" "\"Shell.Explorer.2\",0,0,400,300"
+  fscommand "lumenforge.maximize" "\"now\""
+)";
+  const std::string movie = MakeMovie("wrong", kWrong);
+  const QJsonObject report = Json(movie, 1);
+  const QJsonArray insert = Word(report, "activexinsert")["argumentProblems"].toArray();
+  ASSERT_EQ(insert.size(), 1);
+  EXPECT_TRUE(insert[0].toObject()["error"].toBool());
+  EXPECT_EQ(insert[0].toObject()["arguments"].toString(), "\"Shell.Explorer.2\",0,0,400,300");
+  const QJsonArray maximize = Word(report, "maximize")["argumentProblems"].toArray();
+  ASSERT_EQ(maximize.size(), 1);
+  EXPECT_FALSE(maximize[0].toObject()["error"].toBool());
+  EXPECT_EQ(report["summary"].toObject()["wrongArguments"].toInt(), 1);
+  EXPECT_TRUE(report["summary"].toObject()["allBuilt"].toBool());
+  EXPECT_FALSE(report["summary"].toObject()["argumentsFit"].toBool());
+
+  const Result text = Run({"check", movie});
+  EXPECT_EQ(text.exitCode, 1);
+  for (const char* line : {"error: \"Shell.Explorer.2\",0,0,400,300: argument 1 (x) must be a whole number",
+                           "warning: \"now\": takes no arguments", ", 1 called with wrong arguments\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text.out;
+  }
+  const Result two = Run({"check", movie, MakeMovie("fine", kAllBuilt)});
+  EXPECT_EQ(two.exitCode, 1);
+  EXPECT_NE(two.out.find("\n2 files: 1 with every command built, 0 with commands not built or unknown, 1 with "
+                         "calls whose arguments do not fit, 0 not checked\n"),
+            std::string::npos)
+      << two.out;
+}
+
 TEST_F(CheckCli, HelpAndUsage) {
   Result help = Run({"check", "--help"});
   EXPECT_EQ(help.exitCode, 0);

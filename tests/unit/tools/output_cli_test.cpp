@@ -56,6 +56,7 @@ TEST_F(ToolOutput, AFailedWriteToStandardOutputFailsTheCommand) {
       {{"unpack", projector_, "FLASHRES", "-o", "-"}, "", "lumenforge unpack:"},
       {{"registry", "export", "--store", tmp_ / "store.sqlite"}, "", "lumenforge registry:"},
       {{"bridge", "--status"}, "", "lumenforge bridge:"},
+      {{"commands", "size"}, "", "lumenforge commands:"},
       {{"bridge"}, "{\"set\":{\"a\":\"1\"},\"get\":\"a\"}\n", "lumenforge bridge:"},
   };
   for (const Case& c : cases) {
@@ -179,7 +180,8 @@ TEST_F(ToolOutput, ColourOnlyOnATerminalThatShowsIt) {
 }
 
 TEST_F(ToolOutput, EveryCommandTellsItsVersion) {
-  for (const char* sub : {"pack", "resources", "unpack", "mkmovie", "bridge", "play", "registry", "check"}) {
+  for (const char* sub :
+       {"pack", "resources", "unpack", "mkmovie", "bridge", "play", "registry", "check", "commands"}) {
     const auto r = RunTool({sub, "--version"});
     EXPECT_EQ(r.exitCode, 0) << sub << r.err;
     EXPECT_EQ(r.out, std::string(lf::ProductBanner()) + "\n") << sub;
