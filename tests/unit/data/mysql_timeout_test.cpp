@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/mysql_client.h"
-#include "unit/net_fixture.h"
+#include "net_fixture.h"
 
 namespace lf::data {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "net/httpserver/http_server.h"
-#include "unit/net_fixture.h"
+#include "net_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "unit/net_fixture.h"
+#include "net_fixture.h"
 
 namespace {
 
