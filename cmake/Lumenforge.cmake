@@ -10,6 +10,15 @@ function(lf_target_defaults target)
   endif()
 endfunction()
 
+# What every test program gets: tests/support, the harness the tests share, on its include path,
+# and the source and build folders, where the harness finds the test servers and the built tool.
+# Here rather than in tests/ because the fuzz build adds tests/fuzz with the tests off.
+function(lf_test_support target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${target} PRIVATE LF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               LF_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
 # The sanitizer build (scripts/test.sh builds it into build-asan/): any fault AddressSanitizer or
 # UndefinedBehaviorSanitizer sees ends the program. GCC's flow analysis sees through the
 # instrumentation badly and warns of values that may be used uninitialized inside the standard
