@@ -4,11 +4,35 @@ function(lf_target_defaults target)
   if(LF_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  get_target_property(type ${target} TYPE)
+  if(LF_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/sanitizer_options.cpp)
+  endif()
 endfunction()
 
+# What every test program gets: tests/support, the harness the tests share, on its include path,
+# and the source and build folders, where the harness finds the test servers and the built tool.
+# Here rather than in tests/ because the fuzz build adds tests/fuzz with the tests off.
+function(lf_test_support target)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${target} PRIVATE LF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                               LF_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+# The sanitizer build (scripts/test.sh builds it into build-asan/): any fault AddressSanitizer or
+# UndefinedBehaviorSanitizer sees ends the program. GCC's flow analysis sees through the
+# instrumentation badly and warns of values that may be used uninitialized inside the standard
+# library (std::variant, std::function); the plain build keeps that warning.
 if(LF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
+  # Every program gets the sanitizers' defaults, with the suppressions of tests/sanitizer/.
+  set(LF_ASAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/sanitizer/asan.supp)
+  configure_file(${PROJECT_SOURCE_DIR}/tests/sanitizer/sanitizer_options.cpp.in ${PROJECT_BINARY_DIR}/sanitizer_options.cpp
+                 @ONLY)
 endif()
 
 if(LF_FUZZ)

@@ -15,6 +15,8 @@
 namespace {
 
 using namespace lf::projector;
+using lf::platform::GetLittleEndian;
+using lf::platform::PutLittleEndian;
 
 void RepairChecksum(std::string& file) {
   if (!EndsInResourceBlock(file)) return;

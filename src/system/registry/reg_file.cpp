@@ -42,7 +42,7 @@ std::optional<std::string> Unquote(const std::string& text, size_t& pos) {
 }
 
 std::string HexExpandString(const std::string& text) {
-  const QString wide = QString::fromStdString(text) + QChar(0);
+  const QString wide = Utf8ToQString(text) + QChar(0);
   std::string out = "hex(2):";
   char byte[4];
   for (qsizetype i = 0; i < wide.size(); ++i) {
@@ -78,7 +78,7 @@ std::optional<std::string> ExpandStringFromHex(const std::string& hex) {
         static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
   const size_t nul = units.find(u'\0');
   if (nul != std::u16string::npos) units.resize(nul);
-  return QString::fromStdU16String(units).toStdString();
+  return Utf16ToQString(units).toStdString();
 }
 
 // The file's text in UTF-8 whatever it was written in.
@@ -89,7 +89,7 @@ std::string AsUtf8(const std::string& bytes) {
     for (size_t i = 2; i + 1 < bytes.size(); i += 2)
       units +=
           static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-    return QString::fromStdU16String(units).toStdString();
+    return Utf16ToQString(units).toStdString();
   }
   if (bytes.rfind("\xef\xbb\xbf", 0) == 0) return bytes.substr(3);
   return bytes;

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringDecoder>
 #include <QVariant>
 #include <array>
 #include <atomic>
@@ -52,7 +53,13 @@ constexpr std::array<std::pair<Root, const char*>, 12> kStandardKeys = {{
     {Root::kCurrentUser, "Software\\Classes"},
 }};
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) { return Utf8ToQString(text); }
+
+// A text as an SQL parameter. Qt hands SQLite text as UTF-16, and SQLite takes a leading U+FEFF
+// of UTF-16 text for a byte-order mark and drops it (after a leading U+FFFE it even reads the
+// rest with its bytes swapped). Every parameter starts with a mark of its own, in the native
+// order, which SQLite drops instead: a name that starts with U+FEFF keeps it.
+QString Param(const std::string& text) { return QChar(0xFEFF) + Utf8ToQString(text); }
 
 std::string FoldedPath(const KeyNames& key) {
   std::string out;
@@ -64,6 +71,16 @@ std::string FoldedPath(const KeyNames& key) {
 }
 
 }  // namespace
+
+QString Utf8ToQString(const std::string& text) {
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+QString Utf16ToQString(const std::u16string& units) {
+  return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+}
 
 const char* RootName(Root root) {
   for (const RootNames& r : kRoots)
@@ -78,7 +95,7 @@ std::optional<Root> RootByName(const std::string& name) {
   return std::nullopt;
 }
 
-std::string FoldCase(const std::string& name) { return QString::fromStdString(name).toCaseFolded().toStdString(); }
+std::string FoldCase(const std::string& name) { return Q(name).toCaseFolded().toStdString(); }
 
 std::optional<KeyNames> SplitKeyPath(const std::string& path) {
   KeyNames names;
@@ -237,9 +254,9 @@ bool Store::InsertKeys(Root root, const KeyNames& key) {
     const std::string parent = FoldedPath(prefix);
     prefix.push_back(name);
     q.addBindValue(static_cast<int>(root));
-    q.addBindValue(Q(FoldedPath(prefix)));
-    q.addBindValue(Q(parent));
-    q.addBindValue(Q(name));
+    q.addBindValue(Param(FoldedPath(prefix)));
+    q.addBindValue(Param(parent));
+    q.addBindValue(Param(name));
     if (!q.exec()) return Fail(q.lastError().text());
   }
   return true;
@@ -249,11 +266,11 @@ bool Store::InsertValue(Root root, const std::string& path, const std::string& n
   QSqlQuery& q =
       Statement("INSERT OR REPLACE INTO vals(root, path, folded, name, type, data) VALUES(?, ?, ?, ?, ?, ?)");
   q.addBindValue(static_cast<int>(root));
-  q.addBindValue(Q(path));
-  q.addBindValue(Q(FoldCase(name)));
-  q.addBindValue(Q(name));
+  q.addBindValue(Param(path));
+  q.addBindValue(Param(FoldCase(name)));
+  q.addBindValue(Param(name));
   q.addBindValue(static_cast<int>(value.type));
-  q.addBindValue(value.IsString() ? QVariant(Q(value.text)) : QVariant(value.number));
+  q.addBindValue(value.IsString() ? QVariant(Param(value.text)) : QVariant(value.number));
   return q.exec() || Fail(q.lastError().text());
 }
 
@@ -262,7 +279,7 @@ bool Store::KeyExists(Root root, const KeyNames& key) {
   if (!Open()) return false;
   QSqlQuery& q = Statement("SELECT 1 FROM keys WHERE root = ? AND path = ?");
   q.addBindValue(static_cast<int>(root));
-  q.addBindValue(Q(FoldedPath(key)));
+  q.addBindValue(Param(FoldedPath(key)));
   const bool found = q.exec() && q.next();
   q.finish();
   return found;
@@ -272,8 +289,8 @@ std::optional<Value> Store::GetValue(Root root, const KeyNames& key, const std::
   if (!Open()) return std::nullopt;
   QSqlQuery& q = Statement("SELECT type, data FROM vals WHERE root = ? AND path = ? AND folded = ?");
   q.addBindValue(static_cast<int>(root));
-  q.addBindValue(Q(FoldedPath(key)));
-  q.addBindValue(Q(FoldCase(name)));
+  q.addBindValue(Param(FoldedPath(key)));
+  q.addBindValue(Param(FoldCase(name)));
   if (!q.exec() || !q.next()) {
     q.finish();
     return std::nullopt;
@@ -290,7 +307,7 @@ std::vector<std::string> Store::SubkeyNames(Root root, const KeyNames& key) {
   if (!Open()) return out;
   QSqlQuery& q = Statement("SELECT name FROM keys WHERE root = ? AND parent = ? ORDER BY path");
   q.addBindValue(static_cast<int>(root));
-  q.addBindValue(Q(FoldedPath(key)));
+  q.addBindValue(Param(FoldedPath(key)));
   if (!q.exec()) return out;
   while (q.next()) out.push_back(q.value(0).toString().toStdString());
   q.finish();
@@ -302,7 +319,7 @@ std::vector<NamedValue> Store::Values(Root root, const KeyNames& key) {
   if (!Open()) return out;
   QSqlQuery& q = Statement("SELECT name, type, data FROM vals WHERE root = ? AND path = ? ORDER BY folded");
   q.addBindValue(static_cast<int>(root));
-  q.addBindValue(Q(FoldedPath(key)));
+  q.addBindValue(Param(FoldedPath(key)));
   if (!q.exec()) return out;
   while (q.next()) {
     const auto type = static_cast<ValueType>(q.value(1).toInt());
@@ -353,8 +370,8 @@ bool Store::DeleteValue(Root root, const KeyNames& key, const std::string& name)
   if (!Open() || !Begin()) return false;
   QSqlQuery& q = Statement("DELETE FROM vals WHERE root = ? AND path = ? AND folded = ?");
   q.addBindValue(static_cast<int>(root));
-  q.addBindValue(Q(FoldedPath(key)));
-  q.addBindValue(Q(FoldCase(name)));
+  q.addBindValue(Param(FoldedPath(key)));
+  q.addBindValue(Param(FoldCase(name)));
   if (!q.exec()) {
     Fail(q.lastError().text());
     Rollback();
@@ -366,10 +383,10 @@ bool Store::DeleteValue(Root root, const KeyNames& key, const std::string& name)
 
 bool Store::DeleteKey(Root root, const KeyNames& key) {
   if (key.empty() || !Open() || !Begin()) return false;
-  const QString path = Q(FoldedPath(key));
+  const QString path = Param(FoldedPath(key));
   // Everything below the key: its path followed by a backslash. LIKE would read "_" and "%"
   // in names as wildcards, so the prefix is compared with substr.
-  const QString below = path + "\\";
+  const QString below = Param(FoldedPath(key) + "\\");
   QSqlQuery q(QSqlDatabase::database(connection_, false));
   bool ok = true;
   int keys = 0;

@@ -4,6 +4,7 @@
 // created with and are compared case-folded. Reads see the committed state; every write is one
 // transaction, and a writer waits for another projector's write instead of failing.
 #include <QSqlDatabase>
+#include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +45,12 @@ std::string FoldCase(const std::string& name);
 // The key path "a\b\c" as names; nullopt when a name is empty. "" is the root.
 std::optional<KeyNames> SplitKeyPath(const std::string& path);
 std::string JoinKeyPath(const KeyNames& names);
+
+// Text as Qt holds it, every character kept. QString::fromStdString and fromStdU16String take a
+// leading U+FEFF for a byte-order mark and drop it (fromStdU16String also swaps the bytes of text
+// that starts with U+FFFE): a key named U+FEFF then folded to "", its parent's path.
+QString Utf8ToQString(const std::string& text);
+QString Utf16ToQString(const std::u16string& units);
 
 // The store's file: $XDG_CONFIG_HOME/lumenforge/registry.sqlite.
 std::string DefaultStoreFile();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "unit/data/data_console.h"
 
@@ -245,7 +247,11 @@ TEST(AdoConsole, ConnectionStrings) {
   });
   // A Jet file goes to the mdbtools driver, which opens it read-only; that driver cannot set the
   // cursor type Qt's ODBC driver asks for, so its statements fail with the driver's error. It
-  // writes notes of its own to stderr, so lines are searched rather than compared.
+  // writes notes of its own to stderr, so lines are searched rather than compared. mdbtools never
+  // frees some of what it parses: in the sanitizer build, this console's leaks are not looked for
+  // (its memory errors still are).
+  const char* asanOptions = std::getenv("ASAN_OPTIONS");
+  box.Setenv("ASAN_OPTIONS", std::string(asanOptions ? asanOptions : "") + ":detect_leaks=0");
   auto lines = box.Run({Var("c", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=old.mdb"), Call("connecttodb_ado", "c"),
                         Call("dbsuccess", "r"), Call("selectfromdb", R"("select * from x")")});
   auto has = [&](const std::string& part) {

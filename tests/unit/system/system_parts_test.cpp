@@ -1,12 +1,16 @@
 // The parsers and rules behind the system and process commands, on text fixtures.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/spawn.h"
 #include "system/cd_drive.h"
@@ -126,8 +130,26 @@ class MockLogind : public ::testing::Test {
   }
   void TearDown() override {
     if (dir_.empty()) return;
-    system(("cd '" + dir_.string() + "' && kill $(cat mock.pid) $(cat daemon.pid) 2>/dev/null").c_str());
-    std::filesystem::remove_all(dir_);
+    // The daemon removes its socket as it ends: the folder goes once both have ended (a minute at
+    // most), and a file that vanishes meanwhile is no failure.
+    std::vector<pid_t> pids;
+    for (const char* file : {"mock.pid", "daemon.pid"}) {
+      pid_t pid = 0;
+      if (std::ifstream(dir_ / file) >> pid && pid > 0 && ::kill(pid, SIGTERM) == 0) pids.push_back(pid);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::any_of(pids.begin(), pids.end(), Running) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Whether the process runs (an ended one waiting to be reaped does not).
+  static bool Running(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("State:", 0) == 0) return line.find('Z') == std::string::npos;
+    return false;
   }
   std::string Calls() {
     std::ifstream in(dir_ / "calls.log");

@@ -38,7 +38,7 @@ std::string WriteBmp(const std::string& name, const std::vector<std::string>& ro
     return out;
   };
   const std::string header = "BM" + le(54 + data.size(), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(w, 4) + le(h, 4) +
-                             le(1, 2) + le(24, 2) + le(0, 4) + le(data.size(), 4) + le(0, 16);
+                             le(1, 2) + le(24, 2) + le(0, 4) + le(data.size(), 4) + std::string(16, '\0');
   const std::string path = (std::filesystem::temp_directory_path() / name).string();
   std::ofstream(path, std::ios::binary) << header << data;
   return path;
