@@ -66,30 +66,28 @@ window_geometry() {
     awk -Fx '{ if ($1 * $2 > best) { best = $1 * $2; geometry = $0 } } END { print geometry }'
 }
 
+# start_until PROGRAM TEST: starts PROGRAM until TEST holds, up to three times (a client's first
+# connection to the display is now and then refused); false when it never does. A loaded machine
+# (tests run in parallel) can take several seconds to bring a program up.
+start_until() {
+  local program=$1 test=$2
+  for ((attempt = 0; attempt < 3; attempt++)); do
+    "$program" >/dev/null 2>&1 & PIDS+=($!)
+    local deadline=$((SECONDS + 30))
+    while ((SECONDS < deadline)) && kill -0 "${PIDS[-1]}" 2>/dev/null; do
+      eval "$test" && return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}
 
 # start_desktop: a window manager and a panel with a tray on the display.
 start_desktop() {
-  # A loaded machine (tests run in parallel) can take several seconds to bring up either, and a
-  # client's first connection to the display is now and then refused: try again.
-  local wm=""
-  for ((attempt = 0; attempt < 3; attempt++)); do
-    [ -n "$wm" ] && break
-    openbox >/dev/null 2>&1 & PIDS+=($!)
-    for ((i = 0; i < 300; i++)); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && { wm=yes; break; }
-      kill -0 "${PIDS[-1]}" 2>/dev/null || break
-      sleep 0.1
-    done
-  done
-  [ -n "$wm" ] || fail "no window manager came up"
-  for ((attempt = 0; attempt < 3; attempt++)); do
-    tint2 >/dev/null 2>&1 & PIDS+=($!)
-    for ((i = 0; i < 300; i++)); do
-      [ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ] && break 2
-      kill -0 "${PIDS[-1]}" 2>/dev/null || break
-      sleep 0.1
-    done
-  done
+  start_until openbox 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
+    fail "no window manager came up"
+  # The cases that need the panel say so themselves.
+  start_until tint2 '[ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ]' || :
   sleep 1  # the panel's tray takes its selection a moment after the panel shows
 }
 

@@ -3,9 +3,8 @@
 320, OPEN and SITE with 220, USER with 331, PASS with 230, TYPE with 200, REST with 350 and PWD
 with 257; anything else with 502. Prints its port, then each command line it receives, one a
 line. Serves one client after another until stdin closes."""
-import socket
-import sys
-import threading
+
+from scripted_tcp import serve_clients
 
 ANSWERS = {"HOST": "320 Host ok", "OPEN": "220 Opened", "SITE": "220 Site ok", "USER": "331 Password please",
            "PASS": "230 Logged in", "TYPE": "200 Type set", "REST": "350 Restart ok", "PWD": '257 "/" is here'}
@@ -26,18 +25,7 @@ def serve(client):
 
 
 def main():
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(5)
-    print(listener.getsockname()[1], flush=True)
-
-    def accept():
-        while True:
-            client, _ = listener.accept()
-            threading.Thread(target=serve, args=(client,), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    sys.stdin.read()
+    serve_clients(serve)
 
 
 if __name__ == "__main__":

@@ -5,9 +5,9 @@ it closes that connection, waits a little so that the client sees the close firs
 125 and 226. Passive mode is refused. Prints its port, then serves one client after another
 until stdin closes."""
 import socket
-import sys
-import threading
 import time
+
+from scripted_tcp import serve_clients
 
 ANSWERS = {"USER": "331 Password please", "PASS": "230 Logged in", "TYPE": "200 Type set",
            "REST": "350 Restart ok", "PWD": '257 "/" is here', "CWD": "250 Here", "NOOP": "200 Ok"}
@@ -37,18 +37,7 @@ def serve(client):
 
 
 def main():
-    listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(5)
-    print(listener.getsockname()[1], flush=True)
-
-    def accept():
-        while True:
-            client, _ = listener.accept()
-            threading.Thread(target=serve, args=(client,), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    sys.stdin.read()
+    serve_clients(serve)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,8 @@
 """A MySQL server that greets, accepts any login and then never answers: for the client's
 read time-out. Prints its port on the first line; serves until its input closes."""
-import socket
 import struct
-import sys
-import threading
+
+from scripted_tcp import serve_clients
 
 
 def packet(sequence, payload):
@@ -29,19 +28,7 @@ def serve(connection):
 
 
 def main():
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen(8)
-    print(listener.getsockname()[1], flush=True)
-
-    def accept():
-        while True:
-            connection, _ = listener.accept()
-            threading.Thread(target=serve, args=(connection,), daemon=True).start()
-
-    threading.Thread(target=accept, daemon=True).start()
-    sys.stdin.read()
+    serve_clients(serve)
 
 
 main()

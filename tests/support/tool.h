@@ -14,6 +14,10 @@
 
 namespace lf::testing {
 
+// The smallest whole movie: an FWS header (version 6, 15 bytes, empty frame rectangle, 12 fps, one
+// frame) and an End tag.
+inline const std::string kEmptyMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
+
 inline std::string BuiltTool() { return std::string(LF_BINARY_DIR) + "/bin/lumenforge"; }
 
 struct ToolRun {

@@ -2,10 +2,9 @@
 // finishes the login and then says nothing, and a host name no resolver answers for.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "data/mysql_client.h"
 #include "net_fixture.h"
@@ -32,8 +31,10 @@ TEST(MysqlTimeout, ASilentServerEndsTheStatementWithAnError) {
 }
 
 TEST(MysqlTimeout, AHostNameNoResolverAnswersForEndsTheConnectWithAnError) {
-  const platform::BlockingLookup silent = [](const std::string&) {
-    std::this_thread::sleep_for(std::chrono::hours(1));
+  // The resolver answers only once the test is over, as one whose servers are silent.
+  std::promise<void> testOver;
+  const platform::BlockingLookup silent = [answer = testOver.get_future().share()](const std::string&) {
+    answer.wait();
     return platform::HostLookup{};
   };
   MysqlSettings settings;
@@ -43,6 +44,7 @@ TEST(MysqlTimeout, AHostNameNoResolverAnswersForEndsTheConnectWithAnError) {
   EXPECT_FALSE(client.Connect(settings));
   EXPECT_FALSE(client.IsConnected());
   EXPECT_EQ(client.LastError(), "Unknown MySQL server host 'db.example' (no answer within 1 s)");
+  testOver.set_value();
 }
 
 }  // namespace

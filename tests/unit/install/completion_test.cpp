@@ -45,7 +45,7 @@ class Completion : public ::testing::Test {
       WriteFile(dir_ / name, "");
     fs::create_directory(dir_ / "sub");
     fs::copy_file("/bin/true", dir_ / "stub");
-    WriteFile(dir_ / "movie.swf", std::string("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15));
+    WriteFile(dir_ / "movie.swf", lf::testing::kEmptyMovie);
     const lf::testing::ToolRun packed =
         lf::testing::RunTool({"pack", dir_ / "movie.swf", "-o", dir_ / "my game", "--stub", dir_ / "stub", "-q",
                               "--resource", "ICON=" + (dir_ / "notes.txt")});

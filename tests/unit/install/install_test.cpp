@@ -19,7 +19,7 @@ using lf::testing::ShellQuote;
 using lf::testing::TempDir;
 using lf::testing::WriteFile;
 
-const std::string kMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
+using lf::testing::kEmptyMovie;
 
 TEST(Install, PutsEveryFileInPlaceAndThePagesRender) {
   const TempDir root;
@@ -50,7 +50,7 @@ TEST(Install, PutsEveryFileInPlaceAndThePagesRender) {
   // The installed tool, started through its link, packs with the stub and runtime installed with it.
   if (LF_GUI_BUILT) {
     const TempDir work;
-    WriteFile(work / "movie.swf", kMovie);
+    WriteFile(work / "movie.swf", kEmptyMovie);
     const lf::testing::ShellRun packed =
         RunShell("cd " + ShellQuote(work.path().string()) + " && " + ShellQuote(link.string()) +
                  " pack movie.swf -o game --embed-runtime 2>&1 && " + ShellQuote(link.string()) + " resources game");

@@ -132,24 +132,22 @@ class MockLogind : public ::testing::Test {
     if (dir_.empty()) return;
     // The daemon removes its socket as it ends: the folder goes once both have ended (a minute at
     // most), and a file that vanishes meanwhile is no failure.
-    std::vector<pid_t> pids;
+    std::vector<int> ending;
     for (const char* file : {"mock.pid", "daemon.pid"}) {
       pid_t pid = 0;
-      if (std::ifstream(dir_ / file) >> pid && pid > 0 && ::kill(pid, SIGTERM) == 0) pids.push_back(pid);
+      if (!(std::ifstream(dir_ / file) >> pid) || pid <= 0) continue;
+      const int pidfd = lf::platform::OpenPidfd(pid);
+      if (pidfd >= 0 && lf::platform::SignalPidfd(pidfd, SIGTERM))
+        ending.push_back(pidfd);
+      else if (pidfd >= 0)
+        ::close(pidfd);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::any_of(pids.begin(), pids.end(), Running) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int pidfd : ending) {
+      lf::platform::PidfdEnded(pidfd, 60000);
+      ::close(pidfd);
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-  }
-  // Whether the process runs (an ended one waiting to be reaped does not).
-  static bool Running(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind("State:", 0) == 0) return line.find('Z') == std::string::npos;
-    return false;
   }
   std::string Calls() {
     std::ifstream in(dir_ / "calls.log");

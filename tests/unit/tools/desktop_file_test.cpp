@@ -24,7 +24,7 @@ using lf::testing::ShellQuote;
 using lf::testing::TempDir;
 using lf::testing::WriteFile;
 
-const std::string kMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
+using lf::testing::kEmptyMovie;
 
 std::string AsString(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -71,7 +71,7 @@ class DesktopFile : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file("/bin/true", stub_);
-    WriteFile(movie_, kMovie);
+    WriteFile(movie_, kEmptyMovie);
   }
 
   lf::testing::ToolRun Pack(const std::string& output, std::vector<std::string> options) const {
@@ -171,7 +171,7 @@ TEST_F(DesktopFile, AnIconThatCannotBeShownFallsBackToTheEmblem) {
   }
 }
 
-// The entry doubles the %, as the specification asks; GLib looks for "100%% fun" all the same.
+// The entry doubles the %, as Exec keys require; GLib looks for "100%% fun" all the same.
 TEST_F(DesktopFile, APercentSignInThePathIsWarnedOf) {
   const std::string output = tmp_ / "100% fun";
   const lf::testing::ToolRun packed = Pack(output, {});

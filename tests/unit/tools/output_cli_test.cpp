@@ -24,13 +24,12 @@ using lf::testing::ShellQuote;
 using lf::testing::TempDir;
 using lf::testing::WriteFile;
 
-// FWS header (version 6, 15 bytes, empty frame rectangle, 12 fps, one frame) and an End tag.
-const std::string kMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
+using lf::testing::kEmptyMovie;
 
 class ToolOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(movie_, kMovie);
+    WriteFile(movie_, kEmptyMovie);
     fs::copy_file("/bin/true", tmp_ / "stub");
     const auto packed = RunTool({"pack", movie_, "-o", projector_, "--stub", tmp_ / "stub", "-q"});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;

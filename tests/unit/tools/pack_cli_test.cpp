@@ -22,8 +22,7 @@ using lf::testing::TempDir;
 using lf::testing::WriteFile;
 using Lines = std::vector<std::string>;
 
-// FWS header (version 6, 15 bytes, empty frame rectangle, 12 fps, one frame) and an End tag.
-const std::string kMovie("FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00", 15);
+using lf::testing::kEmptyMovie;
 
 using Result = lf::testing::ToolRun;
 
@@ -31,7 +30,7 @@ class PackCli : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file("/bin/true", stub_);
-    WriteFile(movie_, kMovie);
+    WriteFile(movie_, kEmptyMovie);
   }
 
   Result Run(const std::vector<std::string>& args) const { return lf::testing::RunTool(args); }
@@ -71,12 +70,12 @@ TEST_F(PackCli, PacksARunnableExecutableThatListsAndUnpacks) {
 
   Result unpacked = Run({"unpack", exe, "-d", tmp_ / "all"});
   ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
-  EXPECT_EQ(ReadFile(tmp_ / "all/FLASHRES"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "all/FLASHRES"), kEmptyMovie);
   EXPECT_EQ(ReadFile(tmp_ / "all/INIRES"), record);
 
   Result one = Run({"unpack", exe, "flashres", "-o", tmp_ / "copy.swf"});
   ASSERT_EQ(one.exitCode, 0) << one.err;
-  EXPECT_EQ(ReadFile(tmp_ / "copy.swf"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "copy.swf"), kEmptyMovie);
   Result toStdout = Run({"unpack", exe, "INIRES", "-o", "-"});
   EXPECT_EQ(toStdout.out, record);
   Result missing = Run({"unpack", exe, "NOPE"});
@@ -278,7 +277,7 @@ TEST_F(PackCli, ResourcesTellsABareFileFromADamagedProjector) {
 
   Pack(tmp_ / "exe");
   const std::string bytes = ReadFile(tmp_ / "exe");
-  const size_t movieAt = bytes.find(kMovie, fs::file_size(stub_));
+  const size_t movieAt = bytes.find(kEmptyMovie, fs::file_size(stub_));
   ASSERT_NE(movieAt, std::string::npos);
   auto flipped = [&](size_t pos) {
     std::string damaged = bytes;
@@ -337,19 +336,19 @@ TEST_F(PackCli, OutputsAreWrittenThroughLinksAndIntoStreams) {
   WriteFile(tmp_ / "real.tmp", "mine");
   Pack(tmp_ / "link");
   EXPECT_TRUE(fs::is_symlink(tmp_ / "link"));
-  EXPECT_EQ(lf::projector::LoadResource(tmp_ / "real", "FLASHRES"), kMovie);
+  EXPECT_EQ(lf::projector::LoadResource(tmp_ / "real", "FLASHRES"), kEmptyMovie);
   EXPECT_EQ(ReadFile(tmp_ / "link.tmp"), "mine");
   EXPECT_EQ(ReadFile(tmp_ / "real.tmp"), "mine");
 
   Result toStdout = Run({"unpack", tmp_ / "real", "FLASHRES", "-o", "/dev/stdout"});
   EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
-  EXPECT_EQ(toStdout.out, kMovie);
+  EXPECT_EQ(toStdout.out, kEmptyMovie);
 
   WriteFile(tmp_ / "parts/FLASHRES.tmp", "mine");
   fs::create_symlink("kept", tmp_ / "parts/INIRES");
   Result all = Run({"unpack", tmp_ / "real", "-d", tmp_ / "parts"});
   ASSERT_EQ(all.exitCode, 0) << all.err;
-  EXPECT_EQ(ReadFile(tmp_ / "parts/FLASHRES"), kMovie);
+  EXPECT_EQ(ReadFile(tmp_ / "parts/FLASHRES"), kEmptyMovie);
   EXPECT_EQ(ReadFile(tmp_ / "parts/FLASHRES.tmp"), "mine");
   EXPECT_TRUE(fs::is_symlink(tmp_ / "parts/INIRES"));
   EXPECT_EQ(ReadFile(tmp_ / "parts/kept").substr(0, 2), "NO");
@@ -363,7 +362,7 @@ TEST_F(PackCli, ADamagedMovieIsPackedWithAWarning) {
     const char* warning;  // nullptr: none
   };
   const std::vector<Case> cases = {
-      {kMovie, nullptr},
+      {kEmptyMovie, nullptr},
       {header + std::string("\x4A\x00", 2), "tag 1 at offset 0 runs past the end of the movie"},  // 10 bytes promised
       {"FWS\x06\x64" + header.substr(5), "the movie is cut short: its header gives 100 bytes, it has 13"},
   };
@@ -402,7 +401,7 @@ TEST_F(PackCli, TheOutputNeverReplacesAnInput) {
     EXPECT_EQ(r.exitCode, 1) << ::testing::PrintToString(c.args);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
-  EXPECT_EQ(ReadFile(movie_), kMovie);
+  EXPECT_EQ(ReadFile(movie_), kEmptyMovie);
   EXPECT_EQ(ReadFile(tmp_ / "s.ini"), "NO");
   EXPECT_EQ(ReadFile(tmp_ / "data"), "data");
 
