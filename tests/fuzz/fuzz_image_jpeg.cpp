@@ -1,5 +1,6 @@
-// The JPEG reader over libjpeg-turbo: any bytes give a picture or an error, never the library's
-// exit; the header-only size read on the same bytes agrees with the decoded size.
+// The JPEG readers: libjpeg-turbo's decoder gives a picture or an error, never the library's
+// exit; the header-only size read on the same bytes agrees with the decoded size, and so does the
+// image movie builder's own frame header reader whenever it finds a size.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "swf/jpeg_size.h"
 #include "system/images/bmp.h"
 #include "system/images/jpeg.h"
 
@@ -30,5 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoded) __builtin_trap();
   }
   std::remove(path.c_str());
+  lf::swf::JpegSize frame;
+  std::string error;
+  if (lf::swf::ReadJpegSize(std::span<const uint8_t>(data, size), &frame, &error)) {
+    if (frame.width <= 0 || frame.height <= 0) __builtin_trap();
+    if (decoded && (frame.width != image.width || frame.height != image.height)) __builtin_trap();
+  } else if (error.empty()) {
+    __builtin_trap();
+  }
   return 0;
 }

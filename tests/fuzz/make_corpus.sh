@@ -146,8 +146,96 @@ seed_image_png() {
   picture -size 8x6 gradient:red-blue -interlace PNG "${STRIP[@]}" "$d/i.png"
 }
 
+seed_tftp() {
+  python3 - "$CORPUS/fuzz_tftp" <<'PY'
+import struct, sys
+d = sys.argv[1]
+def put(name, data): open(f'{d}/{name}', 'wb').write(data)
+def strings(*s): return b''.join(x + b'\0' for x in s)
+put('rrq', struct.pack('>H', 1) + strings(b'dir/file.bin', b'octet'))
+put('rrq-options', struct.pack('>H', 1) + strings(b'sub/in.txt', b'NetASCII', b'blksize', b'1428', b'tsize', b'0'))
+put('wrq', struct.pack('>H', 2) + strings(b'new.bin', b'octet', b'tsize', b'99999999999999999999'))
+put('rrq-leaves', struct.pack('>H', 1) + strings(b'sub/up/../away/secret', b'octet'))
+put('rrq-link', struct.pack('>H', 1) + strings(b'near', b'binary'))
+put('data', struct.pack('>HH', 3, 1) + b'one\r\ntwo\r\0three\r')
+put('ack', struct.pack('>HH', 4, 65535))
+put('error', struct.pack('>HH', 5, 1) + b'File not found\0')
+put('oack', struct.pack('>H', 6) + strings(b'blksize', b'-3', b'tsize', b'12'))
+put('netascii', b'\x07line\nanother\r\nbare\rend\r')
+PY
+}
+
+seed_dns() {
+  python3 - "$CORPUS/fuzz_dns" <<'PY'
+import struct, sys
+d = sys.argv[1]
+def put(name, data): open(f'{d}/{name}', 'wb').write(data)
+def name(host): return b''.join(bytes([len(l)]) + l for l in host.encode().split(b'.') if l) + b'\0'
+def answer(ident, rcode, records, question=b'example.test'):
+    p = struct.pack('>HHHHHH', ident, 0x8180 | rcode, 1, len(records), 0, 0)
+    p += name(question.decode()) + struct.pack('>HH', 15, 1)
+    for pref, host in records:
+        rdata = struct.pack('>H', pref) + (b'\xc0\x0c' if host == '@' else name(host))
+        p += b'\xc0\x0c' + struct.pack('>HHIH', 15, 1, 60, len(rdata)) + rdata
+    return p
+put('found', answer(7, 0, [(20, 'b.mx'), (10, 'z.mx'), (20, 'A.mx'), (5, '@')]))
+put('none', answer(7, 0, []))
+put('nxdomain', answer(7, 3, []))
+put('null-mx', answer(7, 0, [(0, '')]))
+put('servfail', answer(7, 2, []))
+loop = bytearray(answer(7, 0, [(10, '@')]))
+loop[-2:] = b'\xc0' + bytes([len(loop) - 2])  # a pointer to itself
+put('loop', bytes(loop))
+put('truncated', answer(9, 0, [(10, 'mx.example.test')])[:-3])
+# An A record before the MX, the exchanger compressed against the question's name.
+p = bytearray(answer(11, 0, []))
+p[6:8] = struct.pack('>H', 2)
+p += b'\xc0\x0c' + struct.pack('>HHIH', 1, 1, 60, 4) + bytes([127, 0, 0, 1])
+rdata = struct.pack('>H', 10) + b'\x02mx\xc0\x0c'
+p += b'\xc0\x0c' + struct.pack('>HHIH', 15, 1, 60, len(rdata)) + rdata
+put('mixed', bytes(p))
+PY
+}
+
+seed_reg_file() {
+  local d=$CORPUS/fuzz_reg_file
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\My Game]\r\n@="default value"\r\n"Player"="Ann \\"the\\" \\\\ first\\nline"\r\n"Score"=dword:0000000c\r\n"Path"=hex(2):25,00,54,00,\\\r\n  45,00,4d,00,50,00,25,00,00,00\r\n\r\n' \
+    >"$d/utf8-crlf.reg"
+  printf 'REGEDIT4\n\n[HKCU\\Software\\Old]\n"gone"=-\n\n[-HKLM\\Software\\Old\\Sub]\n\n[hkey_classes_root\\.lfu]\n@="lfu.file"\n; a comment\n' \
+    >"$d/regedit4.reg"
+  printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\\xc3\x9cber]\n"Gr\xc3\xbc\xc3\x9fe"="\xe2\x82\xac"\n' | \
+    python3 -c 'import sys; sys.stdout.buffer.write(b"\xff\xfe" + sys.stdin.buffer.read().decode().encode("utf-16-le"))' \
+      >"$d/utf16.reg"
+  printf '\xef\xbb\xbfWindows Registry Editor Version 5.00\n\n[HKU\\.DEFAULT\\x]\n"a"=dword:ffffffff\n"b"=hex(2):00,00\n' \
+    >"$d/bom.reg"
+}
+
+seed_container_file() {
+  python3 - "$CORPUS/fuzz_container_file" <<'PY'
+import struct, sys
+d = sys.argv[1]
+def text16(t): t = t.encode(); return struct.pack('<H', len(t)) + t
+def value(v):
+    if v is None: return b'\0'
+    if isinstance(v, bool): return b'\4' + bytes([v])
+    if isinstance(v, str): v = v.encode(); return b'\1' + struct.pack('<I', len(v)) + v
+    if isinstance(v, int): return b'\2' + struct.pack('<q', v)
+    return b'\3' + struct.pack('<d', v)
+def container(cls, state, aspect=1):
+    payload = struct.pack('<H', 1) + text16(cls) + struct.pack('<I', len(state))
+    for n, v in state: payload += text16(n) + value(v)
+    return struct.pack('<III', 0x434F4442, aspect, len(payload)) + payload
+open(f'{d}/textbox', 'wb').write(container('Forms.TextBox.1', [('text', 'hello'), ('maxLength', 20),
+                                                                 ('readOnly', False), ('objectName', None)]))
+open(f'{d}/calendar', 'wb').write(container('MSCAL.Calendar', [('gridVisible', True), ('ratio', 0.25)], aspect=4))
+open(f'{d}/empty-state', 'wb').write(container('qlabel', []))
+open(f'{d}/document-link', 'wb').write(container('DocumentLink', [('Path', '/tmp/doc.pdf')]))
+open(f'{d}/unknown-class', 'wb').write(container('Not.A.Class', [('x', 1.5e300)]))
+PY
+}
+
 TARGETS=(swf_header avm1_decoder resources settings bridge local_request http_request ftp_reply ftp_listing vbscript
-         image_bmp mask_bmp image_jpeg image_png)
+         image_bmp mask_bmp image_jpeg image_png tftp dns reg_file container_file)
 [ $# -gt 0 ] && TARGETS=("${@#fuzz_}")
 for t in "${TARGETS[@]}"; do
   declare -F "seed_$t" >/dev/null || { echo "make_corpus: no target fuzz_$t" >&2; exit 1; }

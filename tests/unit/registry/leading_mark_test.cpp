@@ -2,20 +2,17 @@
 // take such a character for a byte-order mark, and a key named U+FEFF folded to "", its parent's
 // path, so that the key was its own subkey and exporting it never ended.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "system/registry/reg_file.h"
 #include "system/registry/store.h"
 
 namespace lf::system::registry {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kMark = "\xEF\xBB\xBF";      // U+FEFF
 const std::string kReversed = "\xEF\xBF\xBE";  // U+FFFE
@@ -25,10 +22,9 @@ TEST(LeadingMark, KeysValuesAndFilesKeepIt) {
   char name[] = "leading_mark_test";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);  // Qt SQL loads its drivers through the application
-  const fs::path folder = fs::temp_directory_path() / ("leading_mark_" + std::to_string(getpid()));
-  fs::remove_all(folder);
+  const lf::testing::TempDir folder;
   {
-    Store store((folder / "registry.sqlite").string());
+    Store store(folder / "registry.sqlite");
     EXPECT_EQ(FoldCase(kMark), kMark);
     EXPECT_EQ(FoldCase(kMark + kMark + "X"), kMark + kMark + "x");
     ASSERT_TRUE(store.CreateKey(Root::kCurrentUser, {kMark, "child"}));
@@ -50,7 +46,6 @@ TEST(LeadingMark, KeysValuesAndFilesKeepIt) {
     EXPECT_EQ(exported.sections[0].values[0].first, kMark + "v");
     EXPECT_EQ(exported.sections[0].values[0].second->text, kMark + "text");
   }
-  fs::remove_all(folder);
 
   // UTF-16 in a file: the characters are read as written, never as a mark that swaps the bytes.
   const RegParse parsed = ParseRegFile(

@@ -34,11 +34,14 @@ TEST(TftpPacket, RequestsCarryModeAndOptionsBothWays) {
 }
 
 TEST(TftpPacket, DataAckErrorAndOptionAck) {
-  auto data = udp::Decode(udp::EncodeData(65535, "abc"));
+  // A DATA packet's bytes point into the datagram, which must outlive them.
+  const std::string datagram = udp::EncodeData(65535, "abc");
+  auto data = udp::Decode(datagram);
   ASSERT_TRUE(data);
   EXPECT_EQ(data->block, 65535);
   EXPECT_EQ(data->data, "abc");
-  auto empty = udp::Decode(udp::EncodeData(7, ""));
+  const std::string emptyDatagram = udp::EncodeData(7, "");
+  auto empty = udp::Decode(emptyDatagram);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->data, "");
   auto ack = udp::Decode(udp::EncodeAck(258));
