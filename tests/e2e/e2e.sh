@@ -47,16 +47,17 @@ wait_for() {
   fail "no trace line matching '$pattern' within ${limit}s"
 }
 
-# One X server for the whole case.
+# One X server for the whole case. It picks a free display number itself and reports it once it
+# takes connections, so cases run side by side never share or race for a display.
 start_display() {
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    PIDS+=($!)
-    export DISPLAY=":$n"
-    for ((i = 0; i < 50; i++)); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+  PIDS+=($!)
+  local deadline=$((SECONDS + 120))
+  until [ -s "$WORK/display" ]; do
+    kill -0 "${PIDS[-1]}" 2>/dev/null && ((SECONDS < deadline)) || fail "no X display"
+    sleep 0.05
   done
-  fail "no X display"
+  export DISPLAY=":$(head -n1 "$WORK/display")"
 }
 
 # window_geometry TITLE: "WIDTHxHEIGHT" of the top-level window named TITLE.

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Runs a command on a dummy-driver X server of its own (a free display number, no TCP), then
-# stops the server. Usage: with_dummy_xorg.sh COMMAND [ARG...]
-set -euo pipefail
+# Runs a command on a dummy-driver X server of its own (no TCP), then stops the server.
+# Usage: with_dummy_xorg.sh COMMAND [ARG...]
+# The server picks a free display number itself and reports it once it takes connections.
+set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'kill "$xorg" 2>/dev/null || true; wait "$xorg" 2>/dev/null || true; rm -rf "$work"' EXIT
-for n in $(seq 60 99); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
-done
 mkdir -p "$work/conf.d"
-Xorg "$display" -config "$here/dummy_xorg.conf" -configdir "$work/conf.d" -nolisten tcp -noreset \
-  -logfile "$work/xorg.log" >"$work/out.log" 2>&1 &
+Xorg -displayfd 3 -config "$here/dummy_xorg.conf" -configdir "$work/conf.d" -nolisten tcp -noreset \
+  -logfile "$work/xorg.log" 3>"$work/display" >"$work/out.log" 2>&1 &
 xorg=$!
-for _ in $(seq 100); do
-  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
+trap 'kill "$xorg" 2>/dev/null; wait "$xorg" 2>/dev/null; rm -rf "$work"' EXIT
+deadline=$((SECONDS + 120))
+until [ -s "$work/display" ]; do
+  if ! kill -0 "$xorg" 2>/dev/null || ((SECONDS >= deadline)); then
+    echo "with_dummy_xorg: the X server did not start" >&2
+    cat "$work/out.log" >&2
+    exit 1
+  fi
+  sleep 0.05
 done
-DISPLAY=$display "$@"
+DISPLAY=":$(head -n1 "$work/display")" "$@"

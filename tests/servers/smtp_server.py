@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """An SMTP sink on 127.0.0.1 for the mail tests: prints its port, then stores every message it
-accepts as one JSON file in the given folder (envelope, data, the commands it saw). Ends when its
-standard input closes.
+accepts as one JSON file in the given folder (envelope, data, the commands it saw), mail001.json
+and on. The files of a connection are written when the client has closed it, and then an empty
+sessionNNN.end for the connection: by then the client has seen the end of its send, so a test can
+wait for these files instead of waiting a fixed time. Ends when its standard input closes.
 
 Options: --fail N      answer the first N MAIL commands with 451 (a failing exchanger)
          --auth        offer AUTH PLAIN (never STARTTLS)
          --delay MS    wait this long before accepting a message's data
+         --reject      greet with 554 (a server that takes no mail)
          --discard     store nothing (benchmarks)
 """
 import argparse
@@ -22,11 +25,18 @@ parser.add_argument("folder")
 parser.add_argument("--fail", type=int, default=0)
 parser.add_argument("--auth", action="store_true")
 parser.add_argument("--delay", type=int, default=0)
+parser.add_argument("--reject", action="store_true")
 parser.add_argument("--discard", action="store_true")
 options = parser.parse_args()
 
 lock = threading.Lock()
-state = {"failures": options.fail, "count": 0}
+state = {"failures": options.fail, "count": 0, "sessions": 0}
+
+
+def write_file(name, text):
+    with open(name + ".tmp", "w") as out:
+        out.write(text)
+    os.rename(name + ".tmp", name)
 
 
 class Session(socketserver.StreamRequestHandler):
@@ -35,8 +45,27 @@ class Session(socketserver.StreamRequestHandler):
         self.wfile.flush()
 
     def handle(self):
+        self.records = []
+        try:
+            self.converse()
+        except OSError:
+            pass
+        if options.discard:
+            return
+        with lock:
+            for record in self.records:
+                state["count"] += 1
+                write_file(os.path.join(options.folder, "mail%03d.json" % state["count"]), json.dumps(record))
+            state["sessions"] += 1
+            write_file(os.path.join(options.folder, "session%03d.end" % state["sessions"]), "")
+
+    def converse(self):
         commands = []
         sender, recipients = None, []
+        if options.reject:
+            self.reply("554 no mail here")
+            self.rfile.read()
+            return
         self.reply("220 sink ready")
         while True:
             raw = self.rfile.readline(65536)
@@ -75,20 +104,12 @@ class Session(socketserver.StreamRequestHandler):
                         break
                     data += chunk
                 time.sleep(options.delay / 1000.0)
-                if options.discard:
-                    self.reply("250 queued")
-                    continue
-                with lock:
-                    state["count"] += 1
-                    name = os.path.join(options.folder, "mail%03d.json" % state["count"])
-                record = {"from": sender, "to": recipients, "commands": commands,
-                          "data": data.decode("utf-8", "replace")}
-                with open(name + ".tmp", "w") as out:
-                    json.dump(record, out)
-                os.rename(name + ".tmp", name)
+                self.records.append({"from": sender, "to": recipients, "commands": list(commands),
+                                     "data": data.decode("utf-8", "replace")})
                 self.reply("250 queued")
             elif verb == "QUIT":
                 self.reply("221 bye")
+                self.rfile.read()  # until the client closes
                 return
             elif verb in ("RSET", "NOOP"):
                 self.reply("250 ok")

@@ -130,6 +130,12 @@ inline std::string WaitFor(const std::string& name, const std::string& value, in
   return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":)" + Json(name) + R"(,"value":)" + Json(value) + "}}";
 }
 
+// Lets it run until `name` holds `value`: at once when it already does (a report that may have come
+// in the same turn as the one waited for before).
+inline std::string WaitUntilHolds(const std::string& name, const std::string& value, int ms = 120000) {
+  return R"({"wait":{"ms":)" + std::to_string(ms) + R"(,"name":)" + Json(name) + R"(,"holds":)" + Json(value) + "}}";
+}
+
 // Runs `word` with `args` every 50 ms until it writes `name` as `match` says, for `ms` at most: for
 // state that no event reports (a connection's busy flag). `match` is "value" (exactly `text`),
 // "except" (anything but `text`) or "contains" (a value holding `text`).
@@ -145,6 +151,12 @@ inline std::string PollUntil(const std::string& word, const std::string& args, c
 inline std::string PollWhile(const std::string& word, const std::string& args, const std::string& name,
                              const std::string& value, int ms = 120000) {
   return Poll(word, args, name, "except", value, ms);
+}
+
+// Polls fileexists until `path` is there, for `ms` at most; its traces are dropped by WithoutPoll(lines, kFileThere).
+inline constexpr const char* kFileThere = "file_there";
+inline std::string WaitForFile(const std::string& path, int ms = 120000) {
+  return PollUntil("fileexists", "\"" + path + "\"," + kFileThere, kFileThere, "true", ms);
 }
 
 // --- events -----------------------------------------------------------------------------------
@@ -176,5 +188,21 @@ inline std::string Error(const std::string& word, const std::string& args, const
 }
 // The message of a command's own failure, as the error box shows it.
 inline std::string Lux(const std::string& message) { return "LUX has encountered the following error: " + message; }
+
+// The lines without the traces of a poll that writes `name`: its setvariable lines, the done line
+// after each, and the waited line that ends it.
+inline std::vector<std::string> WithoutPoll(const std::vector<std::string>& lines, const std::string& name) {
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const QJsonObject event = JsonObject(lines[i]);
+    const std::string kind = event["event"].toString().toStdString();
+    if (event["name"].toString().toStdString() != name || (kind != "setvariable" && kind != "waited")) {
+      kept.push_back(lines[i]);
+    } else if (kind == "setvariable" && i + 1 < lines.size() && JsonObject(lines[i + 1])["event"] == "done") {
+      ++i;
+    }
+  }
+  return kept;
+}
 
 }  // namespace lf::testing

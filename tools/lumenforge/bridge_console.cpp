@@ -142,7 +142,7 @@ std::string CheckRequest(const QJsonObject& request) {
       if (!value.isObject() || !wait.value("ms").isDouble() || wait.value("ms").toDouble() < 0)
         return "\"wait\" takes {\"ms\": N} with an optional \"name\" and \"value\"";
       if (wait.contains("name") && !wait.value("name").isString()) return "the name of a wait is a string";
-      for (const char* match : {"value", "except", "contains"}) {
+      for (const char* match : {"value", "except", "contains", "holds"}) {
         if (wait.contains(match) && (!wait.value(match).isString() || !wait.contains("name")))
           return std::string("the ") + match + " of a wait is a string and needs a name";
       }
@@ -418,6 +418,15 @@ void Console::StartWait(const QJsonObject& request) {
   if (request.contains("value")) wait_->value = request.value("value").toString();
   if (request.contains("except")) wait_->except = request.value("except").toString();
   if (request.contains("contains")) wait_->part = request.value("contains").toString();
+  if (request.contains("holds")) {
+    wait_->value = request.value("holds").toString();
+    // Written already: the wait is over before it starts.
+    const auto now = player_.Lookup(wait_->name.toStdString());
+    if (now && MovieText(*now) == *wait_->value) {
+      wait_->over = false;
+      QTimer::singleShot(0, this, &Console::EndWaitWhenOver);
+    }
+  }
   wait_->timer.setSingleShot(true);
   connect(&wait_->timer, &QTimer::timeout, this, [this] {
     if (!wait_->over) wait_->over = true;

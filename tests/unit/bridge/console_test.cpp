@@ -115,6 +115,14 @@ TEST(BridgeConsole, PolledWaitsEndOnTheirValueOrTheirDeadline) {
                                       R"(\"args\": A} and needs a name"})"}));
 }
 
+// A wait for a value the variable already holds ends at once; one for another value waits.
+TEST(BridgeConsole, HoldsWaitsLookAtTheValueFirst) {
+  ConsoleRun run = RunConsole({R"({"set":{"v":"x"}})", R"({"wait":{"ms":60000,"name":"v","holds":"x"}})",
+                               R"({"wait":{"ms":10,"name":"v","holds":"y"}})"});
+  EXPECT_EQ(run.lines, (std::vector<std::string>{R"({"event":"waited","name":"v","timedout":false})",
+                                                 R"({"event":"waited","name":"v","timedout":true})"}));
+}
+
 TEST(BridgeConsole, HelpStatusAndUsage) {
   ConsoleRun help = RunConsole({}, {.options = "--help"});
   EXPECT_EQ(help.exitCode, 0);

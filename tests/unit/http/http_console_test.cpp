@@ -15,6 +15,7 @@ namespace {
 using lf::testing::Call;
 using lf::testing::ConsoleRun;
 using lf::testing::Done;
+using lf::testing::PollUntil;
 using lf::testing::Quoted;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
@@ -22,6 +23,9 @@ using lf::testing::Set;
 using lf::testing::Wait;
 using lf::testing::Waited;
 using lf::testing::WaitFor;
+using lf::testing::WaitForFile;
+using lf::testing::WaitUntilHolds;
+using lf::testing::WithoutPoll;
 
 std::string Body(size_t n, size_t start = 0) {
   std::string body;
@@ -64,7 +68,7 @@ class HttpConsole : public ::testing::Test {
 
 TEST_F(HttpConsole, HttpGetReportsPercentagesAndTheFileIsInPlaceBeforeTheFinal100) {
   ConsoleRun run = RunConsole({Call("httpget", Url("/paced/8?chunk=1@amp@ms=80") + "," + QuotedFile("a.bin") + ",p"),
-                               WaitFor("p", "100", 5000)});
+                               WaitFor("p", "100", 120000)});
   EXPECT_EQ(run.lines,
             (std::vector<std::string>{Done("httpget"), Set("p", "12"), Set("p", "25"), Set("p", "38"), Set("p", "50"),
                                       Set("p", "62"), Set("p", "75"), Set("p", "88"), Set("p", "100"), Waited("p")}));
@@ -91,9 +95,10 @@ TEST_F(HttpConsole, HttpGetWritesNoFileAndNoProgressForResponsesItCannotUse) {
 }
 
 TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
-  ConsoleRun run = RunConsole(
-      {Call("httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"),
-       Call("httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"), WaitFor("second", "100", 5000)});
+  ConsoleRun run =
+      RunConsole({Call("httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"),
+                  Call("httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"),
+                  WaitFor("second", "100", 120000)});
   for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("name":"first")"), std::string::npos) << line;
   EXPECT_EQ(run.lines.back(), Waited("second"));
   EXPECT_EQ(run.lines[run.lines.size() - 2], Set("second", "100"));
@@ -103,7 +108,7 @@ TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
 
 TEST_F(HttpConsole, HttpGetFollowsRedirects) {
   ConsoleRun run = RunConsole(
-      {Call("httpget", Url("/redirect/3000") + "," + QuotedFile("r.bin") + ",p"), WaitFor("p", "100", 5000)});
+      {Call("httpget", Url("/redirect/3000") + "," + QuotedFile("r.bin") + ",p"), WaitFor("p", "100", 120000)});
   EXPECT_EQ(run.lines.back(), Waited("p"));
   EXPECT_EQ(Read("r.bin"), Body(3000));
 }
@@ -131,9 +136,11 @@ TEST_F(HttpConsole, HttpGetAdvancedWritesFourVariablesInOrderAndResumesOnlyAFitt
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir_ / "s.bin");
     if (!c.before.empty()) Write("s.bin", c.before);
-    ConsoleRun run =
-        RunConsole({Call("httpget_adv", Url(c.path) + ",\"\",\"\"," + QuotedFile("s.bin") + names), Wait(1000)});
-    ASSERT_EQ(run.lines.size(), 14u);
+    // Three reports: the first, one as the data ends (no time remains), the last.
+    ConsoleRun run = RunConsole({Call("httpget_adv", Url(c.path) + ",\"\",\"\"," + QuotedFile("s.bin") + names),
+                                 WaitFor("r", "0:00:00", 120000), WaitUntilHolds("s", "")});
+    std::erase_if(run.lines, [](const std::string& line) { return line.starts_with(R"({"event":"waited")"); });
+    ASSERT_EQ(run.lines.size(), 13u);
     std::vector<std::string> head(run.lines.begin() + 1, run.lines.begin() + 5);
     std::vector<std::string> data(run.lines.begin() + 5, run.lines.begin() + 9);
     std::vector<std::string> last(run.lines.begin() + 9, run.lines.begin() + 13);
@@ -153,7 +160,7 @@ TEST_F(HttpConsole, HttpGetAdvancedCoalescesItsReports) {
   // 400 reads of 1000 bytes over half a second or more: one report per read would be 1600 writes.
   ConsoleRun run = RunConsole(
       {Call("httpget_adv", Url("/paced/400000?chunk=1000@amp@ms=1") + ",\"\",\"\"," + QuotedFile("c.bin") + ",b,r,s,t"),
-       WaitFor("b", "400000", 10000), Wait(100)});
+       WaitFor("b", "400000", 120000), Wait(100)});
   size_t writes = 0;
   for (const std::string& line : run.lines) writes += line.find("setvariable") != std::string::npos;
   EXPECT_LT(writes, 4u * 60);
@@ -222,18 +229,19 @@ TEST_F(HttpConsole, ProxyBasicAuthenticationIsOnForOneOffForZeroAndOtherwiseUnch
 TEST_F(HttpConsole, SlotsKeepTheirOwnTextsWhichSurviveCloseAndReopen) {
   const std::string progress1 = Call("http_progress", "\"1\",t1");
   const std::string progress10 = Call("http_progress", "\"10\",t10");
-  ConsoleRun run =
-      RunConsole({Call("http_open", "\"1\",o"), Call("http_open", "\"10\",o"), progress1,
-                  Call("http_getfile", "\"1\"," + Url("/bytes/3000") + ",\"\",\"\"," + QuotedFile("s1.bin")),
-                  Call("http_getstr", "\"10\"," + Url("/bytes/500") + ",\"\",\"\",\"\""), Wait(500), progress1,
-                  progress10, Call("http_close", "\"1\""), progress1, Call("http_open", "\"1\",o"), progress1});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Set("o", "true"),       Done("http_open"),     Set("o", "true"),
-                                                 Done("http_open"),      Set("t1", ""),         Done("http_progress"),
-                                                 Done("http_getfile"),   Done("http_getstr"),   Waited(),
-                                                 Set("t1", "3000,3000"), Done("http_progress"), Set("t10", "500,500"),
-                                                 Done("http_progress"),  Done("http_close"),    Set("t1", "3000,3000"),
-                                                 Done("http_progress"),  Set("o", "true"),      Done("http_open"),
-                                                 Set("t1", "3000,3000"), Done("http_progress")}));
+  ConsoleRun run = RunConsole(
+      {Call("http_open", "\"1\",o"), Call("http_open", "\"10\",o"), progress1,
+       Call("http_getfile", "\"1\"," + Url("/bytes/3000") + ",\"\",\"\"," + QuotedFile("s1.bin")),
+       Call("http_getstr", "\"10\"," + Url("/bytes/500") + ",\"\",\"\",\"\""),
+       PollUntil("http_progress", "\"1\",w", "w", "3000,3000"), PollUntil("http_progress", "\"10\",w", "w", "500,500"),
+       progress1, progress10, Call("http_close", "\"1\""), progress1, Call("http_open", "\"1\",o"), progress1});
+  EXPECT_EQ(WithoutPoll(run.lines, "w"),
+            (std::vector<std::string>{Set("o", "true"), Done("http_open"), Set("o", "true"), Done("http_open"),
+                                      Set("t1", ""), Done("http_progress"), Done("http_getfile"), Done("http_getstr"),
+                                      Set("t1", "3000,3000"), Done("http_progress"), Set("t10", "500,500"),
+                                      Done("http_progress"), Done("http_close"), Set("t1", "3000,3000"),
+                                      Done("http_progress"), Set("o", "true"), Done("http_open"),
+                                      Set("t1", "3000,3000"), Done("http_progress")}));
   EXPECT_EQ(Read("s1.bin"), Body(3000));
 }
 
@@ -264,9 +272,10 @@ TEST_F(HttpConsole, SlotTransfersThatFailOrAreAbortedLeaveNoFile) {
       {Call("http_open", "\"2\",o"), Call("http_open", "\"3\",o"), Call("http_open", "\"4\",o"),
        Call("http_getfile", "\"2\"," + Url("/status/404") + ",\"\",\"\"," + QuotedFile("keep.bin")),
        Call("http_getfile", "\"3\"," + Url("/truncated/3000") + ",\"\",\"\"," + QuotedFile("keep.bin")),
-       Call("http_getfile", "\"4\"," + Url("/paced/100?chunk=10@amp@ms=100") + ",\"\",\"\"," + QuotedFile("slow.bin")),
-       Wait(350), Call("http_abort", "\"4\""), Call("http_progress", "\"2\",t"), Call("http_progress", "\"3\",t"),
-       Call("http_progress", "\"4\",t"), Wait(500), Call("http_progress", "\"4\",t")});
+       Call("http_getfile", "\"4\"," + Url("/paced/100?chunk=10@amp@ms=1000") + ",\"\",\"\"," + QuotedFile("slow.bin")),
+       PollUntil("http_progress", "\"3\",u", "u", "1500,3000"), Call("http_abort", "\"4\""),
+       Call("http_progress", "\"2\",t"), Call("http_progress", "\"3\",t"), Call("http_progress", "\"4\",t"), Wait(500),
+       Call("http_progress", "\"4\",t")});
   std::vector<std::string> texts;
   for (const std::string& line : run.lines) {
     if (line.find(R"("name":"t")") != std::string::npos) texts.push_back(line);
@@ -284,7 +293,7 @@ TEST_F(HttpConsole, AReopenedSlotsOldTransferFinishesSilently) {
   ConsoleRun run = RunConsole(
       {Call("http_open", "\"5\",o"),
        Call("http_getfile", "\"5\"," + Url("/paced/40?chunk=10@amp@ms=100") + ",\"\",\"\"," + QuotedFile("old.bin")),
-       Wait(150), Call("http_open", "\"5\",o"), Call("http_progress", "\"5\",a"), Wait(600),
+       Wait(150), Call("http_open", "\"5\",o"), Call("http_progress", "\"5\",a"), WaitForFile(File("old.bin")),
        Call("http_progress", "\"5\",b")});
   std::string a, b;
   for (const std::string& line : run.lines) {

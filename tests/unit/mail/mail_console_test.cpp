@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <filesystem>
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 using lf::testing::Call;
 using lf::testing::Done;
 using lf::testing::JsonObject;
+using lf::testing::kFileThere;
 using lf::testing::ReadFile;
 using lf::testing::RunConsole;
 using lf::testing::ServerProcess;
@@ -28,6 +31,8 @@ using lf::testing::Vars;
 using lf::testing::Wait;
 using lf::testing::Waited;
 using lf::testing::WaitFor;
+using lf::testing::WaitForFile;
+using lf::testing::WithoutPoll;
 
 struct Mail {
   std::string from;
@@ -66,6 +71,13 @@ class MailConsole : public ::testing::Test {
     }
     return mails;
   }
+  // Waits until the sink has stored its message number `n`: it does so once the client has closed
+  // the connection, when the send has ended for the client too.
+  std::string Stored(int n) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "mail%03d.json", n);
+    return WaitForFile((mails_ / name).string());
+  }
   std::string Server(const ServerProcess& sink) const { return "127.0.0.1:" + std::to_string(sink.Port()); }
   std::string File(const std::string& name, const std::string& content) const {
     std::ofstream(files_ / name) << content;
@@ -86,8 +98,8 @@ TEST_F(MailConsole, ThroughAServerRecipientsBlindCopiesAndAttachments) {
              {"files", a + ";" + b},
              {"subject", "Grüße\r\nBcc: evil@x.test"}}),
        Call("sendmail_adv", "server,\"user\",\"secret\",\"me@here.test\",to,bcc,subject,\"plain body\",files"),
-       Wait(1500)});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail_adv"), Waited()}));
+       Stored(1)});
+  EXPECT_EQ(WithoutPoll(run.lines, kFileThere), std::vector<std::string>{Done("sendmail_adv")});
   const auto mails = Mails();
   ASSERT_EQ(mails.size(), 1u);
   const Mail& m = mails[0];
@@ -111,10 +123,10 @@ TEST_F(MailConsole, HtmlBodiesEmptyListsAndTheNoAuthVariant) {
   auto run = RunConsole(
       {Vars({{"server", Server(sink)}}),
        Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s1\",\"<b>bold</b>\",\"html\""),
-       Wait(1000), Call("sendmail_adv", "server,\"\",\"\",\"me@here.test\",\"to@x.test\",\"\",\"s2\",\"text\",\"\""),
-       Wait(1000)});
-  EXPECT_EQ(run.lines,
-            (std::vector<std::string>{Done("sendmail_adv_noauth"), Waited(), Done("sendmail_adv"), Waited()}));
+       Stored(1), Call("sendmail_adv", "server,\"\",\"\",\"me@here.test\",\"to@x.test\",\"\",\"s2\",\"text\",\"\""),
+       Stored(2)});
+  EXPECT_EQ(WithoutPoll(run.lines, kFileThere),
+            (std::vector<std::string>{Done("sendmail_adv_noauth"), Done("sendmail_adv")}));
   const auto mails = Mails();
   ASSERT_EQ(mails.size(), 2u);
   for (const Mail& m : mails) EXPECT_EQ(m.to, std::vector<std::string>{"<to@x.test>"});  // an empty Bcc adds no one
@@ -126,16 +138,19 @@ TEST_F(MailConsole, HtmlBodiesEmptyListsAndTheNoAuthVariant) {
 
 TEST_F(MailConsole, FailuresAreSilentAndABusyServerIgnoresTheSecondSend) {
   ServerProcess sink("smtp_server.py", {mails_.string(), "--delay", "800"});
+  const fs::path refused = MakeFolder("mail_refused_");
+  ServerProcess refuser("smtp_server.py", {refused.string(), "--reject"});
   const std::string args = ",\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",\"\"";
-  auto run =
-      RunConsole({Vars({{"server", Server(sink)}, {"missing", (files_ / "none.txt").string()}}),
-                  // each failure clears the busy flag, or the last two sends would be ignored
-                  Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",missing"),
-                  Call("sendmail_adv_noauth", "\"127.0.0.1:1\"" + args), Wait(500),
-                  Call("sendmail_adv_noauth", "\"bad host:25\"" + args),
-                  Call("sendmail_adv_noauth", "server,\"me@here.test\",\"evil\r\n@x.test\",\"\",\"s\",\"b\",\"\""),
-                  Call("sendmail_adv_noauth", "server" + args), Call("sendmail_adv_noauth", "server" + args),
-                  Wait(2000), Call("sendmail_adv_noauth", "server" + args), Wait(1500)});
+  auto run = RunConsole(
+      {Vars({{"server", Server(sink)}, {"refuser", Server(refuser)}, {"missing", (files_ / "none.txt").string()}}),
+       // each failure clears the busy flag, or the last two sends would be ignored
+       Call("sendmail_adv_noauth", "server,\"me@here.test\",\"to@x.test\",\"\",\"s\",\"b\",missing"),
+       Call("sendmail_adv_noauth", "refuser" + args), WaitForFile((refused / "session001.end").string()),
+       Call("sendmail_adv_noauth", "\"bad host:25\"" + args),
+       Call("sendmail_adv_noauth", "server,\"me@here.test\",\"evil\r\n@x.test\",\"\",\"s\",\"b\",\"\""),
+       Call("sendmail_adv_noauth", "server" + args), Call("sendmail_adv_noauth", "server" + args), Stored(1),
+       Call("sendmail_adv_noauth", "server" + args), Stored(2)});
+  fs::remove_all(refused);
   for (const std::string& line : run.lines) EXPECT_EQ(line.find("\"error\""), std::string::npos) << line;
   EXPECT_EQ(Mails().size(), 2u);
 }
@@ -148,13 +163,15 @@ TEST_F(MailConsole, DirectDeliveryThroughTheExchangers) {
                     {"example.test=20:127.0.0.2,10:127.0.0.1,100:127.0.0.3", "gone.test=nx", "nomx.test="});
   ::setenv("LUMENFORGE_DNS_SERVER", ("127.0.0.1:" + std::to_string(dns.Port())).c_str(), 1);
   ::setenv("LUMENFORGE_MX_PORT", std::to_string(sink.Port()).c_str(), 1);
-  auto run = RunConsole({Call("sendmail", "\"me@here.test\",\"you@example.test\",\"hello\",\"the body\",r"),
-                         WaitFor("r", 5000), Call("sendmail", "\"me@here.test\",\"you@gone.test\",\"s\",\"b\",n"),
-                         Wait(800), Call("sendmail", "\"me@here.test\",\"you@here\r\nRCPT TO:<x@y>\",\"s\",\"b\",c")});
+  auto run =
+      RunConsole({Call("sendmail", "\"me@here.test\",\"you@example.test\",\"hello\",\"the body\",r"),
+                  WaitFor("r", 120000), Stored(1), Call("sendmail", "\"me@here.test\",\"you@gone.test\",\"s\",\"b\",n"),
+                  Wait(800), Call("sendmail", "\"me@here.test\",\"you@here\r\nRCPT TO:<x@y>\",\"s\",\"b\",c")});
   ::unsetenv("LUMENFORGE_DNS_SERVER");
   ::unsetenv("LUMENFORGE_MX_PORT");
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Done("sendmail"), Set("r", "true"), Waited("r"), Done("sendmail"),
-                                                 Waited(), Set("c", "false"), Done("sendmail")}));
+  EXPECT_EQ(WithoutPoll(run.lines, kFileThere),
+            (std::vector<std::string>{Done("sendmail"), Set("r", "true"), Waited("r"), Done("sendmail"), Waited(),
+                                      Set("c", "false"), Done("sendmail")}));
   const auto mails = Mails();
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].to, std::vector<std::string>{"<you@example.test>"});
@@ -175,14 +192,15 @@ TEST_F(MailConsole, ClientSideMailRunsXdgEmailWithEachFieldAsItsOwnArgument) {
   const std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
   ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
   auto run = RunConsole({Vars({{"body", "line 1\nline 2 $(id)"}, {"files", a + ";"}}),
-                         Call("sendmail_clientside", "\"you@x.test\",\"Hi; there\",body,files"), Wait(800),
-                         Call("sendmail_clientside", "\"-x\",\"s\",\"b\",\"\"")});
+                         Call("sendmail_clientside", "\"you@x.test\",\"Hi; there\",body,files"),
+                         WaitForFile(record.string()), Call("sendmail_clientside", "\"-x\",\"s\",\"b\",\"\"")});
   ::setenv("PATH", "/nonexistent", 1);
   auto missing = RunConsole({Call("sendmail_clientside", "\"you@x.test\",\"s\",\"b\",\"\"")});
   ::setenv("PATH", path.c_str(), 1);
-  ASSERT_EQ(run.lines.size(), 4u);
-  EXPECT_EQ(run.lines[0], Done("sendmail_clientside"));
-  EXPECT_NE(run.lines[2].find("Not a mail address: '-x'"), std::string::npos) << run.lines[2];
+  const std::vector<std::string> lines = WithoutPoll(run.lines, kFileThere);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], Done("sendmail_clientside"));
+  EXPECT_NE(lines[1].find("Not a mail address: '-x'"), std::string::npos) << lines[1];
   std::stringstream argv;
   argv << std::ifstream(record).rdbuf();
   EXPECT_EQ(argv.str(), "--utf8|--subject|Hi; there|--body|line 1\nline 2 $(id)|--attach|" + a + "|you@x.test|");

@@ -22,8 +22,8 @@ using lf::testing::Done;
 using lf::testing::Error;
 using lf::testing::Lux;
 using lf::testing::Set;
-using lf::testing::Wait;
 using lf::testing::Waited;
+using lf::testing::WaitFor;
 
 TEST(SerialSettings, KeywordsAreCaseSensitiveAndUnlistedWordsChangeNothing) {
   SerialSettings s;
@@ -136,32 +136,33 @@ class SerialConsole : public ::testing::Test {
 };
 
 TEST_F(SerialConsole, LineModeDeliversEachLineAndClosingHandsOnTheRest) {
-  std::thread writer = pty_.WriteLater(600, "one\r\ntwo\r\nthr");
+  std::thread writer = pty_.WriteAfter("hello", "one\r\ntwo\r\nthr");
   auto run = lf::testing::RunConsole({Open(), Call("comport_uselinemode", "\"true\",\"\r\n\""),
-                                      Call("comport_send", R"("hello")"), Wait(1500), Call("comport_close"),
-                                      Call("comport_send", R"("x")")});
+                                      Call("comport_send", R"("hello")"), WaitFor("rx", "two\r\n", 120000),
+                                      Call("comport_close"), Call("comport_send", R"("x")")});
   writer.join();
   EXPECT_EQ(run.lines,
             (std::vector<std::string>{Set("r", "true"), Done("comport_open"), Done("comport_uselinemode"),
-                                      Done("comport_send"), Set("rx", "one\r\n"), Set("rx", "two\r\n"), Waited(),
+                                      Done("comport_send"), Set("rx", "one\r\n"), Set("rx", "two\r\n"), Waited("rx"),
                                       Set("rx", "thr"), Done("comport_close"),
                                       Error("comport_send", R"("x")", Lux("Port not open")), Done("comport_send")}));
-  EXPECT_EQ(pty_.ReadFar(), "hello");
+  EXPECT_EQ(pty_.ReadFar(), "");
 }
 
 TEST_F(SerialConsole, ThresholdEchoAndAFurtherOpenThatOnlyChangesSettings) {
-  std::thread writer = pty_.WriteLater(600, "0123456789");
+  std::thread writer = pty_.WriteAfter("go", "0123456789");
   auto run = lf::testing::RunConsole({R"({"set":{"target":"incoming"}})", Open("target"),
                                       Call("comport_usethreshold", R"("true","4")"), Call("comport_echo", R"("true")"),
-                                      Open(R"("rx")"), Wait(1500), Call("comport_usethreshold", R"("false","4")"),
-                                      Call("comport_close")});
+                                      Open(R"("rx")"), Call("comport_send", R"("go")"), WaitFor("rx", "4567", 120000),
+                                      Call("comport_usethreshold", R"("false","4")"), Call("comport_close")});
   writer.join();
   // The first open names the variable "incoming" (the value of target); the second one keeps
   // the port open and renames it to "rx".
-  EXPECT_EQ(run.lines, (std::vector<std::string>{Set("r", "true"), Done("comport_open"), Done("comport_usethreshold"),
-                                                 Done("comport_echo"), Set("r", "true"), Done("comport_open"),
-                                                 Set("rx", "0123"), Set("rx", "4567"), Waited(), Set("rx", "89"),
-                                                 Done("comport_usethreshold"), Done("comport_close")}));
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{Set("r", "true"), Done("comport_open"), Done("comport_usethreshold"),
+                                      Done("comport_echo"), Set("r", "true"), Done("comport_open"),
+                                      Done("comport_send"), Set("rx", "0123"), Set("rx", "4567"), Waited("rx"),
+                                      Set("rx", "89"), Done("comport_usethreshold"), Done("comport_close")}));
   EXPECT_EQ(pty_.ReadFar(), "0123456789");
 }
 

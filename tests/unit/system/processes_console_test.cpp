@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "eventually.h"
 #include "sandbox.h"
 
 namespace {
@@ -28,14 +29,14 @@ std::vector<int> MarkedProcesses() {
   return pids;
 }
 
-// Gives children that are ending a second, then ends every process still carrying the marker;
+// Gives children that are ending time to end, then ends every process still carrying the marker;
 // returns how many there were.
 int EndLeftovers() {
-  std::vector<int> pids = MarkedProcesses();
-  for (int i = 0; i < 100 && !pids.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::vector<int> pids;
+  lf::testing::Eventually([&] {
     pids = MarkedProcesses();
-  }
+    return pids.empty();
+  });
   for (int pid : pids) {
     ADD_FAILURE() << "left running: " << ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
     kill(pid, SIGKILL);
@@ -68,8 +69,7 @@ class ProcessSandbox : public Sandbox {
   ~ProcessSandbox() { EXPECT_EQ(EndLeftovers(), 0) << "children were left running"; }
   fs::path Script() const { return Root() / "child.sh"; }
   std::string Report(const std::string& name) const {
-    for (int i = 0; i < 200 && !fs::exists(Root() / "report" / name); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lf::testing::Eventually([&] { return fs::exists(Root() / "report" / name); });
     return ReadFile(Root() / "report" / name);
   }
 };

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "platform/spawn.h"
 #include "system/cd_drive.h"
 #include "system/desktop_session.h"
@@ -166,13 +167,12 @@ TEST_F(MockLogind, PowerGoesToLogind) {
   setenv("XDG_SESSION_ID", "c7", 1);
   LogindPower(PowerAction::kLogoff);
   unsetenv("XDG_SESSION_ID");
-  // The mock writes its log after it has answered: give a loaded machine time.
+  // The mock writes its log after it has answered.
   std::string calls;
-  for (int i = 0; i < 100; ++i) {
+  lf::testing::Eventually([&] {
     calls = Calls();
-    if (calls.find("TerminateSession") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return calls.find("TerminateSession") != std::string::npos;
+  });
   EXPECT_NE(calls.find("PowerOff True"), std::string::npos) << calls;
   EXPECT_NE(calls.find("Reboot True"), std::string::npos) << calls;
   EXPECT_NE(calls.find("TerminateSession \"c7\""), std::string::npos) << calls;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "eventually.h"
 #include "sandbox.h"
 #include "system/text/script_watchdog.h"
 
@@ -81,8 +82,7 @@ TEST(ScriptWatchdog, PausedTimeIsNotSpent) {
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(fired);
   watchdog.Resume();
-  std::this_thread::sleep_for(400ms);
-  EXPECT_TRUE(fired);
+  EXPECT_TRUE(lf::testing::Eventually([&] { return fired.load(); }));
   EXPECT_TRUE(watchdog.TimedOut());
 }
 

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "eventually.h"
 #include "sandbox.h"
 #include "shell.h"
 
@@ -35,8 +36,7 @@ class NullSink {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    for (int i = 0; i < 100 && pid_ > 0 && Output("pactl get-sink-volume lf").empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (pid_ > 0) Eventually([this] { return !Output("pactl get-sink-volume lf").empty(); });
   }
   ~NullSink() {
     if (pid_ <= 0) return;

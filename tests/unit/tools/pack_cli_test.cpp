@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "eventually.h"
 #include "files.h"
 #include "projector/resources.h"
 #include "projector/runtime_bundle.h"
@@ -488,8 +489,7 @@ TEST_F(PackCli, PlayRemovesItsExecutableWhenInterrupted) {
     _exit(127);
   }
   setpgid(tool, tool);
-  for (int i = 0; i < 200 && !fs::exists(marker); ++i) usleep(50 * 1000);
-  ASSERT_TRUE(fs::exists(marker)) << "the player did not start";
+  ASSERT_TRUE(lf::testing::Eventually([&] { return fs::exists(marker); })) << "the player did not start";
   usleep(100 * 1000);  // from touch to sleep
   kill(-tool, SIGINT);
   int status = 0;
