@@ -6,6 +6,7 @@ set -uo pipefail
 BUILD=$1
 CASE=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/../support/x_server.sh"
 TOOL="$BUILD/bin/lumenforge"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lf-e2e-$CASE.XXXXXX")
 export LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle"
@@ -27,6 +28,11 @@ trap cleanup EXIT
 fail() {
   echo "FAIL [$CASE]: $*"
   echo "--- trace log"; cat "$LUMENFORGE_TRACE" 2>/dev/null | grep -v '^\[player\] \(INFO\|ERROR\)' | tail -40
+  echo "--- what the players wrote"; tail -40 "$WORK/player.out" 2>/dev/null
+  if [ -n "${X_SERVER_PID:-}" ]; then
+    kill -0 "$X_SERVER_PID" 2>/dev/null || echo "--- the X server on $DISPLAY has ended"
+    tail -20 "$WORK/x-server.log" 2>/dev/null
+  fi
   exit 1
 }
 
@@ -47,17 +53,10 @@ wait_for() {
   fail "no trace line matching '$pattern' within ${limit}s"
 }
 
-# One X server for the whole case. It picks a free display number itself and reports it once it
-# takes connections, so cases run side by side never share or race for a display.
+# One X server for the whole case.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-  PIDS+=($!)
-  local deadline=$((SECONDS + 120))
-  until [ -s "$WORK/display" ]; do
-    kill -0 "${PIDS[-1]}" 2>/dev/null && ((SECONDS < deadline)) || fail "no X display"
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n1 "$WORK/display")"
+  x_server_start "$WORK" Xvfb -screen 0 1024x768x24 -nolisten tcp -noreset || fail "no X display"
+  PIDS+=("$X_SERVER_PID")
 }
 
 # window_geometry TITLE: "WIDTHxHEIGHT" of the top-level window named TITLE.
@@ -118,7 +117,7 @@ cd "$WORK"
 case "$CASE" in
   bridge_roundtrip)
     pack show bridge_roundtrip
-    ./show hello-from-e2e >/dev/null 2>&1 & PIDS+=($!)
+    ./show hello-from-e2e >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^done$'
     wait_for 'answered lumenforge.other'
     grep -q '^param=hello-from-e2e$' trace.log || fail "the movie did not read back the command's result"
@@ -129,7 +128,7 @@ case "$CASE" in
   levels)
     pack levels levels
     "$TOOL" mkmovie "$HERE/movies/child.movie" -o "$WORK/child.swf" || fail "mkmovie child"
-    ./levels >/dev/null 2>&1 & PIDS+=($!)
+    ./levels >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^rounds=30$' 60
     grep -qx 'empty=\[\]' trace.log || fail "an empty text did not arrive empty: $(grep '^empty=' trace.log)"
     grep -q 'did not answer' trace.log && fail "a wait for the page ran out"
@@ -137,7 +136,7 @@ case "$CASE" in
     ;;
   old_version)
     pack old old_version
-    ./old from-v6 >/dev/null 2>&1 & PIDS+=($!)
+    ./old from-v6 >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^done$'
     wait_for 'answered lumenforge.other'
     grep -q '^param=from-v6$' trace.log || fail "the version 6 movie did not read back the result"
@@ -145,7 +144,7 @@ case "$CASE" in
     ;;
   single_instance)
     pack solo still
-    ./solo >/dev/null 2>&1 & PIDS+=($!)
+    ./solo >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$'
     timeout 20 ./solo >/dev/null 2>second.err || fail "the second start did not end by itself"
     grep -q 'another instance is running' trace.log || fail "the second start did not defer to the first"
@@ -160,13 +159,13 @@ case "$CASE" in
     ;;
   about_box)
     pack about still
-    ./about /c >/dev/null 2>&1 & PIDS+=($!)
+    ./about /c >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     for ((i = 0; i < 100; i++)); do [ -n "$(window_geometry About)" ] && break; sleep 0.1; done
     [ "$(window_geometry About)" = "189x131" ] || fail "no 189x131 About box (got '$(window_geometry About)')"
     ;;
   custom_size)
     pack custom still --size CUS --height 300 --width 500 --caption "Custom Size Window"
-    ./custom >/dev/null 2>&1 & PIDS+=($!)
+    ./custom >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$'
     [ "$(window_geometry "Custom Size Window")" = "500x300" ] ||
       fail "window is '$(window_geometry "Custom Size Window")', not 500x300"
@@ -175,7 +174,7 @@ case "$CASE" in
     # A new projector's border stops the user from resizing the window, not the movie.
     start_desktop
     pack fixed resize --caption "Fixed Border"
-    ./fixed >/dev/null 2>&1 & PIDS+=($!)
+    ./fixed >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^size=' 90
     grep -qx 'size=500x400' trace.log || fail "size gave $(grep ^size= trace.log)"
     wait_for '^maximized=' 90
@@ -204,7 +203,7 @@ case "$CASE" in
     for movie in truncated damaged; do
       "$TOOL" pack "$movie.swf" -o "$movie" -q || fail "pack $movie"
       : >"$LUMENFORGE_TRACE"
-      "./$movie" >/dev/null 2>&1 & PIDS+=($!)
+      "./$movie" >>"$WORK/player.out" 2>&1 & PIDS+=($!)
       wait_for 'movie played without variable access'
       sleep 2
       kill -0 "${PIDS[-1]}" 2>/dev/null || fail "the player ended on the $movie movie"
@@ -247,7 +246,7 @@ case "$CASE" in
     unset LUMENFORGE_RUNTIME
     installed="$XDG_DATA_HOME/lumenforge/runtime"
     pack carrier still --embed-runtime="$BUILD/runtime/ruffle"
-    ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    ./carrier >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$' 60
     [ -f "$installed/ruffle.js" ] || fail "the runtime was not installed"
     [ -f "$installed/lumenforge-runtime.manifest" ] || fail "the runtime was not registered"
@@ -255,7 +254,7 @@ case "$CASE" in
     touch "$installed/stale-marker"
     pack replacer still --embed-runtime="$BUILD/runtime/ruffle" --force-runtime-update
     : >"$LUMENFORGE_TRACE"
-    ./replacer >/dev/null 2>&1 & PIDS+=($!)
+    ./replacer >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$' 60
     [ -e "$installed/stale-marker" ] && fail "line 33 Yes did not replace the installed runtime"
     [ -f "$installed/lumenforge-runtime.manifest" ] || fail "the replaced runtime was not registered"
@@ -276,7 +275,7 @@ case "$CASE" in
   escape_closes)
     # Escape closes the window under the default rule, not under NOKE.
     pack keep still --caption "Keep Open" --set-line 14=NOKE
-    ./keep >/dev/null 2>&1 & PIDS+=($!)
+    ./keep >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     keep=${PIDS[-1]}
     wait_for '^started$'
     focused_window "Keep Open" >/dev/null
@@ -285,7 +284,7 @@ case "$CASE" in
     kill "$keep"; wait "$keep" 2>/dev/null
     pack leave still --caption "Leave Me"
     : >"$LUMENFORGE_TRACE"
-    ./leave >/dev/null 2>&1 & PIDS+=($!)
+    ./leave >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$'
     focused_window "Leave Me" >/dev/null
     xdotool key Escape
@@ -294,7 +293,7 @@ case "$CASE" in
   menu_click)
     # A menu item chosen with the mouse sends the movie to the label of its caption.
     pack menus menus --caption "Menu Window"
-    ./menus >/dev/null 2>&1 & PIDS+=($!)
+    ./menus >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^menus ready$'
     id=$(focused_window "Menu Window")
     eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -306,7 +305,7 @@ case "$CASE" in
   screensaver_exits)
     # Under /S the armed exits end the program at the first real input; not otherwise.
     pack saver saver --caption "Saver"
-    ./saver >/dev/null 2>&1 & PIDS+=($!)
+    ./saver >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     normal=${PIDS[-1]}
     wait_for '^armed$'
     id=$(focused_window "Saver")
@@ -316,7 +315,7 @@ case "$CASE" in
     kill "$normal"; wait "$normal" 2>/dev/null
     for exit_by in key mouse; do
       : >"$LUMENFORGE_TRACE"
-      ./saver /s >/dev/null 2>&1 & PIDS+=($!)
+      ./saver /s >>"$WORK/player.out" 2>&1 & PIDS+=($!)
       wait_for '^armed$'
       id=$(focused_window "Saver")
       eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -333,7 +332,7 @@ case "$CASE" in
   fade_in)
     # Translucent with a fade-in: the opacity climbs in steps to the target.
     pack fader still --caption "Fader" --set-line 15=TR1 --set-line 16=125 --set-line 17=FI1 --set-line 18=2
-    ./fader >/dev/null 2>&1 & PIDS+=($!)
+    ./fader >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     id=""
     for ((i = 0; i < 200; i++)); do id=$(window_id "Fader"); [ -n "$id" ] && break; sleep 0.05; done
     [ -n "$id" ] || fail "no window"
@@ -358,8 +357,8 @@ case "$CASE" in
     ln -s "$WORK/victim" "$TMPDIR/rf.swf"
     pack one still --caption "Player One"
     pack two still --caption "Player Two"
-    ./one >/dev/null 2>&1 & PIDS+=($!)
-    ./two >/dev/null 2>&1 & PIDS+=($!)
+    ./one >>"$WORK/player.out" 2>&1 & PIDS+=($!)
+    ./two >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     for ((i = 0; i < 300; i++)); do
       [ "$(grep -c '^started$' trace.log)" -ge 2 ] && break
       sleep 0.1
@@ -377,7 +376,7 @@ case "$CASE" in
     mkdir -m 700 "$WORK/run"
     : >"$LUMENFORGE_TRACE"
     pack show bridge_roundtrip
-    XDG_RUNTIME_DIR="$WORK/run" ./show x >/dev/null 2>&1 & PIDS+=($!)
+    XDG_RUNTIME_DIR="$WORK/run" ./show x >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^done$'
     grep -qx "lux_temp=$WORK/run/lumenforge" trace.log || fail "lux_temp is not under XDG_RUNTIME_DIR"
     kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
@@ -385,7 +384,7 @@ case "$CASE" in
     rm -rf "$PRIVATE"
     ln -s "$WORK" "$PRIVATE"
     : >"$LUMENFORGE_TRACE"
-    ./one >/dev/null 2>&1 & PIDS+=($!)
+    ./one >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for "set-up stopped: the temporary folder $PRIVATE is not a folder"
     ls "$WORK"/rf*.swf >/dev/null 2>&1 && fail "the movie was written through the planted link"
     ;;
@@ -395,13 +394,13 @@ case "$CASE" in
     unset LUMENFORGE_RUNTIME
     installed="$XDG_DATA_HOME/lumenforge/runtime"
     pack carrier still --embed-runtime="$BUILD/runtime/ruffle"
-    ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    ./carrier >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$' 60
     grep -qx "\[player\] runtime $installed" trace.log || fail "the installed runtime was not used"
     kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
     cp -r "$BUILD/runtime/ruffle" "$WORK/own-runtime"
     : >"$LUMENFORGE_TRACE"
-    LUMENFORGE_RUNTIME="$WORK/own-runtime" ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    LUMENFORGE_RUNTIME="$WORK/own-runtime" ./carrier >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$' 60
     grep -qx "\[player\] runtime $WORK/own-runtime" trace.log || fail "LUMENFORGE_RUNTIME did not win"
     kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
@@ -415,7 +414,7 @@ case "$CASE" in
     grep -qx "\[player\] runtime $installed" trace.log || fail "the installed runtime was not used"
     kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
     : >"$LUMENFORGE_TRACE"
-    "$TOOL" play still.swf >/dev/null 2>&1 & PIDS+=($!)
+    "$TOOL" play still.swf >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$' 60
     beside=$(cd "$BUILD/runtime/ruffle" && pwd -P)
     grep -qx "\[player\] runtime $beside" trace.log || fail "play did not use the runtime beside the tool"
@@ -428,12 +427,12 @@ case "$CASE" in
     unset LUMENFORGE_RUNTIME
     installed="$XDG_DATA_HOME/lumenforge/runtime"
     pack carrier still --embed-runtime="$BUILD/runtime/ruffle"
-    ./carrier >/dev/null 2>&1 & PIDS+=($!)
+    ./carrier >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     carrier=${PIDS[-1]}
     wait_for '^started$' 60
     touch "$installed/in-use-marker"
     pack replacer still --embed-runtime="$BUILD/runtime/ruffle" --force-runtime-update
-    ./replacer >/dev/null 2>&1 & PIDS+=($!)
+    ./replacer >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for 'runtime replacement failed: the runtime is in use'
     sleep 1
     grep -c '^started$' trace.log | grep -qx 1 || fail "the refused start opened its window"
@@ -446,18 +445,18 @@ case "$CASE" in
     pack preview still
     timeout 20 ./preview /P -reverse >/dev/null 2>&1 || fail "/P -reverse did not end at once"
     grep -q '^started$' trace.log && fail "/P -reverse played the movie"
-    ./preview -reverse /P >/dev/null 2>&1 & PIDS+=($!)
+    ./preview -reverse /P >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$'  # -reverse is the first parameter: a normal run
     kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
     pack show bridge_roundtrip
-    ./show -title T extra >/dev/null 2>&1 & PIDS+=($!)
+    ./show -title T extra >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^done$'
     grep -qx 'param=-title' trace.log || fail "parameter 1 is not -title: $(grep '^param=' trace.log)"
     kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
     # What once selected the registration child is an ordinary parameter now.
     mkdir reg && touch reg/ruffle.js
     : >"$LUMENFORGE_TRACE"
-    ./show --register-runtime "$WORK/reg" >/dev/null 2>&1 & PIDS+=($!)
+    ./show --register-runtime "$WORK/reg" >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^done$'
     grep -qx 'param=--register-runtime' trace.log || fail "--register-runtime was not parameter 1"
     [ -e reg/lumenforge-runtime.manifest ] && fail "--register-runtime wrote a manifest"
@@ -466,11 +465,11 @@ case "$CASE" in
     # Files dragged from another program reach the movie, an HTML file among them, and the
     # player page stays (a dropped page never replaces it).
     pack dropper drop --caption "Drop Here"
-    ./dropper >/dev/null 2>&1 & PIDS+=($!)
+    ./dropper >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^accepting$'
     echo '<html><body>replaced</body></html>' >page.html
     echo data >"notes file.txt"
-    "$BUILD/tests/lf_drag_source" "$WORK/notes file.txt" "$WORK/page.html" >/dev/null 2>&1 & PIDS+=($!)
+    "$BUILD/tests/lf_drag_source" "$WORK/notes file.txt" "$WORK/page.html" >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     for ((i = 0; i < 100; i++)); do [ -n "$(window_id "Drag Source")" ] && break; sleep 0.1; done
     id=$(window_id "Drop Here")
     [ -n "$id" ] || fail "no player window"
@@ -484,7 +483,7 @@ case "$CASE" in
   term_ends_af4)
     # SIGTERM ends a window whose close rules and exit label refuse every close.
     pack stubborn still --set-line 14=AF4
-    ./stubborn >/dev/null 2>&1 & PIDS+=($!)
+    ./stubborn >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^started$'
     kill -TERM "${PIDS[-1]}"
     ended "${PIDS[-1]}" || fail "SIGTERM did not end an AF4 window"
@@ -495,11 +494,11 @@ case "$CASE" in
     start_desktop
     [ -n "$(xdotool search --onlyvisible --class tint2)" ] || fail "no panel to test with"
     convert -size 200x100 xc:white -fill black -draw "rectangle 10,10 109,59" BMP3:mask.bmp || fail "convert"
-    "$BUILD/tests/lf_drag_source" >/dev/null 2>&1 & PIDS+=($!)
+    "$BUILD/tests/lf_drag_source" >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     for ((i = 0; i < 100; i++)); do other=$(window_id "Drag Source"); [ -n "$other" ] && break; sleep 0.1; done
     [ -n "$other" ] || fail "no other window"
     pack shaped window --caption "Shaped Window"
-    ./shaped "$other" >/dev/null 2>&1 & PIDS+=($!)
+    ./shaped "$other" >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     player=${PIDS[-1]}
     wait_for 'answered lumenforge.hidetaskbar'
     sleep 0.5
@@ -521,7 +520,7 @@ case "$CASE" in
     start_desktop
     "$BUILD/tests/lf_drag_source" --wait-for-tray || fail "the panel offers no tray"
     pack tray tray --caption "Tray Window"
-    ./tray >/dev/null 2>&1 & PIDS+=($!)
+    ./tray >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for 'answered lumenforge.trayiconballoon'
     balloon="" icon=""
     for ((i = 0; i < 150; i++)); do
