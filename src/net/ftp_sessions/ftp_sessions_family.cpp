@@ -77,7 +77,7 @@ void FtpSessionsFamily::Wait(CommandContext& ctx, const SessionPtr& session) {
   QEventLoop loop;
   QTimer tick;  // the worker wakes the loop when it finishes; this only guards against a missed wake
   tick.start(100);
-  while (session->Busy() && !session->Closed()) {
+  while (!session->Settled() && !session->Closed()) {
     loop.processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
   }
 }

@@ -62,6 +62,7 @@ bool FtpSession::Start(bool needsConnection, Job job) {
     state_.success = false;
     return false;
   }
+  ++starts_;
   worker_->Post(std::move(job));
   return true;
 }
@@ -234,7 +235,9 @@ void SessionWorker::Finish(bool success, int error) {
     session_.state_.resumePosition = 0;
   }
   session_.busy_ = false;
-  session_.PostToMain([] {});  // wakes a wait on the main thread
+  // Wakes a wait on the main thread, after the log lines posted before it.
+  FtpSession* session = &session_;
+  session_.PostToMain([session] { ++session->finishesSeen_; });
   if (!keepAlive_) {
     keepAlive_ = std::make_unique<QTimer>();
     keepAlive_->setSingleShot(true);

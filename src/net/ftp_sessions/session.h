@@ -73,6 +73,9 @@ class FtpSession {
 
   SessionState State() const;
   bool Busy() const { return busy_; }
+  // Main thread: the last operation has ended and what it handed to the main thread (its log
+  // lines) has arrived there.
+  bool Settled() const { return !busy_ && finishesSeen_ == starts_; }
   bool Closed() const { return closed_; }
   int Aborts() const { return aborts_; }
 
@@ -110,6 +113,8 @@ class FtpSession {
   bool async_ = false;
   std::atomic<int> keepAliveSeconds_{30};
   std::atomic<bool> busy_{false};
+  int starts_ = 0;        // main thread: operations started
+  int finishesSeen_ = 0;  // main thread: their ends, as the main thread has seen them
   std::atomic<bool> closed_{false};
   std::atomic<bool> cancel_{false};
   std::atomic<bool> logging_{false};
