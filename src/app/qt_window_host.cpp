@@ -28,6 +28,17 @@ QString MenuText(const std::string& caption) { return QString::fromStdString(cap
 
 }  // namespace
 
+QSize LargestScreenSize() {
+  QSize largest;
+  for (const QScreen* screen : QGuiApplication::screens()) largest = largest.expandedTo(screen->geometry().size());
+  return largest;
+}
+
+QSize HeldToLargestScreen(QSize size) {
+  const QSize largest = LargestScreenSize();
+  return largest.isEmpty() ? size : size.boundedTo(largest);
+}
+
 QtWindowHost::QtWindowHost(QMainWindow* window) : window_(window) {}
 
 QtWindowHost::~QtWindowHost() = default;
@@ -58,7 +69,7 @@ void QtWindowHost::MoveTo(int left, int top) {
 bool QtWindowHost::SizeFixed() const { return window_->minimumSize() == window_->maximumSize(); }
 
 void QtWindowHost::ResizeClient(QSize size) {
-  size = size.expandedTo(QSize(1, 1));
+  size = HeldToLargestScreen(size.expandedTo(QSize(1, 1)));
   if (SizeFixed()) {
     window_->setFixedSize(size);
   } else {

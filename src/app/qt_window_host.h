@@ -15,6 +15,14 @@ class QSystemTrayIcon;
 
 namespace lf::app {
 
+// The size of the largest screen, side by side (empty without a screen).
+QSize LargestScreenSize();
+// `size` with each side held to the largest screen's. A window larger than every screen is never
+// seen whole, yet the browser engine draws and holds every pixel of it: 50000x50000 took
+// gigabytes in one paint and kept the event loop, and with it the quit signals, from running.
+// Windows, too, keeps a window within its screen.
+QSize HeldToLargestScreen(QSize size);
+
 class QtWindowHost : public services::WindowHost {
  public:
   explicit QtWindowHost(QMainWindow* window);

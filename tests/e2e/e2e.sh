@@ -37,6 +37,23 @@ pack() {
   "$TOOL" pack "$WORK/$movie.swf" -o "$WORK/$name" -q "$@" || fail "pack $name"
 }
 
+# restage SWF WIDTH HEIGHT: rewrites the stage size in the header of an uncompressed movie.
+restage() {
+  /usr/bin/python3 - "$@" <<'PY' || fail "restage $1"
+import struct, sys
+path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(path, "rb").read()
+bits = data[8] >> 3
+rest = data[8 + (5 + 4 * bits + 7) // 8:]
+fields = [0, width * 20, 0, height * 20]
+size = max(v.bit_length() for v in fields) + 1
+text = format(size, "05b") + "".join(format(v, "0%db" % size) for v in fields)
+text += "0" * (-len(text) % 8)
+body = bytes(int(text[i:i + 8], 2) for i in range(0, len(text), 8)) + rest
+open(path, "wb").write(data[:4] + struct.pack("<I", 8 + len(body)) + body)
+PY
+}
+
 # wait_for PATTERN [SECONDS]: until the trace log holds a line matching PATTERN.
 wait_for() {
   local pattern=$1 limit=${2:-90}
@@ -547,6 +564,23 @@ case "$CASE" in
       for ((i = 0; i < 30; i++)); do grep -q '^tray Save$' "$LUMENFORGE_TRACE" && break 2; sleep 0.1; done
     done
     wait_for '^tray Save$' 5
+    ;;
+  huge_stage)
+    # A header asking for a 50000x50000 stage, and then the movie asking for such a window: both
+    # are held to the screen (1024x768), memory stays that of a small window, SIGTERM still ends it.
+    "$TOOL" mkmovie "$HERE/movies/huge_stage.movie" -o huge.swf || fail "mkmovie"
+    restage huge.swf 50000 50000
+    "$TOOL" pack huge.swf -o huge -q --caption "Huge Stage" || fail "pack"
+    ./huge >/dev/null 2>&1 & PIDS+=($!)
+    wait_for '^size=' 120
+    grep -q "stage, 50000x50000, is larger than the largest screen, 1024x768: played at 1024x768" trace.log ||
+      fail "the trace log does not say the stage was held to the screen"
+    grep -qx 'size=1024x768' trace.log || fail "the window is not held to the screen: $(grep ^size= trace.log)"
+    [ "$(window_geometry "Huge Stage")" = "1024x768" ] || fail "window is '$(window_geometry "Huge Stage")'"
+    rss=$(ps -o rss= -p "${PIDS[-1]}")
+    ((rss < 1024 * 1024)) || fail "the player holds $((rss / 1024)) MB"
+    kill -TERM "${PIDS[-1]}"
+    ended "${PIDS[-1]}" 30 || fail "SIGTERM did not end the player"
     ;;
   *) fail "unknown case" ;;
 esac
