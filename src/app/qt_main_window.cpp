@@ -87,6 +87,8 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
     settings_.noScale = ownSize;
     LayoutPlayer();
   });
+  windowHost_.SetPanelChanged([this] { LayoutPlayer(); });
+  playerPanel_->installEventFilter(this);
   // The desktop session is ending: no close rule may hold the window.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Families().Lifecycle().ForceEnd(); });
   setAcceptDrops(true);
@@ -265,12 +267,19 @@ void MainWindow::ShowAsConfigured() {
 
 void MainWindow::LayoutPlayer() {
   QWidget* view = flash_->Widget();
+  const QRect area = windowHost_.PlaceStatusBars(playerPanel_->rect());
   if (settings_.noScale && movieWidth_ > 0) {
-    view->setGeometry((playerPanel_->width() - movieWidth_) / 2, (playerPanel_->height() - movieHeight_) / 2,
+    view->setGeometry(area.left() + (area.width() - movieWidth_) / 2, area.top() + (area.height() - movieHeight_) / 2,
                       movieWidth_, movieHeight_);
   } else {
-    view->setGeometry(playerPanel_->rect());
+    view->setGeometry(area);
   }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The panel also changes size without the window: a menu bar that comes or goes.
+  if (watched == playerPanel_ && event->type() == QEvent::Resize) LayoutPlayer();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
