@@ -565,6 +565,43 @@ case "$CASE" in
     done
     wait_for '^tray Save$' 5
     ;;
+  context_menu)
+    # A right click over the movie: with RC3 the movie's own menu opens (a popup window of the
+    # projector) and the runtime's stays shut; with RC2 the runtime's menu is drawn in the page
+    # and the movie's does not open.
+    start_desktop
+    popups() { xwininfo -root -tree | grep -F ": (\"$1\" \"$1\")" | grep -cv "\"$2\""; }
+    differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
+    for rule in RC3 RC2; do
+      name=menu_$rule
+      pack "$name" context --caption "Menu $rule" --right-click $rule
+      : >"$LUMENFORGE_TRACE"
+      "./$name" >/dev/null 2>&1 & PIDS+=($!)
+      wait_for '^context ready$'
+      id=$(focused_window "Menu $rule")
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      xdotool mousemove $((X + 60)) $((Y + 60))
+      until_shown() { for ((i = 0; i < 100; i++)); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+      # The picture to compare with is the movie once it has settled: two grabs alike.
+      import -window "$id" before.png 2>/dev/null
+      until_shown 'import -window "$id" again.png 2>/dev/null && ! differs before.png again.png || { mv again.png before.png; false; }' ||
+        fail "the window's picture did not settle"
+      windows=$(popups "$name" "Menu $rule")
+      xdotool click 3
+      if [ $rule = RC3 ]; then
+        until_shown '[ "$(popups "$name" "Menu $rule")" -gt "$windows" ]' || fail "RC3: the movie's menu did not open"
+        xdotool key Down Return
+        wait_for '^chose Save$' 10
+        import -window "$id" after.png
+        differs before.png after.png && fail "RC3: the runtime's menu was drawn as well"
+      else
+        until_shown 'import -window "$id" after.png 2>/dev/null && differs before.png after.png' ||
+          fail "RC2: the runtime's menu was not drawn"
+        [ "$(popups "$name" "Menu $rule")" = "$windows" ] || fail "RC2: the movie's menu opened"
+      fi
+      kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    done
+    ;;
   huge_stage)
     # A header asking for a 50000x50000 stage, and then the movie asking for such a window: both
     # are held to the screen (1024x768), memory stays that of a small window, SIGTERM still ends it.
