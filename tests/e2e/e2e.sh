@@ -602,6 +602,20 @@ case "$CASE" in
       kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
     done
     ;;
+  media_frame_one)
+    # A video, two sound players and a browser loaded in the same frame: the video plays (its
+    # position moves) and its picture starts.
+    start_desktop
+    gst-launch-1.0 -q videotestsrc num-buffers=300 ! video/x-raw,width=160,height=120,framerate=30/1 ! jpegenc ! \
+      avimux ! filesink location=clip.avi || fail "gst-launch video"
+    gst-launch-1.0 -q audiotestsrc num-buffers=400 ! wavenc ! filesink location=tone1.wav || fail "gst-launch sound"
+    cp tone1.wav tone2.wav
+    echo '<html><body>page</body></html>' >page.html
+    pack media media_frame_one
+    ./media >/dev/null 2>media.err & PIDS+=($!)
+    wait_for '^position=' 120
+    grep -q 'Failed to start video surface' media.err && fail "the video's picture did not start: $(cat media.err)"
+    ;;
   huge_stage)
     # A header asking for a 50000x50000 stage, and then the movie asking for such a window: both
     # are held to the screen (1024x768), memory stays that of a small window, SIGTERM still ends it.
