@@ -576,7 +576,7 @@ case "$CASE" in
       name=menu_$rule
       pack "$name" context --caption "Menu $rule" --right-click $rule
       : >"$LUMENFORGE_TRACE"
-      "./$name" >/dev/null 2>&1 & PIDS+=($!)
+      "./$name" >>"$WORK/player.out" 2>&1 & PIDS+=($!)
       wait_for '^context ready$'
       id=$(focused_window "Menu $rule")
       eval "$(xdotool getwindowgeometry --shell "$id")"
@@ -612,9 +612,9 @@ case "$CASE" in
     cp tone1.wav tone2.wav
     echo '<html><body>page</body></html>' >page.html
     pack media media_frame_one
-    ./media >/dev/null 2>media.err & PIDS+=($!)
+    ./media >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^position=' 120
-    grep -q 'Failed to start video surface' media.err && fail "the video's picture did not start: $(cat media.err)"
+    grep -q 'Failed to start video surface' "$WORK/player.out" && fail "the video's picture did not start"
     ;;
   huge_stage)
     # A header asking for a 50000x50000 stage, and then the movie asking for such a window: both
@@ -622,7 +622,7 @@ case "$CASE" in
     "$TOOL" mkmovie "$HERE/movies/huge_stage.movie" -o huge.swf || fail "mkmovie"
     restage huge.swf 50000 50000
     "$TOOL" pack huge.swf -o huge -q --caption "Huge Stage" || fail "pack"
-    ./huge >/dev/null 2>&1 & PIDS+=($!)
+    ./huge >>"$WORK/player.out" 2>&1 & PIDS+=($!)
     wait_for '^size=' 120
     grep -q "stage, 50000x50000, is larger than the largest screen, 1024x768: played at 1024x768" trace.log ||
       fail "the trace log does not say the stage was held to the screen"
