@@ -183,6 +183,9 @@ class QtControlFactory : public ControlFactory {
     Parts parts = maker->second();
     if (QWidget* container = views_.Container(view)) {
       parts.widget->setParent(container);
+      // The control fills its rectangle: a button's own fixed height would leave it a strip
+      // across the middle.
+      parts.widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
       if (container->layout()) container->layout()->addWidget(parts.widget);
       parts.widget->show();
     }

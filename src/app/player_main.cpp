@@ -25,8 +25,12 @@ void PrepareWebEngine() {
   // The browser's sandbox refuses to start as root; a projector run as root
   // (CI, kiosks) still has to play.
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  if (!lf::player::HasHardwareGraphics() && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
-    qputenv("QT_QUICK_BACKEND", "software");
+  if (!lf::player::HasHardwareGraphics()) {
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    // Without a GPU, the windows' OpenGL is a software rasteriser, and a video played through
+    // it stalled before its first frame in two runs of five (the position stayed 0): windows
+    // draw with plain X11 calls instead, and the media players' pictures with them.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The engine takes its switches from this variable; ours go in front of the user's own.

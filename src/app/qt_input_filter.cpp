@@ -73,6 +73,16 @@ bool QtInputFilter::Drop(QObject* watched, QEvent* event) {
   return true;
 }
 
+bool QtInputFilter::SeenBefore(const QEvent* event) {
+  const auto* input = dynamic_cast<const QInputEvent*>(event);
+  const quint64 time = input ? input->timestamp() : 0;
+  const bool seen = event == lastEvent_ && event->type() == lastType_ && time == lastTime_;
+  lastEvent_ = event;
+  lastType_ = event->type();
+  lastTime_ = time;
+  return seen;
+}
+
 bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool drag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
@@ -80,10 +90,8 @@ bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
                         type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                         type == QEvent::WindowDeactivate || type == QEvent::ContextMenu;
   if (!relevant || !InMainWindow(watched)) return false;
-  // The same event is offered again to each parent when a child ignores it.
-  if (event == lastEvent_ && !drag) return false;
-  lastEvent_ = event;
   if (drag) return Drop(watched, event);
+  if (SeenBefore(event)) return false;
 
   InputEvent e;
   e.overPlayer = OverPlayer(watched) && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();

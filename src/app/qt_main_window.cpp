@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -86,6 +87,8 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
     settings_.noScale = ownSize;
     LayoutPlayer();
   });
+  windowHost_.SetPanelChanged([this] { LayoutPlayer(); });
+  playerPanel_->installEventFilter(this);
   // The desktop session is ending: no close rule may hold the window.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Families().Lifecycle().ForceEnd(); });
   setAcceptDrops(true);
@@ -154,12 +157,27 @@ void MainWindow::ReadMovieSize(const std::string& path) {
   swf::SwfHeader header;
   std::string error;
   if (swf::ReadSwfHeader(bytes, &header, &error)) {
-    movieWidth_ = static_cast<int>(header.width);
-    movieHeight_ = static_cast<int>(header.height);
+    movieWidth_ = static_cast<int>(std::min<uint32_t>(header.width, QWIDGETSIZE_MAX));
+    movieHeight_ = static_cast<int>(std::min<uint32_t>(header.height, QWIDGETSIZE_MAX));
+    LimitStageToScreens();
   } else {
     movieWidth_ = movieHeight_ = 0;
     platform::TraceLine("[player] movie size unknown: " + error);
   }
+}
+
+// The window and the player get at most the largest screen's size (HeldToLargestScreen); the
+// movie is scaled into it.
+void MainWindow::LimitStageToScreens() {
+  const QSize held = HeldToLargestScreen(QSize(movieWidth_, movieHeight_));
+  if (held == QSize(movieWidth_, movieHeight_)) return;
+  const QSize largest = LargestScreenSize();
+  platform::TraceLine("[player] the movie's stage, " + std::to_string(movieWidth_) + "x" +
+                      std::to_string(movieHeight_) + ", is larger than the largest screen, " +
+                      std::to_string(largest.width()) + "x" + std::to_string(largest.height()) + ": played at " +
+                      std::to_string(held.width()) + "x" + std::to_string(held.height()));
+  movieWidth_ = held.width();
+  movieHeight_ = held.height();
 }
 
 void MainWindow::ApplySettings(const projector::WindowSettings& s) {
@@ -239,7 +257,8 @@ void MainWindow::ShowAsConfigured() {
   if (customSize) {
     // Lines 5 and 6 give the outer size, frame included.
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(std::max(1, s.customWidth - frame.width()), std::max(1, s.customHeight - frame.height()));
+    resize(HeldToLargestScreen(
+        QSize(std::max(1, s.customWidth - frame.width()), std::max(1, s.customHeight - frame.height()))));
     if (fixedBorder) setFixedSize(size());
   }
   if (s.placement == projector::Placement::kCustom) move(s.left, s.top);
@@ -248,12 +267,19 @@ void MainWindow::ShowAsConfigured() {
 
 void MainWindow::LayoutPlayer() {
   QWidget* view = flash_->Widget();
+  const QRect area = windowHost_.PlaceStatusBars(playerPanel_->rect());
   if (settings_.noScale && movieWidth_ > 0) {
-    view->setGeometry((playerPanel_->width() - movieWidth_) / 2, (playerPanel_->height() - movieHeight_) / 2,
+    view->setGeometry(area.left() + (area.width() - movieWidth_) / 2, area.top() + (area.height() - movieHeight_) / 2,
                       movieWidth_, movieHeight_);
   } else {
-    view->setGeometry(playerPanel_->rect());
+    view->setGeometry(area);
   }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The panel also changes size without the window: a menu bar that comes or goes.
+  if (watched == playerPanel_ && event->type() == QEvent::Resize) LayoutPlayer();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -45,11 +45,13 @@ class MainWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnCommand(const std::string& command, const std::string& args);
   std::string WriteTemporaryMovie();
   void ReadMovieSize(const std::string& path);
+  void LimitStageToScreens();
   void ApplySettings(const projector::WindowSettings& s);
   // The window-creation hook: `flags` with the no-title-bar switch of line 29 applied.
   Qt::WindowFlags WindowFlags(Qt::WindowFlags flags);

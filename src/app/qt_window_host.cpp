@@ -28,6 +28,17 @@ QString MenuText(const std::string& caption) { return QString::fromStdString(cap
 
 }  // namespace
 
+QSize LargestScreenSize() {
+  QSize largest;
+  for (const QScreen* screen : QGuiApplication::screens()) largest = largest.expandedTo(screen->geometry().size());
+  return largest;
+}
+
+QSize HeldToLargestScreen(QSize size) {
+  const QSize largest = LargestScreenSize();
+  return largest.isEmpty() ? size : size.boundedTo(largest);
+}
+
 QtWindowHost::QtWindowHost(QMainWindow* window) : window_(window) {}
 
 QtWindowHost::~QtWindowHost() = default;
@@ -58,7 +69,7 @@ void QtWindowHost::MoveTo(int left, int top) {
 bool QtWindowHost::SizeFixed() const { return window_->minimumSize() == window_->maximumSize(); }
 
 void QtWindowHost::ResizeClient(QSize size) {
-  size = size.expandedTo(QSize(1, 1));
+  size = HeldToLargestScreen(size.expandedTo(QSize(1, 1)));
   if (SizeFixed()) {
     window_->setFixedSize(size);
   } else {
@@ -116,15 +127,41 @@ void QtWindowHost::SetOpacity(int opacity) {
   window_->setWindowOpacity(opacity_ / 255.0);
 }
 
+// The bars belong to the panel, not to the window: the window and the panel keep their sizes and
+// the bars take their height from the player's area.
 void QtWindowHost::SetStatusBars(const std::vector<std::string>& texts) {
   statusBars_ = texts;
-  QStatusBar* bar = window_->statusBar();
-  for (QLabel* label : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-    bar->removeWidget(label);
-    label->deleteLater();
+  QWidget* panel = window_->centralWidget();
+  if (!panel) return;
+  while (bars_.size() > texts.size()) {
+    if (bars_.back()) bars_.back()->deleteLater();
+    bars_.pop_back();
   }
-  for (const std::string& text : texts) bar->addWidget(new QLabel(QString::fromStdString(text)), 1);
-  bar->setVisible(!texts.empty());
+  while (bars_.size() < texts.size()) {
+    auto* bar = new QStatusBar(panel);
+    bar->setObjectName("StatusBar");
+    bar->setSizeGripEnabled(false);
+    bar->setAutoFillBackground(true);
+    bar->addWidget(new QLabel(bar), 1);
+    bar->show();
+    bars_.emplace_back(bar);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (auto* label = bars_[i] ? bars_[i]->findChild<QLabel*>() : nullptr)
+      label->setText(QString::fromStdString(texts[i]));
+  }
+  if (panelChanged_) panelChanged_();
+}
+
+QRect QtWindowHost::PlaceStatusBars(const QRect& panel) const {
+  int bottom = panel.bottom() + 1;
+  for (const QPointer<QStatusBar>& bar : bars_) {
+    if (!bar) continue;
+    const int height = bar->sizeHint().height();
+    bottom -= height;
+    bar->setGeometry(panel.left(), bottom, panel.width(), height);
+  }
+  return QRect(panel.left(), panel.top(), panel.width(), std::max(0, bottom - panel.top()));
 }
 
 bool QtWindowHost::TrayIconShown() const { return tray_ && tray_->isVisible(); }

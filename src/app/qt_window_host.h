@@ -11,9 +11,19 @@
 
 class QMainWindow;
 class QMenu;
+class QRect;
+class QStatusBar;
 class QSystemTrayIcon;
 
 namespace lf::app {
+
+// The size of the largest screen, side by side (empty without a screen).
+QSize LargestScreenSize();
+// `size` with each side held to the largest screen's. A window larger than every screen is never
+// seen whole, yet the browser engine draws and holds every pixel of it: 50000x50000 took
+// gigabytes in one paint and kept the event loop, and with it the quit signals, from running.
+// Windows, too, keeps a window within its screen.
+QSize HeldToLargestScreen(QSize size);
 
 class QtWindowHost : public services::WindowHost {
  public:
@@ -60,6 +70,11 @@ class QtWindowHost : public services::WindowHost {
 
   // How the main window lays out the movie: at its own size, centred, or filling the panel.
   void SetMovieLayout(std::function<void(bool ownSize)> layout) { movieLayout_ = std::move(layout); }
+  // Called when the status bars change, to lay the panel out again.
+  void SetPanelChanged(std::function<void()> changed) { panelChanged_ = std::move(changed); }
+  // Puts the status bars along the bottom of `panel` (the panel's own rectangle), the oldest
+  // lowest, and returns what is left above them: the player's area.
+  QRect PlaceStatusBars(const QRect& panel) const;
   // The window was minimised: with minimise-to-tray it leaves the taskbar.
   void OnMinimized();
 
@@ -77,6 +92,8 @@ class QtWindowHost : public services::WindowHost {
   services::WindowEvents* events_ = nullptr;
   int opacity_ = 255;
   std::vector<std::string> statusBars_;
+  std::vector<QPointer<QStatusBar>> bars_;  // children of the panel, oldest first
+  std::function<void()> panelChanged_;
   std::unique_ptr<QMenu> contextMenu_;
   std::unique_ptr<QMenu> trayMenu_;
   QSystemTrayIcon* tray_ = nullptr;

@@ -17,12 +17,36 @@ constexpr const char* kPage = R"HTML(<!doctype html>
 "use strict";
 (function () {
   const MARK = "\u0001LF";
-  const post = (...m) => console.log(MARK + JSON.stringify(m));
-  post("log", "page script running");
+  const emit = (...m) => console.log(MARK + JSON.stringify(m));
   // Ruffle reports trace() output and its own log through console.*, each line formatted as
   // "%cLEVEL%c origin%c message": forward them. The message is everything after the third
   // "%c", whatever it holds ("%c" and line breaks included). The movie's log adapter writes
-  // traces at INFO and AVM warnings (an uncaught exception, ...) at WARN.
+  // both traces and AVM warnings (an uncaught exception, ...) as its INFO lines; the trace
+  // observer, called with each trace right after its line, tells them apart: an adapter line
+  // the observer does not confirm is a warning. Until the observer is in place every INFO line
+  // of the adapter counts as a trace.
+  let observingTraces = false;
+  let adapterLine = null;  // the adapter's last line, until the observer confirms it or not
+  const warning = (text) => text.startsWith("Warning: ") ? text : "Warning: " + text;
+  const settleAdapterLine = () => {
+    if (adapterLine === null) return;
+    const text = adapterLine;
+    adapterLine = null;
+    emit("trace", warning(text));
+  };
+  const post = (...m) => { settleAdapterLine(); emit(...m); };
+  const onTrace = (text) => {
+    if (adapterLine === String(text)) adapterLine = null;
+    post("trace", String(text));
+  };
+  const fromLogAdapter = (tag, text) => {
+    if (tag === "WARN") return post("trace", warning(text));
+    if (!observingTraces) return post("trace", text);
+    settleAdapterLine();
+    adapterLine = text;
+    queueMicrotask(settleAdapterLine);
+  };
+  post("log", "page script running");
   const nthIndex = (text, part, n) => {
     let at = -1;
     for (let i = 0; i < n; i++) { at = text.indexOf(part, at + 1); if (at < 0) return -1; }
@@ -37,10 +61,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
       if (third >= 0) {
         const [, tag = "", origin = ""] = first.slice(0, third).split("%c");
         const text = first.slice(third + 2).replace(/^ /, "");
-        if (origin.includes("log_adapter.rs")) {
-          if (tag.trim() !== "WARN") return post("trace", text);
-          return post("trace", text.startsWith("Warning: ") ? text : "Warning: " + text);
-        }
+        if (origin.includes("log_adapter.rs")) return fromLogAdapter(tag.trim(), text);
         return post("log", (tag || level).trim() + " " + text);
       }
       post("log", level + " " + args.map(String).join(" "));
@@ -68,7 +89,14 @@ constexpr const char* kPage = R"HTML(<!doctype html>
           return true;
         };
       }
-      player.ruffle().load(options).then(() => post("loaded"), (e) => post("loaderror", String(e)));
+      // Each load makes a new instance, which gets the observer once it is there (before the
+      // movie's data has arrived, so before its first frame runs).
+      observingTraces = false;
+      player.ruffle().load(options).then(() => {
+        player.traceObserver = onTrace;
+        observingTraces = true;
+        post("loaded");
+      }, (e) => post("loaderror", String(e)));
     },
     get: (names) => answer(() => names.map((n) => text(player.lf_get(n)))),
     // Texts the movie receives go with one character in front: ExternalInterface makes "" "null".

@@ -358,6 +358,8 @@ MovieCheck CheckMovie(const swf::MovieScan& scan, const std::function<bool(std::
                       const ControlLookup& controlClass) {
   MovieCheck check;
   check.actionScript3 = scan.actionScript3;
+  check.stageTooLarge =
+      scan.header.width > swf::kMaxAuthoredStageSide || scan.header.height > swf::kMaxAuthoredStageSide;
   std::map<std::string, WordUse> words;
   std::map<std::string, int> others;
   std::unordered_map<std::string, SeenOfWord> seen;

@@ -49,6 +49,8 @@ struct MovieCheck {
   std::vector<std::string> computedNames;  // commands whose word is built at run time: the known start
   std::vector<std::string> otherCommands;  // fscommands outside "lumenforge.", with their counts
   bool actionScript3 = false;
+  // A stage side larger than swf::kMaxAuthoredStageSide: the player holds its window to the screen.
+  bool stageTooLarge = false;
   // Every command built and nothing left unknown.
   bool AllBuilt() const;
   // No literal call with arguments that do not fit its command.

@@ -201,7 +201,8 @@ void HeadlessWindow::ClickBalloon() {
 
 Size HeadlessWindow::MovieArea() const {
   const int menuBar = state_.menus.menuBar.empty() ? 0 : kHeadlessMenuBarHeight;
-  return {state_.geometry.width, std::max(0, state_.geometry.height - menuBar)};
+  const int statusBars = static_cast<int>(state_.statusBars.size()) * kHeadlessStatusBarHeight;
+  return {state_.geometry.width, std::max(0, state_.geometry.height - menuBar - statusBars)};
 }
 
 ViewId HeadlessWindow::CreateView(const std::string& kind, const std::string& owner, const Rect& bounds) {

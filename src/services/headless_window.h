@@ -2,7 +2,7 @@
 // The window and desktop of the headless console: a model of the main window on a virtual
 // 1024x768 screen whose work area is 1024x738 (a 30-pixel panel along the bottom). The model
 // has no frame (outer = client geometry), a maximised window is exactly the work area, and a
-// menu bar is 20 pixels high. Every change is reported to an observer with the names of the
+// menu bar and each status bar are 20 pixels high. Every change is reported to an observer with the names of the
 // fields that changed.
 #include <functional>
 #include <map>
@@ -18,6 +18,7 @@ namespace lf::services {
 inline constexpr Rect kHeadlessScreen{0, 0, 1024, 768};
 inline constexpr Rect kHeadlessWorkArea{0, 0, 1024, 738};
 inline constexpr int kHeadlessMenuBarHeight = 20;
+inline constexpr int kHeadlessStatusBarHeight = 20;
 inline constexpr uint64_t kHeadlessWindowHandle = 1;  // the main window's id on the virtual desktop
 
 struct BalloonState {
@@ -63,8 +64,8 @@ struct WindowState {
   std::vector<ViewState> views;  // child views over the movie, oldest first
 };
 
-// The window's movie area is its client area less the menu bar; child views over it are part of
-// the model (field "views").
+// The window's movie area is its client area less the menu bar and the status bars; child views
+// over it are part of the model (field "views").
 class HeadlessWindow : public WindowHost, public EmbeddedViews {
  public:
   // Called after each change with the changed fields: "left", "top", "width", "height",

@@ -8,6 +8,10 @@
 
 namespace lf::swf {
 
+// The largest stage side, in pixels, that the authoring tools make; a larger one comes from a
+// damaged or made-up header.
+constexpr uint32_t kMaxAuthoredStageSide = 8191;
+
 // Inflating a compressed movie stops with an error past this size.
 constexpr size_t kMaxInflatedSize = 256u * 1024 * 1024;
 

@@ -43,6 +43,23 @@ pack() {
   "$TOOL" pack "$WORK/$movie.swf" -o "$WORK/$name" -q "$@" || fail "pack $name"
 }
 
+# restage SWF WIDTH HEIGHT: rewrites the stage size in the header of an uncompressed movie.
+restage() {
+  /usr/bin/python3 - "$@" <<'PY' || fail "restage $1"
+import struct, sys
+path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(path, "rb").read()
+bits = data[8] >> 3
+rest = data[8 + (5 + 4 * bits + 7) // 8:]
+fields = [0, width * 20, 0, height * 20]
+size = max(v.bit_length() for v in fields) + 1
+text = format(size, "05b") + "".join(format(v, "0%db" % size) for v in fields)
+text += "0" * (-len(text) % 8)
+body = bytes(int(text[i:i + 8], 2) for i in range(0, len(text), 8)) + rest
+open(path, "wb").write(data[:4] + struct.pack("<I", 8 + len(body)) + body)
+PY
+}
+
 # wait_for PATTERN [SECONDS]: until the trace log holds a line matching PATTERN.
 wait_for() {
   local pattern=$1 limit=${2:-90}
@@ -547,6 +564,74 @@ case "$CASE" in
       for ((i = 0; i < 30; i++)); do grep -q '^tray Save$' "$LUMENFORGE_TRACE" && break 2; sleep 0.1; done
     done
     wait_for '^tray Save$' 5
+    ;;
+  context_menu)
+    # A right click over the movie: with RC3 the movie's own menu opens (a popup window of the
+    # projector) and the runtime's stays shut; with RC2 the runtime's menu is drawn in the page
+    # and the movie's does not open.
+    start_desktop
+    popups() { xwininfo -root -tree | grep -F ": (\"$1\" \"$1\")" | grep -cv "\"$2\""; }
+    differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
+    for rule in RC3 RC2; do
+      name=menu_$rule
+      pack "$name" context --caption "Menu $rule" --right-click $rule
+      : >"$LUMENFORGE_TRACE"
+      "./$name" >>"$WORK/player.out" 2>&1 & PIDS+=($!)
+      wait_for '^context ready$'
+      id=$(focused_window "Menu $rule")
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      xdotool mousemove $((X + 60)) $((Y + 60))
+      until_shown() { for ((i = 0; i < 100; i++)); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+      # The picture to compare with is the movie once it has settled: two grabs alike.
+      import -window "$id" before.png 2>/dev/null
+      until_shown 'import -window "$id" again.png 2>/dev/null && ! differs before.png again.png || { mv again.png before.png; false; }' ||
+        fail "the window's picture did not settle"
+      windows=$(popups "$name" "Menu $rule")
+      xdotool click 3
+      if [ $rule = RC3 ]; then
+        until_shown '[ "$(popups "$name" "Menu $rule")" -gt "$windows" ]' || fail "RC3: the movie's menu did not open"
+        xdotool key Down Return
+        wait_for '^chose Save$' 10
+        import -window "$id" after.png
+        differs before.png after.png && fail "RC3: the runtime's menu was drawn as well"
+      else
+        until_shown 'import -window "$id" after.png 2>/dev/null && differs before.png after.png' ||
+          fail "RC2: the runtime's menu was not drawn"
+        [ "$(popups "$name" "Menu $rule")" = "$windows" ] || fail "RC2: the movie's menu opened"
+      fi
+      kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null
+    done
+    ;;
+  media_frame_one)
+    # A video, two sound players and a browser loaded in the same frame: the video plays (its
+    # position moves) and its picture starts.
+    start_desktop
+    gst-launch-1.0 -q videotestsrc num-buffers=300 ! video/x-raw,width=160,height=120,framerate=30/1 ! jpegenc ! \
+      avimux ! filesink location=clip.avi || fail "gst-launch video"
+    gst-launch-1.0 -q audiotestsrc num-buffers=400 ! wavenc ! filesink location=tone1.wav || fail "gst-launch sound"
+    cp tone1.wav tone2.wav
+    echo '<html><body>page</body></html>' >page.html
+    pack media media_frame_one
+    ./media >>"$WORK/player.out" 2>&1 & PIDS+=($!)
+    wait_for '^position=' 120
+    grep -q 'Failed to start video surface' "$WORK/player.out" && fail "the video's picture did not start"
+    ;;
+  huge_stage)
+    # A header asking for a 50000x50000 stage, and then the movie asking for such a window: both
+    # are held to the screen (1024x768), memory stays that of a small window, SIGTERM still ends it.
+    "$TOOL" mkmovie "$HERE/movies/huge_stage.movie" -o huge.swf || fail "mkmovie"
+    restage huge.swf 50000 50000
+    "$TOOL" pack huge.swf -o huge -q --caption "Huge Stage" || fail "pack"
+    ./huge >>"$WORK/player.out" 2>&1 & PIDS+=($!)
+    wait_for '^size=' 120
+    grep -q "stage, 50000x50000, is larger than the largest screen, 1024x768: played at 1024x768" trace.log ||
+      fail "the trace log does not say the stage was held to the screen"
+    grep -qx 'size=1024x768' trace.log || fail "the window is not held to the screen: $(grep ^size= trace.log)"
+    [ "$(window_geometry "Huge Stage")" = "1024x768" ] || fail "window is '$(window_geometry "Huge Stage")'"
+    rss=$(ps -o rss= -p "${PIDS[-1]}")
+    ((rss < 1024 * 1024)) || fail "the player holds $((rss / 1024)) MB"
+    kill -TERM "${PIDS[-1]}"
+    ended "${PIDS[-1]}" 30 || fail "SIGTERM did not end the player"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -145,6 +145,32 @@ TEST_F(QtControls, NoPointerIsMadeFromAMovieValue) {
   tabs->CallMethod(tabs->LookUp("setCurrentIndex"), {int64_t{0}});
 }
 
+// A control fills the rectangle it is given, whatever size its widget would choose.
+TEST_F(QtControls, ControlsFillTheirRectangle) {
+  struct Case {
+    const char* className;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"QPushButton", 150, 40}, {"QPushButton", 40, 8}, {"QLineEdit", 150, 60}, {"QCheckBox", 90, 50}};
+  for (const Case& c : cases) {
+    const auto view = View(c.width, c.height);
+    auto control = factory_->Create(c.className, view);
+    QWidget* container = views_.Container(view);
+    ASSERT_NE(container, nullptr);
+    const auto children = container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(children.size(), 1) << c.className;
+    const auto shown = [&] {
+      const QRect r = children[0]->geometry();
+      return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+             std::to_string(r.y());
+    };
+    const std::string wanted = std::to_string(c.width) + "x" + std::to_string(c.height) + "+0+0";
+    PumpUntil([&] { return shown() == wanted; }, 5000);
+    EXPECT_EQ(shown(), wanted) << c.className;
+  }
+}
+
 TEST_F(QtControls, OnlyTheAllowList) {
   EXPECT_THROW(factory_->Create("QProcess", View(10, 10)), std::runtime_error);
   EXPECT_THROW(factory_->Create("QWidget", View(10, 10)), std::runtime_error);

@@ -12,22 +12,27 @@
 #include <functional>
 
 #include "player/qt_ruffle_player.h"
+#include "swf/avm1.h"
 #include "swf/movie_script.h"
+#include "swf/tags.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// Plays a movie described in the movie script until `done` holds for the log and trace lines so
-// far (or a generous deadline passes), and returns them.
-Lines PlayAndLog(const char* script, const std::function<bool(const Lines&)>& done) {
+size_t CountContaining(const Lines& lines, const std::string& text) {
+  return size_t(std::count_if(lines.begin(), lines.end(),
+                              [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// Plays the movie until `done` holds for the log and trace lines so far (or a generous deadline
+// passes), and returns them.
+Lines PlayAndLog(const std::vector<uint8_t>& movie, const std::function<bool(const Lines&)>& done) {
   QTemporaryDir dir;
-  const auto compiled = lf::swf::CompileMovieScript(script, "movie");
-  EXPECT_TRUE(compiled.error.empty()) << compiled.error;
   const QString path = dir.filePath("movie.swf");
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(reinterpret_cast<const char*>(compiled.bytes.data()), qint64(compiled.bytes.size()));
+  file.write(reinterpret_cast<const char*>(movie.data()), qint64(movie.size()));
   file.close();
 
   Lines lines;
@@ -39,13 +44,51 @@ Lines PlayAndLog(const char* script, const std::function<bool(const Lines&)>& do
   QElapsedTimer timer;
   timer.start();
   while (!done(lines) && timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_TRUE(done(lines)) << "the movie did not get there within 60 s";
+  if (!done(lines)) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    ADD_FAILURE() << "the movie did not get there within 60 s; its log:\n" << all;
+  }
   return lines;
 }
 
-size_t CountContaining(const Lines& lines, const std::string& text) {
-  return size_t(std::count_if(lines.begin(), lines.end(),
-                              [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
+// The same for a movie described in the movie script.
+Lines PlayAndLog(const char* script, const std::function<bool(const Lines&)>& done) {
+  const auto compiled = lf::swf::CompileMovieScript(script, "movie");
+  EXPECT_TRUE(compiled.error.empty()) << compiled.error;
+  return PlayAndLog(compiled.bytes, done);
+}
+
+// A movie whose frame 1 places a clip whose construct event throws "some error", then traces
+// "after" and throws "frame error" itself.
+std::vector<uint8_t> ThrowingMovie() {
+  using namespace lf::swf;
+  constexpr uint8_t kThrow = 0x2A;
+  constexpr uint8_t kConstructEvent[] = {0x00, 0x00, 0x04, 0x00};  // 32-bit clip event flags
+  auto u32 = [](std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  std::vector<uint8_t> sprite = {1, 0, 1, 0};  // id 1, one frame
+  AppendTag(sprite, {kTagShowFrame, {}});
+  AppendTag(sprite, {kTagEnd, {}});
+
+  const avm1::Assembled construct = avm1::Assembler().PushString("some error").Action(kThrow).Finish();
+  std::vector<uint8_t> place = {0x80 | 0x20 | 0x02, 1, 0, 1, 0, 'c', 'l', 'i', 'p', 0, 0, 0};
+  place.insert(place.end(), std::begin(kConstructEvent), std::end(kConstructEvent));  // every event used
+  place.insert(place.end(), std::begin(kConstructEvent), std::end(kConstructEvent));
+  u32(place, uint32_t(construct.bytes.size()));
+  place.insert(place.end(), construct.bytes.begin(), construct.bytes.end());
+  u32(place, 0);  // end of the clip actions
+
+  const avm1::Assembled frame =
+      avm1::Assembler().Stop().PushString("after").Trace().PushString("frame error").Action(kThrow).Finish();
+  MovieHeader header;
+  header.frame = {0, 320 * kTwipsPerPixel, 0, 240 * kTwipsPerPixel};
+  return SerializeMovie(header, {{kTagFileAttributes, {0, 0, 0, 0}},
+                                 {kTagDefineSprite, sprite},
+                                 {kTagPlaceObject2, place},
+                                 {kTagDoAction, frame.bytes},
+                                 {kTagShowFrame, {}}});
 }
 
 TEST(PlayerLog, AnOldLoopingMovieLoadsTheHelperOnce) {
@@ -82,13 +125,28 @@ TEST(PlayerLog, TracesArriveExactlyAsTheMovieWroteThem) {
 frame
 trace "50%c off"
 trace "first line\nsecond line"
+trace "carriage\rreturn"
 trace "done tracing"
 stop
 )",
                                  [](const Lines& l) { return std::count(l.begin(), l.end(), "done tracing") == 1; });
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "50%c off"), 1) << "a trace with %c was cut";
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "first line\nsecond line"), 1) << "a multi-line trace was split";
+  // The runtime turns a carriage return into a line feed before any output leaves it (docs/player.md).
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "carriage\nreturn"), 1) << "the runtime's rewrite of CR changed";
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "done tracing"), 1);
+}
+
+TEST(PlayerLog, UncaughtExceptionsAreWarningLines) {
+  const Lines lines = PlayAndLog(ThrowingMovie(), [](const Lines& l) {
+    return CountContaining(l, "Uncaught exception, frame error") >= 1 && CountContaining(l, "after") >= 1;
+  });
+  for (const char* error : {"some error", "frame error"}) {
+    const std::string warning = std::string("Uncaught exception, ") + error;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning: " + warning), 1) << "not a warning line: " << error;
+    EXPECT_EQ(CountContaining(lines, warning), 1u) << "the warning came more than once: " << error;
+  }
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "after"), 1) << "a trace became a warning";
 }
 
 }  // namespace

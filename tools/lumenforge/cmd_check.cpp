@@ -26,6 +26,7 @@
 #include "lumenforge/input_files.h"
 #include "projector/movie_check.h"
 #include "projector/resources.h"
+#include "swf/header_reader.h"
 
 namespace lf::cli {
 
@@ -62,7 +63,7 @@ stderr, and one summary line ends them.
 Exit codes (for several files, the highest of theirs): 0 every command is built and called with
 fitting literal arguments; 1 some are not built yet or unknown, or called with arguments that do
 not fit, or the movie builds command names at run time, or it is an ActionScript 3 movie (its
-commands cannot be checked); 2 wrong usage, or a file that is not a
+commands cannot be checked), or its stage is larger than 8191 pixels a side; 2 wrong usage, or a file that is not a
 readable movie or projector, or a damaged movie, or a folder without movies.
 )";
 
@@ -151,7 +152,8 @@ QJsonObject JsonReport(const std::string& path, const LoadedMovie& movie, const 
                     {"height", static_cast<int>(scan.header.height)},
                     {"frames", scan.header.frameCount},
                     {"actionBlocks", static_cast<qint64>(scan.blocks)},
-                    {"actionScript3", check.actionScript3}};
+                    {"actionScript3", check.actionScript3},
+                    {"stageTooLarge", check.stageTooLarge}};
   QJsonArray commands;
   int built = 0, missing = 0, unknown = 0, wrongArguments = 0;
   for (const auto& w : check.words) {
@@ -280,6 +282,13 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
   if (check.actionScript3) {
     std::cout << paint("warning: an ActionScript 3 movie: its commands cannot be checked", kYellow) << "\n";
   }
+  if (check.stageTooLarge) {
+    std::cout << paint("warning: the stage is larger than " + std::to_string(swf::kMaxAuthoredStageSide) +
+                           " pixels a side, which no authoring tool makes: the player holds its window to the "
+                           "largest screen",
+                       kYellow)
+              << "\n";
+  }
   size_t width = 4;
   for (const auto& w : check.words) width = std::max(width, w.word.size());
   std::string family = "-";
@@ -379,7 +388,7 @@ class Checker {
     } else {
       ++checked_;
     }
-    return check.AllBuilt() && check.ArgumentsFit() ? kOk : kFailure;
+    return check.AllBuilt() && check.ArgumentsFit() && !check.stageTooLarge ? kOk : kFailure;
   }
 
   int Error(const std::string& path, const std::string& message) {

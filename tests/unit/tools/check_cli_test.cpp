@@ -9,6 +9,8 @@
 
 #include "files.h"
 #include "lzma_movie.h"
+#include "swf/avm1.h"
+#include "swf/tags.h"
 #include "tool.h"
 
 namespace {
@@ -228,6 +230,31 @@ TEST_F(CheckCli, LiteralCallsWhoseArgumentsDoNotFitAreErrors) {
                          "calls whose arguments do not fit, 0 not checked\n"),
             std::string::npos)
       << two.out;
+}
+
+// A stage no authoring tool makes is a warning (exit 1); the largest they make is not.
+TEST_F(CheckCli, StagesLargerThanAnyAuthoredAreWarnings) {
+  struct Case {
+    int width, height;
+    bool warned;
+  };
+  const Case cases[] = {{8191, 8191, false}, {50000, 50000, true}, {300, 8192, true}};
+  const auto exit = lf::swf::avm1::Assembler().FsCommand("lumenforge.exit", "").Finish();
+  for (const Case& c : cases) {
+    lf::swf::MovieHeader header;
+    header.frame = {0, c.width * lf::swf::kTwipsPerPixel, 0, c.height * lf::swf::kTwipsPerPixel};
+    const auto bytes =
+        lf::swf::SerializeMovie(header, {{lf::swf::kTagDoAction, exit.bytes}, {lf::swf::kTagShowFrame, {}}});
+    const fs::path movie = tmp_ / "stage.swf";
+    WriteFile(movie, std::string(bytes.begin(), bytes.end()));
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    EXPECT_EQ(Json(movie, c.warned ? 1 : 0)["movie"].toObject()["stageTooLarge"].toBool(), c.warned) << size;
+    const Result text = Run({"check", movie});
+    EXPECT_EQ(text.exitCode, c.warned ? 1 : 0) << size;
+    EXPECT_EQ(text.out.find("warning: the stage is larger than 8191 pixels a side") != std::string::npos, c.warned)
+        << size << "\n"
+        << text.out;
+  }
 }
 
 TEST_F(CheckCli, HelpAndUsage) {
