@@ -3,6 +3,7 @@
 #   bin/lumenforge                          a link to the tool below
 #   libexec/lumenforge/bin/lumenforge       the tool
 #   libexec/lumenforge/bin/lumenforge-player the player stub every projector starts from
+#   libexec/lumenforge/bin/lumenforge-player.debug its debug information (found through its debug link)
 #   libexec/lumenforge/runtime/ruffle/      the player runtime
 #   share/man/man1/lumenforge*.1            the manual pages
 #   share/bash-completion/completions/lumenforge
@@ -16,6 +17,7 @@ set(LF_PRIVATE_DIR ${CMAKE_INSTALL_LIBEXECDIR}/lumenforge)
 install(TARGETS lumenforge RUNTIME DESTINATION ${LF_PRIVATE_DIR}/bin)
 if(LF_GUI)
   install(TARGETS lumenforge-player RUNTIME DESTINATION ${LF_PRIVATE_DIR}/bin)
+  install(FILES $<TARGET_FILE:lumenforge-player>.debug DESTINATION ${LF_PRIVATE_DIR}/bin)
   install(DIRECTORY ${PROJECT_BINARY_DIR}/runtime/ruffle DESTINATION ${LF_PRIVATE_DIR}/runtime)
 endif()
 
