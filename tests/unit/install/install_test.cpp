@@ -43,6 +43,9 @@ TEST(Install, PutsEveryFileInPlaceAndThePagesRender) {
     expected.push_back(prefix / "libexec/lumenforge/bin/lumenforge-player");
     expected.push_back(prefix / "libexec/lumenforge/bin/lumenforge-player.debug");
     expected.push_back(prefix / "libexec/lumenforge/runtime/ruffle/ruffle.js");
+    expected.push_back(prefix / "libexec/lumenforge/bin/lumenforge-launcher");
+    expected.push_back(prefix / "libexec/lumenforge/engine/engine.info");
+    expected.push_back(prefix / "libexec/lumenforge/engine/bin/lumenforge-player");
   }
   for (const std::string& sub : lf::testing::SubCommands())
     expected.push_back(prefix / ("share/man/man1/lumenforge-" + sub + ".1"));
