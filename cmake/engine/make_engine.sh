@@ -132,6 +132,12 @@ runpath_for() {
   esac
 }
 
+# keep_if_changed PART FILE: PART becomes FILE unless FILE holds the same already. A file left as
+# it was keeps its time, by which `pack` knows that the compressed engine it keeps still fits.
+keep_if_changed() {
+  if cmp -s "$1" "$2"; then rm -f "$1"; else mv -f "$1" "$2"; fi
+}
+
 mkdir -p "$OUT"
 for target in "${!WANTED[@]}"; do
   source=${WANTED[$target]}
@@ -147,7 +153,8 @@ for target in "${!WANTED[@]}"; do
   mv -f "$dest.part" "$dest"
 done
 
-cat >"$OUT/bin/qt.conf" <<'EOF'
+for folder in bin libexec; do
+  cat >"$OUT/$folder/qt.conf.part" <<'EOF'
 [Paths]
 Prefix=..
 Libraries=lib
@@ -156,7 +163,8 @@ LibraryExecutables=libexec
 Data=.
 Translations=translations
 EOF
-cp "$OUT/bin/qt.conf" "$OUT/libexec/qt.conf"
+  keep_if_changed "$OUT/$folder/qt.conf.part" "$OUT/$folder/qt.conf"
+done
 
 # Licence texts: the copyright file of every Debian package a file was taken from (the player
 # runtime brings its own licence files, the player is ours).
@@ -174,10 +182,16 @@ packages_of() {
   cut -d: -f1 <<<"$known" | tr ',' '\n' | sed 's/^ *//' | grep -v '^$' | sort -u
 }
 mkdir -p "$OUT/licenses"
-find "$OUT/licenses" -type f -delete
+declare -A LICENSED=()
 for package in $(packages_of "${taken[@]}"); do
   copyright="/usr/share/doc/$package/copyright"
-  if [ -f "$copyright" ]; then cp "$copyright" "$OUT/licenses/$package"; fi
+  [ -f "$copyright" ] || continue
+  LICENSED[$package]=1
+  cp "$copyright" "$OUT/licenses/$package.part"
+  keep_if_changed "$OUT/licenses/$package.part" "$OUT/licenses/$package"
+done
+for file in "$OUT"/licenses/*; do
+  [ -n "${LICENSED[${file##*/}]:-}" ] || rm -f "$file"
 done
 
 # Whatever an earlier run put there and this one did not: gone.
@@ -191,5 +205,5 @@ libc=$(find "$OUT" -type f \( -path "$OUT/lib/*" -o -path "$OUT/bin/*" -o -path 
   ! -name qt.conf -exec objdump -p {} + 2>/dev/null | grep -oE 'GLIBC_[0-9]+\.[0-9]+(\.[0-9]+)?' |
   sed 's/GLIBC_//' | sort -V | tail -n 1)
 printf 'version=%s\nlibc=%s\n' "$VERSION" "$libc" >"$OUT/engine.info.part"
-mv -f "$OUT/engine.info.part" "$OUT/engine.info"
+keep_if_changed "$OUT/engine.info.part" "$OUT/engine.info"
 echo "make_engine: $(find "$OUT" -type f | wc -l) files, $(du -sm "$OUT" | cut -f1) MB, needs the C library $libc"
