@@ -58,11 +58,13 @@ std::optional<std::string> LoaderSays(const char* loader) {
 }  // namespace
 
 std::optional<std::string> ParseLibcVersion(std::string_view text) {
-  const size_t at = text.find("version ");
+  constexpr std::string_view kLead = "release version ";
+  const std::string_view firstLine = text.substr(0, text.find('\n'));
+  const size_t at = firstLine.find(kLead);
   if (at == std::string_view::npos) return std::nullopt;
   std::string version;
-  for (size_t i = at + 8; i < text.size(); ++i) {
-    const char c = text[i];
+  for (size_t i = at + kLead.size(); i < firstLine.size(); ++i) {
+    const char c = firstLine[i];
     if (!(c >= '0' && c <= '9') && c != '.') break;
     version += c;
   }

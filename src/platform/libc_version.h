@@ -15,7 +15,8 @@ inline constexpr const char* kSystemLoader = "/lib64/ld-linux-x86-64.so.2";
 // version 2.36."), or nothing when there is no such loader or it says no version.
 std::optional<std::string> SystemLibcVersion(const char* loader = kSystemLoader);
 
-// The version in the loader's --version text: the number after "version ", as "2.36".
+// The version in the first line of the loader's --version text: the number after
+// "release version ", as "2.36".
 std::optional<std::string> ParseLibcVersion(std::string_view text);
 
 // Compares dotted versions part by part as numbers: "2.9" is older than "2.36".

@@ -27,7 +27,7 @@ bool IsReservedPath(std::string_view path) { return path == kEngineFileList || p
 
 // Makes the folders of `relative` under `root`; an existing non-folder in the way is an error
 // (mkdir does not follow a link, and an install unpacks into a fresh folder).
-bool MakeParentFolders(const fs::path& root, std::string_view relative, std::string& error) {
+bool MakeParentFolders(const fs::path& root, std::string_view relative, std::string& error, bool& damaged) {
   fs::path made = root;
   size_t start = 0;
   for (size_t slash = relative.find('/'); slash != std::string_view::npos; slash = relative.find('/', start)) {
@@ -36,7 +36,8 @@ bool MakeParentFolders(const fs::path& root, std::string_view relative, std::str
     struct stat st {};
     if (::lstat(made.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) continue;
-      error = "engine holds " + std::string(relative) + " below a file";
+      error = "the engine holds " + std::string(relative) + " below a file";
+      damaged = true;
       return false;
     }
     if (::mkdir(made.c_str(), 0755) != 0) {
@@ -142,6 +143,7 @@ bool EngineUnpacker::Feed(std::string_view bytes, std::string& error) {
     }
     if (done_.size() == header_.files) {
       error = "the engine holds more than its " + std::to_string(header_.files) + " files";
+      damaged_ = true;
       return false;
     }
     // A record header, which may come in pieces: its fixed part, then as many path bytes as it names.
@@ -173,24 +175,27 @@ bool EngineUnpacker::TakeRecordHeader(std::string& error) {
   pending_.clear();
   if (reserved != 0 || !IsSafeBundlePath(path) || IsReservedPath(path)) {
     error = "the engine holds an unsafe file name";
+    damaged_ = true;
     return false;
   }
   current_.path = std::string(path);
   current_.mode = (current_.mode & 0111) ? 0755 : 0644;
   if (current_.size > header_.bytes - total_) {
     error = "the engine's files are larger than its header says";
+    damaged_ = true;
     return false;
   }
   return StartFile(error);
 }
 
 bool EngineUnpacker::StartFile(std::string& error) {
-  if (!MakeParentFolders(dest_, current_.path, error)) return false;
+  if (!MakeParentFolders(dest_, current_.path, error, damaged_)) return false;
   const fs::path target = dest_ / current_.path;
   fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, current_.mode);
   if (fd_ < 0) {
-    error = errno == EEXIST ? "the engine holds " + current_.path + " twice"
-                            : "cannot create " + target.string() + ": " + std::strerror(errno);
+    damaged_ = errno == EEXIST;
+    error = damaged_ ? "the engine holds " + current_.path + " twice"
+                     : "cannot create " + target.string() + ": " + std::strerror(errno);
     return false;
   }
   inBody_ = true;
@@ -225,6 +230,7 @@ bool EngineUnpacker::EndFile(std::string& error) {
   }
   if (crc_ != current_.crc32) {
     error = "the engine's file " + current_.path + " is damaged";
+    damaged_ = true;
     return false;
   }
   done_.push_back(current_);
@@ -234,6 +240,7 @@ bool EngineUnpacker::EndFile(std::string& error) {
 bool EngineUnpacker::Finish(std::string& error) {
   if (inBody_ || !pending_.empty() || done_.size() != header_.files || total_ != header_.bytes) {
     error = "the engine ends before its last file";
+    damaged_ = true;
     return false;
   }
   std::string list;

@@ -67,6 +67,8 @@ class EngineUnpacker {
   bool Feed(std::string_view bytes, std::string& error);
   // Checks that the stream ended after the last file and writes the file list.
   bool Finish(std::string& error);
+  // After a failure: true when the stream's content was wrong, false when writing failed.
+  bool Damaged() const { return damaged_; }
 
  private:
   bool TakeRecordHeader(std::string& error);
@@ -83,6 +85,7 @@ class EngineUnpacker {
   uint32_t crc_ = 0;
   int fd_ = -1;
   uint64_t total_ = 0;
+  bool damaged_ = false;
   std::vector<EngineFile> done_;
 };
 

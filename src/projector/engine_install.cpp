@@ -41,7 +41,9 @@ bool UnpackCarriedEngine(const ResourceReader& reader, const ResourceEntry& entr
     if (at < header.payloadOffset) payload.remove_prefix(std::min<uint64_t>(payload.size(), header.payloadOffset - at));
     std::string why;
     if (!decompressor.Feed(payload, toFiles, why)) {
-      if (error.empty()) error = "the engine is damaged (" + why + ")";
+      // A stream damaged on its way can decompress to records that do not fit before zstd
+      // notices; what the files say is then damage too, but a write that failed is not.
+      if (error.empty() || unpacker.Damaged()) error = "the engine is damaged (" + (error.empty() ? why : error) + ")";
       return false;
     }
   }
@@ -49,7 +51,9 @@ bool UnpackCarriedEngine(const ResourceReader& reader, const ResourceEntry& entr
     error = "the engine is damaged (checksum does not match)";
     return false;
   }
-  return unpacker.Finish(error);
+  if (unpacker.Finish(error)) return true;
+  if (unpacker.Damaged()) error = "the engine is damaged (" + error + ")";
+  return false;
 }
 
 bool LockAs(int fd, int operation) {
