@@ -92,6 +92,12 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST_F(Launcher, FirstStartInstallsTheEngineOnceAndBecomesThePlayer) {
   const fs::path show = Pack(engine_);
+  const lf::testing::ToolRun listed = lf::testing::RunTool({"resources", show.string()});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\nENGINE    "), std::string::npos) << listed.out;
+  const lf::testing::ToolRun checked = lf::testing::RunTool({"check", show.string()});
+  EXPECT_NE(checked.out.find("\nstandalone: carries its engine 0.1.0-"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("plays without Qt where the GNU C library is 2.36 or newer"), std::string::npos);
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE(start);
     const Start run = Run(show);
