@@ -153,12 +153,18 @@ bool ReadCachedPart(const fs::path& path, Part& part) {
   return true;
 }
 
-// Keeps `part` as the cache's only entry; a cache that cannot be written is no error.
+// Keeps `part` in the cache beside the entries used last, of which it keeps a few (each is about
+// 100 MB); a cache that cannot be written is no error.
 void WriteCachedPart(const fs::path& folder, const fs::path& path, const Part& part) {
+  constexpr size_t kKept = 2;  // besides the new one
   std::error_code ec;
   fs::create_directories(folder, ec);
+  std::vector<std::pair<fs::file_time_type, fs::path>> entries;
   for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.path().filename().string().rfind("engine-", 0) == 0) fs::remove(entry.path(), ec);
+    if (entry.path().filename().string().rfind("engine-", 0) == 0)
+      entries.emplace_back(entry.last_write_time(ec), entry.path());
+  std::sort(entries.rbegin(), entries.rend());
+  for (size_t i = kKept; i < entries.size(); ++i) fs::remove(entries[i].second, ec);
   std::string bytes(kCacheMagic);
   platform::PutLittleEndian<uint64_t>(bytes, part.crc64);
   platform::PutLittleEndian<uint32_t>(bytes, part.files);
@@ -212,6 +218,8 @@ bool PackEngine(const fs::path& dir, const EnginePackOptions& options, std::stri
   stats.cached = !cached.empty() && ReadCachedPart(cached, base) && base.files == seldom.size();
   if (stats.cached) {
     done = base.bytes;
+    std::error_code ec;
+    fs::last_write_time(cached, fs::file_time_type::clock::now(), ec);  // used last: kept longest
   } else {
     base = Part{};
     if (!PartPacker(options, total, done).Pack(seldom, base, error)) return false;
