@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Plays a standalone projector in minimal Debian 12 and Debian 13 systems that hold only the
 # desktop basics and nothing of Qt: its first start (which installs the engine) and its second
-# start must each answer the movie's first command.
+# start must each answer the movie's first command. Then starts it on this machine as an
+# unprivileged user, whose browser pages must run in the browser's sandbox.
 #
 # usage: scripts/standalone-test.sh [--prepare | --system-libraries] [BUILD_DIR]
 #   --prepare            only make the minimal systems (once per machine, cached under
 #                        ${LF_MINIMAL_ROOT:-/var/tmp/lumenforge-minimal}; delete it to make them anew)
-# Exit code 0 when both starts answered in both systems, 1 with the reason when not (also when
-# a system cannot be made: no network, no mirror), 77 when it cannot run here (not root).
 #   --system-libraries   print the libraries both systems hold (cmake/engine/system-libraries.txt)
 #
 # The systems are made with debootstrap --variant=minbase from the mirror of this machine's own
 # apt sources (debootstrap's default when there is none); each is entered with chroot inside a
 # mount namespace of its own (unshare -m) with /proc, /dev, a tmpfs /dev/shm and the host's
-# /tmp/.X11-unix, so that an Xvfb on the host is the display. Needs root.
+# /tmp/.X11-unix, so that an Xvfb on the host is the display. Needs root (or sudo without a
+# password). Exit code 0 when all passed, 1 with the reason when not (also when a system cannot
+# be made: no network, no mirror), 77 when it cannot run here.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" = "--help" ]; then sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0; fi
+if [ "${1:-}" = "--help" ]; then sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0; fi
 MODE=test
 case "${1:-}" in
   --prepare) MODE=prepare; shift ;;
@@ -190,4 +191,44 @@ for suite in "${SUITES[@]}"; do
   grep -q '^\[launcher\] engine .* installed in' "$root/opt/lf-standalone/trace-second.log" &&
     fail "$suite: the second start installed the engine again"
 done
+
+# descendants PID: every process below PID.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1"); do echo "$child"; descendants "$child"; done
+}
+
+# The browser's sandbox with the installed engine: started by an unprivileged user (nobody) on
+# this machine, the projector's pages run in user and PID namespaces of their own. (In a chroot
+# the kernel refuses new user namespaces, and the runs above are root's, for whom the player
+# turns the sandbox off.)
+check_sandbox() {
+  local home="$WORK/nobody" started=$SECONDS
+  mkdir -p "$home"
+  cp "$WORK/show" "$home/show"
+  chmod 755 "$WORK"
+  chown -R 65534:65534 "$home"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin HOME="$home" \
+    DISPLAY=":$DISPLAY_NUMBER" LUMENFORGE_TRACE="$home/trace.log" "$home/show" sandboxed >"$WORK/sandbox.out" 2>&1 &
+  local pid=$! deadline=$((SECONDS + 180))
+  PIDS+=($pid)
+  until grep -q '^param=sandboxed$' "$home/trace.log" 2>/dev/null; do
+    if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
+      tail -n 20 "$WORK/sandbox.out"
+      fail "sandbox: the projector started by nobody did not answer its first command"
+    fi
+    sleep 0.1
+  done
+  local own sandboxed=0 child
+  own=$(readlink "/proc/$pid/ns/user")
+  for child in $(descendants "$pid"); do
+    [ "$(readlink "/proc/$child/ns/user" 2>/dev/null)" != "$own" ] && [ -n "$(readlink "/proc/$child/ns/user" 2>/dev/null)" ] &&
+      sandboxed=$((sandboxed + 1))
+  done
+  kill -TERM "$pid"
+  grep -q 'Sandboxing disabled' "$WORK/sandbox.out" && fail "sandbox: the browser turned its sandbox off"
+  ((sandboxed > 0)) || fail "sandbox: no browser process runs in a user namespace of its own"
+  echo "standalone: sandbox: $sandboxed browser processes in namespaces of their own ($((SECONDS - started)) s)"
+}
+check_sandbox
 echo "standalone: ok"
