@@ -9,11 +9,11 @@
 #                        ${LF_MINIMAL_ROOT:-/var/tmp/lumenforge-minimal}; delete it to make them anew)
 #   --system-libraries   print the libraries both systems hold (cmake/engine/system-libraries.txt)
 #
-# The systems are made with debootstrap --variant=minbase from the mirror of this machine's own
-# apt sources (debootstrap's default when there is none); each is entered with chroot inside a
-# mount namespace of its own (unshare -m) with /proc, /dev, a tmpfs /dev/shm and the host's
-# /tmp/.X11-unix, so that an Xvfb on the host is the display. Needs root (or sudo without a
-# password). Exit code 0 when all passed, 1 with the reason when not (also when a system cannot
+# The systems are made with debootstrap --variant=minbase from LF_DEBIAN_MIRROR, else the mirror
+# of this machine's own apt sources, else debootstrap's default; each is entered with chroot
+# inside a mount namespace of its own (unshare -m) with /proc, /dev, a tmpfs /dev/shm and the
+# host's /tmp/.X11-unix, so that an Xvfb on the host is the display. Needs root (or sudo without
+# a password). Exit code 0 when all passed, 1 with the reason when not (also when a system cannot
 # be made: no network, no mirror), 77 when it cannot run here.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -50,10 +50,11 @@ for tool in debootstrap unshare chroot; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
 done
 
-# The Debian mirror this machine's apt uses (deb822 sources first, then the one-line format);
-# empty for debootstrap's own default.
+# The Debian mirror: LF_DEBIAN_MIRROR, else the one this machine's apt uses (deb822 sources
+# first, then the one-line format); empty for debootstrap's own default.
 machine_mirror() {
-  local uri
+  local uri=${LF_DEBIAN_MIRROR:-}
+  [ -n "$uri" ] && { echo "$uri"; return; }
   uri=$(grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | tr ' ' '\n' | grep -E '^https?://' |
     grep -v -- '-security' | grep -E '/debian/?$' | head -n 1)
   [ -z "$uri" ] && uri=$(grep -hs '^deb ' /etc/apt/sources.list | awk '{print $2}' | grep -v -- '-security' |
