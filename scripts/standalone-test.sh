@@ -143,7 +143,9 @@ start_display() {
 echo "standalone: packing a standalone projector of the test movie"
 packed=$SECONDS
 "$TOOL" mkmovie tests/e2e/movies/bridge_roundtrip.movie -o "$WORK/show.swf" || fail "mkmovie"
-"$TOOL" pack "$WORK/show.swf" -o "$WORK/show" --standalone -q || fail "pack --standalone"
+# The compressed engine is kept in the build folder, not in the user's cache: minutes the first time.
+XDG_CACHE_HOME="$BUILD/engine-cache" "$TOOL" pack "$WORK/show.swf" -o "$WORK/show" --standalone -q ||
+  fail "pack --standalone"
 echo "standalone: packed in $((SECONDS - packed)) s ($(($(stat -c %s "$WORK/show") / 1000000)) MB)"
 start_display
 
