@@ -140,9 +140,9 @@ start_display() {
   fail "no X display could be started"
 }
 
-echo "standalone: packing a standalone projector of the test movie"
+echo "standalone: packing a standalone projector of the demo movie"
 packed=$SECONDS
-"$TOOL" mkmovie tests/e2e/movies/bridge_roundtrip.movie -o "$WORK/show.swf" || fail "mkmovie"
+"$TOOL" mkmovie demo/demo.movie -o "$WORK/show.swf" || fail "mkmovie"
 # The compressed engine is kept in the build folder, not in the user's cache: minutes the first time.
 XDG_CACHE_HOME="$BUILD/engine-cache" "$TOOL" pack "$WORK/show.swf" -o "$WORK/show" --standalone -q ||
   fail "pack --standalone"
@@ -150,7 +150,7 @@ echo "standalone: packed in $((SECONDS - packed)) s ($(($(stat -c %s "$WORK/show
 start_display
 
 # play SUITE RUN: starts the projector in the minimal system of SUITE and waits until the trace
-# log says the movie's first command was answered and the movie read the answer back.
+# log says the movie's first command was answered and the movie showed the answer.
 play() {
   local suite=$1 run=$2 root="$CACHE/$1" inside=/opt/lf-standalone
   local trace="$root$inside/trace-$run.log" started=$SECONDS
@@ -168,7 +168,7 @@ play() {
   local pid=$!
   PIDS+=($pid)
   local deadline=$((SECONDS + 180))
-  until grep -q '^param=from-the-minimal-system$' "$trace" 2>/dev/null; do
+  until grep -q '^demo: first parameter = from-the-minimal-system$' "$trace" 2>/dev/null; do
     if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
       echo "--- output"; tail -n 20 "$WORK/$suite-$run.out"; echo "--- trace"; tail -n 20 "$trace" 2>/dev/null
       fail "$suite, $run start: the movie's first command was not answered"
@@ -215,7 +215,7 @@ check_sandbox() {
     DISPLAY=":$DISPLAY_NUMBER" LUMENFORGE_TRACE="$home/trace.log" "$home/show" sandboxed >"$WORK/sandbox.out" 2>&1 &
   local pid=$! deadline=$((SECONDS + 180))
   PIDS+=($pid)
-  until grep -q '^param=sandboxed$' "$home/trace.log" 2>/dev/null; do
+  until grep -q '^demo: first parameter = sandboxed$' "$home/trace.log" 2>/dev/null; do
     if ! kill -0 "$pid" 2>/dev/null || ((SECONDS > deadline)); then
       tail -n 20 "$WORK/sandbox.out"
       fail "sandbox: the projector started by nobody did not answer its first command"
