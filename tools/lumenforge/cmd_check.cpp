@@ -42,7 +42,7 @@ actions, init clip actions, button actions and clip event actions, on the main t
 inside sprites.
 Command names and arguments are followed through constant pools and joined strings; arguments
 built at run time are reported as "computed". For a projector it also says whether it is
-standalone: whether it carries the engine (pack --standalone) that lets it play without Qt.
+standalone: whether it carries the engine that lets it play without Qt (see pack's help).
 
 Per word: how often it is used and where, its family, whether it is built, whether it needs a
 window or display, and its literal argument strings. Unknown words are errors, with the
