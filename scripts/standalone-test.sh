@@ -125,15 +125,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The display: an Xvfb on this machine, reached in the minimal systems through /tmp/.X11-unix.
+# The display: an Xvfb on this machine, reached in the minimal systems through /tmp/.X11-unix,
+# on a number of its own (the end-to-end tests use lower ones). A server that answers while ours
+# has ended is another's: the next number is tried.
 start_display() {
   for n in $(seq 150 199); do
     [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     PIDS+=($!)
     for ((i = 0; i < 100; i++)); do
-      DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && { DISPLAY_NUMBER=$n; return 0; }
       kill -0 "${PIDS[-1]}" 2>/dev/null || break
+      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && kill -0 "${PIDS[-1]}" 2>/dev/null; then
+        DISPLAY_NUMBER=$n
+        return 0
+      fi
       sleep 0.1
     done
   done
