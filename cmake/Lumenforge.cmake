@@ -10,6 +10,19 @@ function(lf_target_defaults target)
   endif()
 endfunction()
 
+# A program that is copied into every projector carries no debug information: it goes to
+# TARGET.debug beside the program, which debuggers find through the program's debug link. The
+# symbol table stays, so a backtrace names functions even without the debug file.
+function(lf_split_debug_info target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_NAME:${target}>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
+            $<TARGET_FILE_NAME:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    COMMENT "Moving the debug information of ${target} to ${target}.debug"
+    VERBATIM)
+endfunction()
+
 # What every test program gets: tests/support, the harness the tests share, on its include path,
 # and the source and build folders, where the harness finds the test servers and the built tool.
 # Here rather than in tests/ because the fuzz build adds tests/fuzz with the tests off.

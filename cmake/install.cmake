@@ -3,7 +3,10 @@
 #   bin/lumenforge                          a link to the tool below
 #   libexec/lumenforge/bin/lumenforge       the tool
 #   libexec/lumenforge/bin/lumenforge-player the player stub every projector starts from
+#   libexec/lumenforge/bin/lumenforge-player.debug its debug information (found through its debug link)
+#   libexec/lumenforge/bin/lumenforge-launcher(.debug) the entry of standalone projectors
 #   libexec/lumenforge/runtime/ruffle/      the player runtime
+#   libexec/lumenforge/engine/              the engine standalone projectors carry (pack --standalone)
 #   share/man/man1/lumenforge*.1            the manual pages
 #   share/bash-completion/completions/lumenforge
 #
@@ -16,7 +19,12 @@ set(LF_PRIVATE_DIR ${CMAKE_INSTALL_LIBEXECDIR}/lumenforge)
 install(TARGETS lumenforge RUNTIME DESTINATION ${LF_PRIVATE_DIR}/bin)
 if(LF_GUI)
   install(TARGETS lumenforge-player RUNTIME DESTINATION ${LF_PRIVATE_DIR}/bin)
+  install(FILES $<TARGET_FILE:lumenforge-player>.debug DESTINATION ${LF_PRIVATE_DIR}/bin)
   install(DIRECTORY ${PROJECT_BINARY_DIR}/runtime/ruffle DESTINATION ${LF_PRIVATE_DIR}/runtime)
+  install(TARGETS lumenforge-launcher RUNTIME DESTINATION ${LF_PRIVATE_DIR}/bin)
+  install(FILES $<TARGET_FILE:lumenforge-launcher>.debug DESTINATION ${LF_PRIVATE_DIR}/bin)
+  # Its programs find their libraries through $ORIGIN-relative paths, so the folder is copied as it is.
+  install(DIRECTORY ${PROJECT_BINARY_DIR}/engine/ DESTINATION ${LF_PRIVATE_DIR}/engine USE_SOURCE_PERMISSIONS)
 endif()
 
 # The link is made when installing, with the prefix given then (cmake --install --prefix).

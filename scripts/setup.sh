@@ -26,6 +26,7 @@ APT_PACKAGES=(
   qt6-serialport-dev socat iputils-ping iproute2 xdg-utils
   qt6-pdf-dev
   man-db desktop-file-utils python3-gi
+  gdb libzstd-dev patchelf debootstrap
 )
 
 missing=()

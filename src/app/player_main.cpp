@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLoggingCategory>
 #include <cstdio>
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/qt_single_instance.h"
 #include "app/qt_startup.h"
 #include "app/qt_x11.h"
+#include "platform/own_executable.h"
 #include "platform/trace_log.h"
 #include "player/engine_settings.h"
 #include "projector/command_line.h"
@@ -36,6 +39,14 @@ void PrepareWebEngine() {
   // The engine takes its switches from this variable; ours go in front of the user's own.
   const char* const switches = "QTWEBENGINE_CHROMIUM_FLAGS";
   qputenv(switches, QByteArray::fromStdString(lf::player::EngineSwitches(qgetenv(switches).toStdString())));
+}
+
+// The engine of a standalone projector carries a font beside the player, for the boxes and menus
+// of a system that has none.
+void AddCarriedFonts() {
+  const QDir fonts(QCoreApplication::applicationDirPath() + "/../fonts");
+  for (const QString& name : fonts.entryList({"*.ttf"}, QDir::Files))
+    QFontDatabase::addApplicationFont(fonts.filePath(name));
 }
 
 int RunMainWindow(lf::app::SingleInstanceGuard& guard) {
@@ -69,6 +80,7 @@ int main(int argc, char** argv) {
   // The system's parameters are what the user typed; the toolkit gets only the program name,
   // so that it takes none of them (-reverse, -title, -style, ...) for its own options.
   lf::projector::KeepCommandLine({argv, argv + argc});
+  lf::platform::AdoptProjectorFile();
   if (int code = lf::app::RunRegistrationChild(lf::projector::KeptCommandLine()); code >= 0) return code;
   if (const std::string problem = lf::app::DisplayProblem(); !problem.empty()) {
     const std::string program = argv[0];
@@ -84,8 +96,9 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
     QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
   // The application title is the executable's name without its extension.
-  app.setApplicationName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+  app.setApplicationName(QFileInfo(QString::fromStdString(lf::platform::ProjectorPath().string())).completeBaseName());
   app.setWindowIcon(lf::app::ApplicationIcon());
+  AddCarriedFonts();
   lf::platform::TraceLine("[player] start " + app.applicationName().toStdString());
   lf::app::EndOnQuitSignals(app);
 

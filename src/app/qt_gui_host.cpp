@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "platform/own_executable.h"
 #include "platform/trace_log.h"
 #include "projector/command_line.h"
 
@@ -141,7 +142,7 @@ void GuiBridgeHost::RequestTerminate() {
 std::vector<std::string> GuiBridgeHost::CommandLine() const {
   // The parameters as typed: the toolkit's own copy lacks the options it took for itself.
   std::vector<std::string> out = projector::KeptParameters();
-  out.insert(out.begin(), QCoreApplication::applicationFilePath().toStdString());
+  out.insert(out.begin(), platform::ProjectorPath().string());
   return out;
 }
 

@@ -24,6 +24,7 @@
 #include "display/qt_tips_dialog.h"
 #include "display/qt_x11_display.h"
 #include "media/qt_media_backend.h"
+#include "platform/own_executable.h"
 #include "platform/private_folder.h"
 #include "platform/trace_log.h"
 #include "platform/user_folders.h"
@@ -145,7 +146,7 @@ void MainWindow::OnWindowCreated() {
 }
 
 std::string MainWindow::WriteTemporaryMovie() {
-  const std::string movie = projector::LoadResource(projector::kSelfExecutable, projector::kMovieResource);
+  const std::string movie = projector::LoadResource(platform::ProjectorFile(), projector::kMovieResource);
   const std::string folder = platform::PrivateTempFolder();
   tempMovieName_ = projector::CreateTempMovie(folder, movie);
   return folder + "/" + tempMovieName_;

@@ -14,6 +14,7 @@
 
 #include "platform/trace_log.h"
 #include "platform/user_folders.h"
+#include "projector/engine_install.h"
 #include "projector/resources.h"
 #include "projector/runtime_install.h"
 #include "projector/settings_record.h"
@@ -97,6 +98,15 @@ bool ForcedReplacement(const projector::ResourceReader& resources, const fs::pat
   }
 }
 
+// The launcher of a standalone projector has installed the engine this player runs from: its
+// files are checked against the install's list before the manifest lets players use it.
+int RegisterEngine(const fs::path& dir) {
+  std::string error;
+  if (projector::RegisterEngine(dir, error)) return 0;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return 1;
+}
+
 }  // namespace
 
 void ShowStartupError(QWidget* parent, const std::string& text) {
@@ -138,6 +148,7 @@ bool EnsurePlayerControl() {
 
 int RunRegistrationChild(const std::vector<std::string>& args) {
   if (std::getenv(kRegistrationChild) == nullptr) return -1;
+  if (args.size() == 4 && args[1] == "/s" && args[2] == "/e") return RegisterEngine(args.back());
   const bool unregister = args.size() == 4 && args[1] == "/s" && args[2] == "/u";
   if (!unregister && !(args.size() == 3 && args[1] == "/s")) return 2;
   const fs::path dir = args.back();

@@ -28,8 +28,9 @@ bool RunHiddenAndWait(const QString& program, const QStringList& arguments, cons
 
 // The registration child, started by the bootstrap with LUMENFORGE_REGISTRATION_CHILD
 // in its environment: "/s DIR" checks the runtime files and writes their manifest;
-// "/s /u DIR" removes the manifest. Returns the process exit code, or -1 when this
-// process is not the registration child (the variable is not set), whatever `args` says.
+// "/s /u DIR" removes the manifest; "/s /e DIR" checks the files of the engine a standalone
+// projector's launcher installed in DIR and writes its manifest (exit code 1 when one fails). Returns the process exit
+// code, or -1 when this process is not the registration child (the variable is not set), whatever `args` says.
 int RunRegistrationChild(const std::vector<std::string>& args);
 
 // The runtime the player uses: LUMENFORGE_RUNTIME when it names a runtime, else the

@@ -63,6 +63,11 @@ std::string ConfigHome() {
   return v.empty() || v[0] != '/' ? HomeFolder() + "/.config" : WithoutTrailingSlash(v);
 }
 
+std::string CacheHome() {
+  const std::string v = Env("XDG_CACHE_HOME");
+  return v.empty() || v[0] != '/' ? HomeFolder() + "/.cache" : WithoutTrailingSlash(v);
+}
+
 std::string LumenforgeDataFolder() { return DataHome() + "/lumenforge"; }
 
 std::string RuntimeInstallFolder() { return LumenforgeDataFolder() + "/runtime"; }

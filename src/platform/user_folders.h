@@ -10,6 +10,7 @@ std::string HomeFolder();
 std::string TempFolder();            // $TMPDIR or /tmp
 std::string DataHome();              // $XDG_DATA_HOME or ~/.local/share
 std::string ConfigHome();            // $XDG_CONFIG_HOME or ~/.config
+std::string CacheHome();             // $XDG_CACHE_HOME or ~/.cache
 std::string LumenforgeDataFolder();  // DataHome()/lumenforge
 std::string RuntimeInstallFolder();  // where the embedded player runtime is installed
 

@@ -398,6 +398,13 @@ ResourceData ResourceReader::ReadEntry(const ResourceEntry& entry) const {
   return data;
 }
 
+bool ResourceReader::ReadEntryPart(const ResourceEntry& entry, uint64_t offset, size_t length, std::string& out) const {
+  if (entry.offset > source_->Size() || entry.size > source_->Size() - entry.offset || offset > entry.size ||
+      length > entry.size - offset)
+    return false;
+  return source_->ReadAt(entry.offset + offset, length, out);
+}
+
 bool ResourceReader::VerifyAll(std::string& error) const {
   for (const auto& e : entries_) {
     ResourceData data = ReadEntry(e);

@@ -20,7 +20,6 @@ namespace lf::projector {
 inline constexpr std::string_view kMovieResource = "FLASHRES";
 inline constexpr std::string_view kSettingsResource = "INIRES";
 inline constexpr std::string_view kRuntimeResource = "OCXRES";
-inline constexpr const char* kSelfExecutable = platform::kOwnExecutable;
 
 inline constexpr std::string_view kResourceMagic = "LFRESBLK";
 inline constexpr uint32_t kResourceFormatVersion = 1;
@@ -71,7 +70,8 @@ class ByteSource;
 class ResourceReader {
  public:
   static ResourceReader Open(const std::string& path);
-  static ResourceReader OpenSelf() { return Open(kSelfExecutable); }
+  // The projector file the player reads: its own, or the one whose launcher started it.
+  static ResourceReader OpenSelf() { return Open(platform::ProjectorFile()); }
   static ResourceReader FromBytes(std::string bytes);
   // Reads from bytes the caller keeps alive for the reader's whole life.
   static ResourceReader FromView(std::string_view bytes);
@@ -85,6 +85,9 @@ class ResourceReader {
   const ResourceEntry* Find(std::string_view name) const;  // ASCII case-insensitive
   ResourceData Read(std::string_view name) const;
   ResourceData ReadEntry(const ResourceEntry& entry) const;  // checks bounds and checksum
+  // `length` bytes of an entry from `offset` on, for an entry too large to read at once; checks
+  // the bounds only: the caller checks the entry's checksum once it has read it all.
+  bool ReadEntryPart(const ResourceEntry& entry, uint64_t offset, size_t length, std::string& out) const;
   // Reads every entry and checks its checksum; false with `error` naming the first bad one.
   bool VerifyAll(std::string& error) const;
 

@@ -88,6 +88,6 @@ inline constexpr const char* kSettingsFileName = "dav2ire.ini";
 // Reads "INIRES" from an executable (through kSettingsFileName) and splits it. Throws ResourceError when the resource
 // is missing ("Resource INIRES not found") or damaged, and std::runtime_error when the temporary folder or the
 // file in it cannot be written or read: a failed read is never an empty record.
-std::vector<std::string> ReadSettingsRecord(const std::string& executablePath = kSelfExecutable);
+std::vector<std::string> ReadSettingsRecord(const std::string& executablePath = platform::ProjectorFile());
 
 }  // namespace lf::projector

@@ -632,6 +632,29 @@ case "$CASE" in
     ((rss < 1024 * 1024)) || fail "the player holds $((rss / 1024)) MB"
     kill -TERM "${PIDS[-1]}"
     ended "${PIDS[-1]}" 30 || fail "SIGTERM did not end the player"
+      ;;
+  standalone_error_box)
+    # A standalone projector that cannot start says why in a box on the display, and on stderr;
+    # its launcher links no library, so it draws the box itself. Here: an engine that asks for a
+    # C library newer than any.
+    mkdir -p engine/bin && cp "$BUILD/bin/lumenforge-player" engine/bin/
+    printf 'version=0.1.0\nlibc=99.0\n' >engine/engine.info
+    "$TOOL" mkmovie "$HERE/movies/still.movie" -o still.swf || fail "mkmovie"
+    XDG_CACHE_HOME="$WORK/cache" "$TOOL" pack still.swf -o needs-newer --standalone=engine -q || fail "pack"
+    ./needs-newer 2>box.err & PIDS+=($!)
+    box=""
+    for ((i = 0; i < 300; i++)); do box=$(window_id needs-newer); [ -n "$box" ] && break; sleep 0.1; done
+    [ -n "$box" ] || fail "no box named needs-newer"
+    size=$(window_geometry needs-newer)
+    [ "${size%x*}" -ge 240 ] && [ "${size#*x}" -ge 60 ] || fail "the box is $size"
+    xdotool key --window "$box" Return 2>/dev/null
+    ended "${PIDS[-1]}" 30 || fail "the box did not close on a key"
+    wait "${PIDS[-1]}"
+    code=$?
+    [ "$code" -eq 1 ] || fail "exit code $code, not 1"
+    libc=$(getconf GNU_LIBC_VERSION | cut -d' ' -f2)
+    [ "$(cat box.err)" = "needs-newer: This program needs the GNU C library 99.0 or newer; this system has $libc." ] ||
+      fail "stderr: '$(cat box.err)'"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -24,6 +24,7 @@
 #include "lumenforge/cli.h"
 #include "lumenforge/console_events.h"
 #include "lumenforge/input_files.h"
+#include "projector/engine_bundle.h"
 #include "projector/movie_check.h"
 #include "projector/resources.h"
 #include "swf/header_reader.h"
@@ -41,7 +42,8 @@ projector, and reports every command it sends with fscommand("lumenforge.<word>"
 actions, init clip actions, button actions and clip event actions, on the main timeline and
 inside sprites.
 Command names and arguments are followed through constant pools and joined strings; arguments
-built at run time are reported as "computed".
+built at run time are reported as "computed". For a projector it also says whether it is
+standalone: whether it carries the engine that lets it play without Qt (see pack's help).
 
 Per word: how often it is used and where, its family, whether it is built, whether it needs a
 window or display, and its literal argument strings. Unknown words are errors, with the
@@ -69,11 +71,46 @@ readable movie or projector, or a damaged movie, or a folder without movies.
 
 constexpr size_t kMaxFileSize = 1024u * 1024 * 1024;
 
+// What a projector carries of the engine it plays with.
+struct CarriedEngine {
+  bool carried = false;  // the projector is standalone
+  uint64_t bytes = 0;    // the resource's size
+  projector::EngineHeader header;
+  std::string problem;  // a header that does not read
+};
+
 struct LoadedMovie {
   std::string bytes;
   bool fromProjector = false;
+  CarriedEngine engine;
   std::string error;
 };
+
+CarriedEngine EngineOf(const projector::ResourceReader& reader) {
+  CarriedEngine engine;
+  const projector::ResourceEntry* entry = reader.Find(projector::kEngineResource);
+  if (!entry) return engine;
+  engine.carried = true;
+  engine.bytes = entry->size;
+  std::string head;
+  const size_t length = static_cast<size_t>(std::min<uint64_t>(entry->size, projector::kMaxEngineHeaderSize));
+  if (!reader.ReadEntryPart(*entry, 0, length, head)) {
+    engine.problem = "cannot read the engine";
+  } else {
+    projector::ReadEngineHeader(head, engine.header, engine.problem);
+  }
+  return engine;
+}
+
+// The line that says whether a projector plays on a machine without Qt.
+std::string StandaloneLine(const CarriedEngine& engine) {
+  if (!engine.carried)
+    return "not standalone: plays where Qt 6 with WebEngine is installed (lumenforge pack --standalone carries "
+           "the engine)";
+  if (!engine.problem.empty()) return "standalone, but its engine is damaged: " + engine.problem;
+  return "standalone: carries its engine " + engine.header.id + " (" + std::to_string(engine.bytes / 1000000) +
+         " MB); plays without Qt where the GNU C library is " + engine.header.libc + " or newer";
+}
 
 // A movie starts with FWS, CWS or ZWS; anything else is read as a projector.
 LoadedMovie Load(const std::string& path) {
@@ -104,6 +141,7 @@ LoadedMovie Load(const std::string& path) {
   }
   movie.bytes = std::move(data.bytes);
   movie.fromProjector = true;
+  movie.engine = EngineOf(reader);
   return movie;
 }
 
@@ -154,6 +192,15 @@ QJsonObject JsonReport(const std::string& path, const LoadedMovie& movie, const 
                     {"actionBlocks", static_cast<qint64>(scan.blocks)},
                     {"actionScript3", check.actionScript3},
                     {"stageTooLarge", check.stageTooLarge}};
+  if (movie.fromProjector) {
+    const CarriedEngine& engine = movie.engine;
+    about.insert("standalone", !engine.carried ? QJsonValue(false)
+                               : !engine.problem.empty()
+                                   ? QJsonValue(QJsonObject{{"problem", QString::fromStdString(engine.problem)}})
+                                   : QJsonValue(QJsonObject{{"engine", QString::fromStdString(engine.header.id)},
+                                                            {"bytes", static_cast<qint64>(engine.bytes)},
+                                                            {"libc", QString::fromStdString(engine.header.libc)}}));
+  }
   QJsonArray commands;
   int built = 0, missing = 0, unknown = 0, wrongArguments = 0;
   for (const auto& w : check.words) {
@@ -279,6 +326,7 @@ void PrintText(const std::string& path, const LoadedMovie& movie, const swf::Mov
                                                       : "")
             << ", " << h.width << "x" << h.height << ", " << h.frameCount << " frames, " << scan.blocks
             << " action blocks\n";
+  if (movie.fromProjector) std::cout << StandaloneLine(movie.engine) << "\n";
   if (check.actionScript3) {
     std::cout << paint("warning: an ActionScript 3 movie: its commands cannot be checked", kYellow) << "\n";
   }

@@ -16,7 +16,10 @@
 #include "lumenforge/progress_bar.h"
 #include "platform/ascii.h"
 #include "platform/own_executable.h"
+#include "platform/user_folders.h"
 #include "platform/whole_file.h"
+#include "projector/engine_bundle.h"
+#include "projector/engine_pack.h"
 #include "projector/resources.h"
 #include "projector/runtime_bundle.h"
 #include "projector/settings_record.h"
@@ -41,14 +44,20 @@ output and inputs:
                             beside FILE; a link is written through; a device or pipe such
                             as /dev/stdout is written into; a folder is refused)
   --stub FILE               the player stub (an ELF file); default: lumenforge-player next to
-                            this program. A stub that already carries resources is cut back
-                            to its bare stub first.
+                            this program (lumenforge-launcher with --standalone). A stub that
+                            already carries resources is cut back to its bare stub first.
   --settings FILE           take this settings record as is (34 lines; a short record is
                             stored with a warning); options below then change single lines
   --set-line N=TEXT         set line N (0 to 33) of the record to TEXT, after every other option
   --embed-runtime[=DIR]     store the player runtime folder as the resource OCXRES; default DIR:
                             the runtime installed next to this program, else
                             ./node_modules/@ruffle-rs/ruffle
+  --standalone[=DIR]        carry the engine as the resource ENGINE: the player with Qt, the
+                            browser and every library a desktop without Qt lacks, so that the
+                            projector plays on Debian 12 and newer with only the desktop basics.
+                            Its first start installs the engine per user. Default DIR: the
+                            engine built next to this program. Compressing the engine takes
+                            minutes once; the result is kept in $XDG_CACHE_HOME/lumenforge/
   --resource NAME=FILE      add FILE as resource NAME (repeatable)
   --desktop-file            also write OUTPUT.desktop, a launcher for the desktop's menus
                             and file manager, and its icon: OUTPUT.png from the ICON
@@ -166,15 +175,15 @@ const std::vector<Number>& Numbers() {
 }
 
 std::vector<std::string> ValueOptions() {
-  std::vector<std::string> names = {"output",      "stub",    "settings", "set-line",     "resource",
-                                    "runtime-dir", "caption", "base",     "panel-colour", "bgcolor"};
+  std::vector<std::string> names = {"output",  "stub", "settings",     "set-line", "resource",  "runtime-dir",
+                                    "caption", "base", "panel-colour", "bgcolor",  "engine-dir"};
   for (const auto& c : Choices()) names.push_back(c.option);
   for (const auto& n : Numbers()) names.push_back(n.option);
   return names;
 }
 
 std::vector<std::string> FlagOptions() {
-  std::vector<std::string> names = {"help", "quiet", "embed-runtime", "desktop-file"};
+  std::vector<std::string> names = {"help", "quiet", "embed-runtime", "desktop-file", "standalone"};
   for (const auto& s : Switches()) names.push_back(s.flag);
   return names;
 }
@@ -185,19 +194,28 @@ bool IsExistingFolder(const std::string& path) {
 }
 
 // "--embed-runtime DIR" takes DIR only when it names a folder, so that a movie path that
-// follows the option stays positional. "--embed-runtime=DIR" always takes DIR.
-std::vector<std::string> RewriteEmbedRuntime(const std::vector<std::string>& args) {
+// follows the option stays positional. "--embed-runtime=DIR" always takes DIR. The same goes
+// for --standalone and its engine folder.
+std::vector<std::string> RewriteFolderFlags(const std::vector<std::string>& args) {
+  const std::vector<std::pair<std::string, std::string>> flags = {{"--embed-runtime", "--runtime-dir"},
+                                                                  {"--standalone", "--engine-dir"}};
   std::vector<std::string> out;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a.rfind("--embed-runtime=", 0) == 0) {
-      out.insert(out.end(), {"--embed-runtime", "--runtime-dir", a.substr(std::string("--embed-runtime=").size())});
-    } else if (a == "--embed-runtime" && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-' &&
-               IsExistingFolder(args[i + 1])) {
-      out.insert(out.end(), {"--embed-runtime", "--runtime-dir", args[++i]});
-    } else {
-      out.push_back(a);
+    bool rewritten = false;
+    for (const auto& [flag, folderOption] : flags) {
+      if (a.rfind(flag + "=", 0) == 0) {
+        out.insert(out.end(), {flag, folderOption, a.substr(flag.size() + 1)});
+      } else if (a == flag && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-' &&
+                 IsExistingFolder(args[i + 1])) {
+        out.insert(out.end(), {flag, folderOption, args[++i]});
+      } else {
+        continue;
+      }
+      rewritten = true;
+      break;
     }
+    if (!rewritten) out.push_back(a);
   }
   return out;
 }
@@ -240,6 +258,8 @@ class Packer {
   bool LoadMovie(const std::string& path, std::string& movie, std::string& error);
   bool LoadStub(std::string& stub, std::string& error);
   bool LoadRuntime(std::string& bundle, std::string& error);
+  bool Standalone() const { return args_.Has("standalone") || args_.Has("engine-dir"); }
+  bool LoadEngine(std::string& resource, std::string& error);
   bool LoadExtraResources(std::vector<projector::NamedResource>& resources, std::string& error);
   bool OutputReplacesAnInput(const std::string& output, std::string& error) const;
   bool PlanDesktopFile(const std::string& output, const std::vector<projector::NamedResource>& resources,
@@ -418,7 +438,8 @@ bool Packer::LoadMovie(const std::string& path, std::string& movie, std::string&
 }
 
 bool Packer::LoadStub(std::string& stub, std::string& error) {
-  std::string path = args_.Value("stub").value_or((platform::OwnExecutableFolder() / "lumenforge-player").string());
+  const char* const defaultStub = Standalone() ? "lumenforge-launcher" : "lumenforge-player";
+  std::string path = args_.Value("stub").value_or((platform::OwnExecutableFolder() / defaultStub).string());
   if (!ReadInputFile(path, stub, error)) {
     if (!args_.Has("stub")) error += " (the default player stub; give --stub FILE)";
     return false;
@@ -440,6 +461,34 @@ bool Packer::LoadStub(std::string& stub, std::string& error) {
     stub.resize(static_cast<size_t>(bare));
   }
   Progress("stub: " + path + " (" + std::to_string(stub.size()) + " bytes)");
+  return true;
+}
+
+// The engine the build assembles beside the binaries (build/engine/), or the installed one.
+fs::path DefaultEngineFolder() {
+  fs::path own = platform::OwnExecutableFolder();
+  for (const fs::path& candidate : {own / ".." / "engine", own / "engine"}) {
+    if (fs::exists(candidate / projector::kEngineInfoFile)) return candidate.lexically_normal();
+  }
+  return {};
+}
+
+bool Packer::LoadEngine(std::string& resource, std::string& error) {
+  const fs::path dir = args_.Has("engine-dir") ? fs::path(*args_.Value("engine-dir")) : DefaultEngineFolder();
+  if (dir.empty()) {
+    error = "no engine found next to lumenforge (the build makes it in build/engine/); give --standalone=DIR";
+    return false;
+  }
+  projector::EnginePackOptions options;
+  options.cacheFolder = platform::CacheHome() + "/lumenforge";
+  options.progress = Step("compressing the engine");
+  bar_.Show("reading the engine " + dir.string(), 0, 0);
+  projector::EnginePackStats stats;
+  if (!projector::PackEngine(dir, options, resource, stats, error)) return false;
+  Progress("engine: " + dir.string() + " (" + stats.id + ", " + std::to_string(stats.files) + " files, " +
+           std::to_string(stats.bytes) + " bytes, stored in " + std::to_string(resource.size()) +
+           (stats.cached ? "; all but the player from the cache" : "") + "; needs the C library " + stats.libc +
+           " or newer)");
   return true;
 }
 
@@ -581,6 +630,10 @@ int Packer::Run() {
     resources.push_back({std::string(projector::kRuntimeResource), ""});
     if (!LoadRuntime(resources.back().bytes, error)) return Failed(error);
   }
+  if (Standalone()) {
+    resources.push_back({std::string(projector::kEngineResource), ""});
+    if (!LoadEngine(resources.back().bytes, error)) return Failed(error);
+  }
   if (!LoadExtraResources(resources, error)) return Failed(error);
   Launcher launcher;
   if (args_.Has("desktop-file") && !PlanDesktopFile(*output, resources, launcher, error)) return Failed(error);
@@ -603,7 +656,7 @@ int Packer::Run() {
 }  // namespace
 
 ParsedArgs ParsePackArgs(const std::vector<std::string>& args) {
-  return ParseArgs(RewriteEmbedRuntime(args), ValueOptions(), FlagOptions(),
+  return ParseArgs(RewriteFolderFlags(args), ValueOptions(), FlagOptions(),
                    {"o=output", "q=quiet", "h=help", "panel-color=panel-colour"});
 }
 

@@ -41,7 +41,11 @@ TEST(Install, PutsEveryFileInPlaceAndThePagesRender) {
                                     prefix / "share/man/man1/lumenforge.1"};
   if (LF_GUI_BUILT) {
     expected.push_back(prefix / "libexec/lumenforge/bin/lumenforge-player");
+    expected.push_back(prefix / "libexec/lumenforge/bin/lumenforge-player.debug");
     expected.push_back(prefix / "libexec/lumenforge/runtime/ruffle/ruffle.js");
+    expected.push_back(prefix / "libexec/lumenforge/bin/lumenforge-launcher");
+    expected.push_back(prefix / "libexec/lumenforge/engine/engine.info");
+    expected.push_back(prefix / "libexec/lumenforge/engine/bin/lumenforge-player");
   }
   for (const std::string& sub : lf::testing::SubCommands())
     expected.push_back(prefix / ("share/man/man1/lumenforge-" + sub + ".1"));
@@ -59,6 +63,15 @@ TEST(Install, PutsEveryFileInPlaceAndThePagesRender) {
     EXPECT_NE(packed.out.find("stub: " + (own / "bin/lumenforge-player").string()), std::string::npos) << packed.out;
     EXPECT_NE(packed.out.find("runtime: " + (own / "runtime/ruffle").string()), std::string::npos) << packed.out;
     EXPECT_NE(packed.out.find("OCXRES"), std::string::npos) << packed.out;
+    // A projector is handed out: the stub's debug information stays behind in the .debug file,
+    // which the stub's debug link names and a debugger reads.
+    EXPECT_LE(fs::file_size(work / "game"), 15000000u) << "a projector with its runtime grew past 15 MB";
+    const std::string stub = ShellQuote((own / "bin/lumenforge-player").string());
+    EXPECT_EQ(RunShell("readelf -S -W " + stub + " | grep -c ' .debug_info '").out, "0\n");
+    EXPECT_NE(RunShell("readelf --string-dump=.gnu_debuglink " + stub).out.find("lumenforge-player.debug"),
+              std::string::npos);
+    const lf::testing::ShellRun line = RunShell("gdb -nx -batch -ex 'info line main' " + stub + " 2>&1");
+    EXPECT_NE(line.out.find("player_main.cpp"), std::string::npos) << line.out;
   }
 
   size_t pages = 0;

@@ -122,6 +122,11 @@ TEST_F(CheckCli, EveryCommandBuiltExitsZeroForMovieCompressedMovieAndProjector) 
   QJsonObject projector = Json(tmp_ / "game", 0);
   EXPECT_TRUE(projector["movie"].toObject()["fromProjector"].toBool());
   EXPECT_EQ(Word(projector, "exit")["family"].toString(), "Window lifecycle");
+  EXPECT_EQ(projector["movie"].toObject()["standalone"], QJsonValue(false));
+  Result text = Run({"check", tmp_ / "game"});
+  EXPECT_NE(text.out.find("\nnot standalone: plays where Qt 6 with WebEngine is installed"), std::string::npos)
+      << text.out;
+  EXPECT_FALSE(Json(movie, 0)["movie"].toObject().contains("standalone")) << "a movie is neither";
 }
 
 TEST_F(CheckCli, BadFilesAreClearErrors) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "eventually.h"
 #include "files.h"
@@ -32,6 +33,13 @@ class PackCli : public ::testing::Test {
   void SetUp() override {
     fs::copy_file("/bin/true", stub_);
     WriteFile(movie_, kEmptyMovie);
+    // A pack --standalone keeps its compressed engine here, not in the user's cache.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    savedCache_ = cache ? std::optional<std::string>(cache) : std::nullopt;
+    ::setenv("XDG_CACHE_HOME", (tmp_ / "cache").c_str(), 1);
+  }
+  void TearDown() override {
+    savedCache_ ? ::setenv("XDG_CACHE_HOME", savedCache_->c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
   }
 
   Result Run(const std::vector<std::string>& args) const { return lf::testing::RunTool(args); }
@@ -49,6 +57,7 @@ class PackCli : public ::testing::Test {
   }
 
   TempDir tmp_;
+  std::optional<std::string> savedCache_;
   std::string stub_ = tmp_ / "stub";
   std::string movie_ = tmp_ / "movie.swf";
 };
@@ -155,6 +164,8 @@ TEST_F(PackCli, BadInputIsRefusedAndNothingIsWritten) {
   WriteFile(tmp_ / "text.swf", "GIF89a not a movie");
   WriteFile(tmp_ / "script", "#!/bin/sh\n");
   WriteFile(tmp_ / "data", "data");
+  WriteFile(tmp_ / "engine/engine.info", "version=0.1.0\nlibc=2.36\n");
+  WriteFile(tmp_ / "engine/bin/lumenforge-player", "player");
   std::string damagedStub = tmp_ / "damaged-stub";
   Pack(damagedStub);
   std::string bytes = ReadFile(damagedStub);
@@ -187,6 +198,9 @@ TEST_F(PackCli, BadInputIsRefusedAndNothingIsWritten) {
       {{"--resource", "Bad\x01Name=" + tmp_ / "data"}, 1, "not 1 to 255 printable ASCII"},
       {{"--resource", "NoFile"}, 1, "not NAME=FILE"},
       {{"--embed-runtime=" + tmp_ / "no-runtime"}, 1, "does not exist"},
+      {{"--standalone=" + tmp_ / "no-engine"}, 1, "is no engine folder (it has no engine.info)"},
+      {{"--standalone=" + tmp_.path().string()}, 1, "is no engine folder"},
+      {{"--standalone=" + tmp_ / "engine", "--resource", "engine=" + tmp_ / "data"}, 1, "already taken by ENGINE"},
       {{"--stub", tmp_ / "script"}, 1, "not an ELF executable"},
       {{"--stub", damagedStub}, 1, "damaged resource block"},
   };
