@@ -11,6 +11,7 @@
 #include "families/headless_bridge.h"
 #include "lumenforge/bridge_console.h"
 #include "lumenforge/cli.h"
+#include "lumenforge/headless_console.h"
 #include "platform/own_executable.h"
 
 namespace lf::cli {
@@ -137,14 +138,15 @@ int RunBridge(const std::vector<std::string>& args) {
   QCoreApplication app(argc, argv);
   if (parsed.Has("status")) return PrintStatus();
   try {
-    ConsoleOptions options;
+    HeadlessOptions options;
     options.commandLine = {ExecutablePath()};
     options.commandLine.insert(options.commandLine.end(), parsed.positional.begin(), parsed.positional.end());
     options.trapErrors = parsed.Has("trap-errors");
     options.settingsFile = parsed.Value("settings");
     if (options.settingsFile && !std::filesystem::exists(*options.settingsFile))
       return Fail("bridge", "no settings record at " + *options.settingsFile, kUsage);
-    Console console(std::move(options));
+    HeadlessConsole backend(std::move(options));
+    Console console(backend);
     return console.Run();
   } catch (const std::exception& e) {
     return Fail("bridge", e.what());
