@@ -55,8 +55,8 @@ std::string FolderUrl(const std::string& folder) {
   return url;
 }
 
-MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
-    : QMainWindow(parent), dialogs_(this), windowHost_(this), screen_(display::MakeX11ScreenGrabber()) {
+MainWindow::MainWindow(const QString& runtimeDir, WindowConsole* console)
+    : console_(console), dialogs_(this), windowHost_(this), screen_(display::MakeX11ScreenGrabber()) {
   setObjectName("MainWindow");
   playerPanel_ = new QWidget(this);
   playerPanel_->setObjectName("PlayerPanel");
@@ -66,7 +66,8 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
   flash_->Widget()->setObjectName("Player");
   views_.SetMovieWidget(flash_->Widget());
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
-  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_,
+  wiring_ = std::make_unique<families::BridgeWiring>(console_ ? console_->CommandPlayer(*flash_) : *flash_, host_,
+                                                     console_ ? console_->CommandServices(services_) : services_,
                                                      [] { return projector::ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
   Families().Text().SetPrinter(std::make_unique<system::text::QtPrinter>(this));
@@ -79,6 +80,7 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
   Families().Browser().SetBackend(browser::MakeQtBrowserBackend(views_));
   Families().ActiveX().SetFactory(activex::MakeQtControlFactory(views_));
   Families().ActiveX().SetDocumentOpener(activex::OpenWithDesktop);
+  if (console_) console_->FamiliesBuilt(Families());
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { OnCommand(command, args); });
@@ -102,6 +104,7 @@ void MainWindow::OnCommand(const std::string& command, const std::string& args) 
   char took[32];
   std::snprintf(took, sizeof took, "%.3f", static_cast<double>(timer.nsecsElapsed()) / 1e6);
   platform::TraceLine("[player] answered " + command + " in " + took + " ms");
+  if (console_) console_->CommandRan(command);
 }
 
 void MainWindow::ShowSetupError(const std::string& message) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "lumenforge/bridge_console.h"
 #include "lumenforge/cli.h"
 #include "lumenforge/headless_console.h"
+#include "lumenforge/player_console.h"
 #include "platform/own_executable.h"
 
 namespace lf::cli {
@@ -19,6 +21,7 @@ namespace lf::cli {
 namespace {
 
 constexpr const char* kHelp = R"(usage: lumenforge bridge [--trap-errors] [--settings FILE] [-- parameter...]
+       lumenforge bridge --player [--trap-errors] [pack options] [-- parameter...]
        lumenforge bridge --status
 
 Runs the command bridge with no window and no display, on a player that keeps the movie's
@@ -127,7 +130,42 @@ int PrintStatus() {
 
 }  // namespace
 
+// Player mode: the pack options before "--", the projector's parameters after it.
+int RunPlayerBridge(const std::vector<std::string>& args) {
+  const auto split = std::find(args.begin(), args.end(), "--");
+  PlayerOptions options;
+  options.parameters.assign(split == args.end() ? split : split + 1, args.end());
+  for (auto it = args.begin(); it != split; ++it) {
+    if (*it == "--trap-errors") {
+      options.trapErrors = true;
+    } else if (*it != "--player") {
+      options.packOptions.push_back(*it);
+    }
+  }
+  const ParsedArgs pack = ParsePackArgs(options.packOptions);
+  if (!pack.error.empty()) return Fail("bridge", pack.error + " (see --help)", kUsage);
+  if (AnswerHelpOrVersion(pack, kHelp)) return kOk;
+  if (!pack.positional.empty() || pack.Has("output") || pack.Has("desktop-file"))
+    return Fail("bridge", "player mode packs the console's own movie: give no MOVIE, -o or --desktop-file", kUsage);
+  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    return Fail("bridge", "player mode runs a projector on the display: DISPLAY is not set (run it under Xvfb)",
+                kUsage);
+  int argc = 1;
+  char name[] = "lumenforge";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  try {
+    PlayerConsole backend(std::move(options));
+    Console console(backend);
+    return console.Run();
+  } catch (const std::exception& e) {
+    return Fail("bridge", e.what());
+  }
+}
+
 int RunBridge(const std::vector<std::string>& args) {
+  const auto split = std::find(args.begin(), args.end(), "--");
+  if (std::find(args.begin(), split, "--player") != split) return RunPlayerBridge(args);
   ParsedArgs parsed = ParseArgs(args, {"settings"}, {"help", "trap-errors", "status"}, {"h=help"});
   if (!parsed.error.empty()) return Fail("bridge", parsed.error + " (see --help)", kUsage);
   if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
