@@ -30,6 +30,15 @@ variables in memory and a model of the main window on a virtual 1024x768 screen 
 one JSON object per line on stdout, flushed after each. Timers, fades and other background
 work run on the event loop between requests and during waits.
 
+With --player the same requests drive a real projector on the display instead: it is packed
+with a movie of the console's own and the pack options given (lumenforge pack --help), each
+call is issued from inside the movie through the projector's real queue and bridge, the window
+and its boxes are real (boxes get the queued answers), and the events are the same.
+
+One line is one frame of the movie: its calls are issued together, and the next line is read
+when they have all run. A command that waits (a box, a transfer, a fade) lets the calls issued
+after it in its frame run first, nested in its wait; a movie reads a result in a later frame.
+
 Requests (one line may combine several; they run in this order):
   {"answer": ["ok", "cancel", "<text>", ...]}  queue answers for the next dialogs
   {"unset": ["name", ...]}                     make variables undefined
@@ -47,6 +56,7 @@ Requests (one line may combine several; they run in this order):
   {"close": true}                              the user asks the window to close
   {"call": "lumenforge.<word>", "args": "<argument string>"}
                                                raise the movie's FSCommand event
+  {"calls": [{"call": C, "args": A}, ...]}     several calls issued in one frame
   {"get": "name"}                              read a variable
   {"window": true}                             the window model's whole state
   {"wait": {"ms": N}}                          run the event loop for N ms; with "name" the
@@ -94,6 +104,10 @@ Options:
   --trap-errors     start with error trapping on (as after lumenforge.traperrors)
   --settings FILE   a settings record (as pack --settings takes it): the window model is
                     set up from it, and the close rules read it afresh at every request
+  --player          player mode (DISPLAY must be set): a real projector packed with the
+                    pack options that follow; with LUMENFORGE_PLAYER_CONSOLE=PATH one is kept
+                    at PATH for the consoles that follow with the same options, parameters,
+                    working folder and environment, each in a fresh window
   --status          print the command status table as markdown and exit
   -- parameter...   the player's command-line parameters (lumenforge.cmdparameters);
                     parameter 0 is this program's full path
