@@ -101,13 +101,16 @@ void Answer(QDialog* dialog, const BoxAnswer& answer) {
 
 // Answers the boxes as they open, each with the answer that was expected for it. A box opens
 // (and is shown) before the commands nested in its wait can run, so the next box to show is the
-// one the answer was taken for.
+// one the answer was taken for. As a user would take some time, a box is answered only once the
+// movie's commands of the frame have all arrived, so that those issued after the one that shows
+// it run first, nested in its wait.
 // A box that no answer was taken for (a start-up error, a command's own dialog) is reported
 // with its text and closed, so that nothing waits for a user who is not there.
 class BoxDriver : public QObject {
  public:
   void Expect(BoxAnswer answer) { expected_.push_back(std::move(answer)); }
   void SetReport(std::function<void(const std::string&)> report) { report_ = std::move(report); }
+  void SetFrameArrived(std::function<bool()> arrived) { frameArrived_ = std::move(arrived); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -127,15 +130,28 @@ class BoxDriver : public QObject {
     }
     BoxAnswer answer = std::move(expected_.front());
     expected_.pop_front();
-    // Once the box is running its own loop; the commands nested in its wait go first.
-    QTimer::singleShot(0, dialog, [dialog, answer] { Answer(dialog, answer); });
+    AnswerWhenTheFrameHasArrived(dialog, std::move(answer), kFrameWaitMs / kFramePollMs);
     return false;
   }
 
  private:
+  static constexpr int kFrameWaitMs = 30000, kFramePollMs = 5;
+
+  // Once the box is running its own loop, and the frame's commands have all come in: the ones
+  // nested in its wait go first.
+  void AnswerWhenTheFrameHasArrived(QDialog* dialog, BoxAnswer answer, int triesLeft) {
+    const bool arrived = !frameArrived_ || frameArrived_() || triesLeft == 0;
+    QTimer::singleShot(arrived ? 0 : kFramePollMs, dialog,
+                       [this, dialog, answer = std::move(answer), arrived, triesLeft] {
+                         if (arrived) return Answer(dialog, answer);
+                         AnswerWhenTheFrameHasArrived(dialog, answer, triesLeft - 1);
+                       });
+  }
+
   std::deque<BoxAnswer> expected_;
   QSet<QObject*> answered_;  // a box shown again (after a hide) keeps its answer
   std::function<void(const std::string&)> report_;
+  std::function<bool()> frameArrived_;
 };
 
 // The window's real boxes, each reported as the headless console reports it and answered with
@@ -226,6 +242,7 @@ ConsoleLink::~ConsoleLink() {
 
 int ConsoleLink::Run(const QString& path) {
   Driver().SetReport([this](const std::string& text) { Send(console::ErrorLine(text)); });
+  Driver().SetFrameArrived([this] { return callsStarted_ >= callsIssued_; });
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   QLocalServer::removeServer(path);
@@ -337,7 +354,7 @@ void ConsoleLink::Handle(const QJsonArray& message) {
 // Each console finds the program as it started: a fresh window, the environment, the current
 // folder and the desktop's panels as they were.
 void ConsoleLink::Start(bool trapErrors) {
-  callsRunning_ = 0;
+  callsIssued_ = callsStarted_ = callsRunning_ = 0;
   session_.reset();
   platform::RestoreEnvironment();
   QDir::setCurrent(startFolder_);
@@ -372,11 +389,12 @@ void ConsoleLink::Calls(const QJsonArray& calls) {
     const QJsonArray pair = call.toArray();
     lists.push_back({pair.at(0).toString().toStdString(), pair.at(1).toString().toStdString()});
   }
-  callsRunning_ = static_cast<int>(lists.size());
+  callsIssued_ = callsRunning_ = static_cast<int>(lists.size());
+  callsStarted_ = 0;
   try {
     session_->mainWindow->Player().CallMovieFunction(console::kMovieCallFunction, lists);
   } catch (const std::exception& e) {
-    callsRunning_ = 0;
+    callsIssued_ = callsRunning_ = 0;
     Send(console::ErrorLine(std::string("player mode: the movie could not issue the calls: ") + e.what()));
     Idle();
   }

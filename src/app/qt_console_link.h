@@ -50,6 +50,7 @@ class ConsoleLink : public QObject, public WindowConsole {
   services::PlayerControl& CommandPlayer(player::RufflePlayer& player) override;
   services::Services& CommandServices(services::Services& services) override;
   void FamiliesBuilt(families::CommandFamilies& families) override;
+  void CommandStarts() override { ++callsStarted_; }
   void CommandRan(const std::string& command) override;
 
  private:
@@ -72,7 +73,9 @@ class ConsoleLink : public QObject, public WindowConsole {
   QPointer<QLocalSocket> client_;
   QByteArray input_;
   bool handling_ = false;
-  int callsRunning_ = 0;  // calls of the current frame not yet done
+  int callsIssued_ = 0;   // by the movie for the current frame
+  int callsStarted_ = 0;  // of those, delivered to the bridge
+  int callsRunning_ = 0;  // of those, not yet done
   std::unique_ptr<ConsoleSession> session_;
 };
 

@@ -98,6 +98,7 @@ MainWindow::MainWindow(const QString& runtimeDir, WindowConsole* console)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::OnCommand(const std::string& command, const std::string& args) {
+  if (console_) console_->CommandStarts();
   QElapsedTimer timer;
   timer.start();
   wiring_->Bridge().OnCommand(command, args);

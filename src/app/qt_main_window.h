@@ -30,6 +30,7 @@ class WindowConsole {
   virtual services::Services& CommandServices(services::Services& services) = 0;
   // The families have their real backends; the console may replace some of them.
   virtual void FamiliesBuilt(families::CommandFamilies& families) = 0;
+  virtual void CommandStarts() = 0;
   virtual void CommandRan(const std::string& command) = 0;
 };
 

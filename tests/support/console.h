@@ -131,6 +131,13 @@ inline std::optional<std::pair<std::string, std::string>> Written(const std::str
 inline std::string Call(const std::string& word, const std::string& args = "") {
   return R"({"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}";
 }
+// Calls the movie issues in one frame, each lumenforge.<word> with its argument string.
+inline std::string Frame(const std::vector<std::pair<std::string, std::string>>& calls) {
+  std::string list;
+  for (const auto& [word, args] : calls)
+    list += (list.empty() ? "" : ",") + (R"({"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}");
+  return R"({"calls":[)" + list + "]}";
+}
 // `text` as a literal argument: in double quotes.
 inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // `args` with its single quotes turned into double quotes: 'a','b' reads easier than \"a\",\"b\".
