@@ -12,6 +12,7 @@
 
 #include "app/qt_about_box.h"
 #include "app/qt_app_icon.h"
+#include "app/qt_console_link.h"
 #include "app/qt_main_window.h"
 #include "app/qt_quit_signals.h"
 #include "app/qt_single_instance.h"
@@ -52,6 +53,11 @@ void AddCarriedFonts() {
 int RunMainWindow(lf::app::SingleInstanceGuard& guard) {
   const QString runtime = lf::app::ChooseRuntimeFolder();
   lf::platform::TraceLine("[player] runtime " + runtime.toStdString());
+  // Started by `lumenforge bridge --player`: a console drives fresh windows, one per console.
+  if (const QString path = lf::app::ConsoleLinkPath(); !path.isEmpty() && !runtime.isEmpty()) {
+    lf::app::ConsoleLink link(runtime, guard);
+    return link.Run(path);
+  }
   lf::app::MainWindow window(runtime);
   guard.SetWindow(&window);
   lf::app::SetQuitAction([&window] { window.EndNow(); });

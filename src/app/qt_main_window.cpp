@@ -57,8 +57,8 @@ std::string FolderUrl(const std::string& folder) {
   return url;
 }
 
-MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
-    : QMainWindow(parent), dialogs_(this), windowHost_(this), screen_(display::MakeX11ScreenGrabber()) {
+MainWindow::MainWindow(const QString& runtimeDir, WindowConsole* console)
+    : console_(console), dialogs_(this), windowHost_(this), screen_(display::MakeX11ScreenGrabber()) {
   setObjectName("MainWindow");
   playerPanel_ = new QWidget(this);
   playerPanel_->setObjectName("PlayerPanel");
@@ -68,7 +68,8 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
   flash_->Widget()->setObjectName("Player");
   views_.SetMovieWidget(flash_->Widget());
   flash_->SetTraceSink([](const std::string& line) { platform::TraceLine(line); });
-  wiring_ = std::make_unique<families::BridgeWiring>(*flash_, host_, services_,
+  wiring_ = std::make_unique<families::BridgeWiring>(console_ ? console_->CommandPlayer(*flash_) : *flash_, host_,
+                                                     console_ ? console_->CommandServices(services_) : services_,
                                                      [] { return projector::ReadSettingsRecord(); });
   Families().System().SetSession(system::MakeDesktopSession());
   Families().Text().SetPrinter(std::make_unique<system::text::QtPrinter>(this));
@@ -81,6 +82,7 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
   Families().Browser().SetBackend(browser::MakeQtBrowserBackend(views_));
   Families().ActiveX().SetFactory(activex::MakeQtControlFactory(views_));
   Families().ActiveX().SetDocumentOpener(activex::OpenWithDesktop);
+  if (console_) console_->FamiliesBuilt(Families());
   // The bridge answers through the wiring; the window times each command for the trace log.
   flash_->SetFSCommandHandler(
       [this](const std::string& command, const std::string& args) { OnCommand(command, args); });
@@ -100,12 +102,14 @@ MainWindow::MainWindow(const QString& runtimeDir, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::OnCommand(const std::string& command, const std::string& args) {
+  if (console_) console_->CommandStarts();
   QElapsedTimer timer;
   timer.start();
   wiring_->Bridge().OnCommand(command, args);
   char took[32];
   std::snprintf(took, sizeof took, "%.3f", static_cast<double>(timer.nsecsElapsed()) / 1e6);
   platform::TraceLine("[player] answered " + command + " in " + took + " ms");
+  if (console_) console_->CommandRan(command);
 }
 
 void MainWindow::ShowSetupError(const std::string& message) {

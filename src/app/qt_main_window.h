@@ -20,10 +20,24 @@ class RufflePlayer;
 
 namespace lf::app {
 
+// A console that drives the window (the console link of `lumenforge bridge --player`) stands
+// between the commands and the window's player and services, and hears of every command that
+// has run. Without one the window is wired as it always is.
+class WindowConsole {
+ public:
+  virtual ~WindowConsole() = default;
+  virtual services::PlayerControl& CommandPlayer(player::RufflePlayer& player) = 0;
+  virtual services::Services& CommandServices(services::Services& services) = 0;
+  // The families have their real backends; the console may replace some of them.
+  virtual void FamiliesBuilt(families::CommandFamilies& families) = 0;
+  virtual void CommandStarts() = 0;
+  virtual void CommandRan(const std::string& command) = 0;
+};
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(const QString& runtimeDir, QWidget* parent = nullptr);
+  explicit MainWindow(const QString& runtimeDir, WindowConsole* console = nullptr);
   ~MainWindow() override;
 
   // The creation handler: movie, settings record, predefined variables.
@@ -33,6 +47,7 @@ class MainWindow : public QMainWindow {
 
   player::RufflePlayer& Player() { return *flash_; }
   bridge::Bridge& CommandBridge() { return wiring_->Bridge(); }
+  const bridge::CommandTable& CommandTable() const { return wiring_->Table(); }
   families::CommandFamilies& Families() { return wiring_->Families(); }
   // Ends the program now: no close rule, exit label or fade holds it (SIGTERM, session end).
   void EndNow();
@@ -64,6 +79,7 @@ class MainWindow : public QMainWindow {
   // keyboard focus from the start.
   void FocusClickIfBorderless();
 
+  WindowConsole* console_;
   QWidget* playerPanel_;
   player::RufflePlayer* flash_;
   QtDialogs dialogs_;

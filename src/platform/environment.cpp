@@ -12,6 +12,7 @@ namespace {
 struct Environment {
   std::mutex mutex;
   std::map<std::string, std::string> variables;
+  std::map<std::string, std::string> start;
 
   Environment() {
     for (char** entry = environ; entry && *entry; ++entry) {
@@ -19,6 +20,7 @@ struct Environment {
       const size_t eq = line.find('=');
       if (eq != std::string::npos && eq > 0) variables.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
+    start = variables;
   }
 };
 
@@ -45,6 +47,12 @@ bool SetEnvironmentValue(const std::string& name, const std::string& value) {
   std::lock_guard lock(env.mutex);
   env.variables[name] = value;
   return true;
+}
+
+void RestoreEnvironment() {
+  Environment& env = Copy();
+  std::lock_guard lock(env.mutex);
+  env.variables = env.start;
 }
 
 std::vector<std::string> EnvironmentForChildren() {

@@ -15,6 +15,9 @@ std::optional<std::string> EnvironmentValue(const std::string& name);
 // refuses: an empty one or one holding "=" or a NUL.
 bool SetEnvironmentValue(const std::string& name, const std::string& value);
 
+// Forgets every change made to the copy: it is the environment the program started with again.
+void RestoreEnvironment();
+
 // The whole copy as "NAME=value" lines: the environment to start a child program with.
 std::vector<std::string> EnvironmentForChildren();
 

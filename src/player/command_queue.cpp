@@ -12,13 +12,16 @@ void CommandQueue::Push(std::string command, std::string args) {
     });
     return;
   }
-  if (!flushPosted_) {
-    flushPosted_ = true;
-    hooks_.post(0, [this] {
-      flushPosted_ = false;
-      Flush();
-    });
-  }
+  PostFlush();
+}
+
+void CommandQueue::PostFlush() {
+  if (flushPosted_) return;
+  flushPosted_ = true;
+  hooks_.post(0, [this] {
+    flushPosted_ = false;
+    Flush();
+  });
 }
 
 void CommandQueue::Flush() {
@@ -26,6 +29,9 @@ void CommandQueue::Flush() {
   while (!pending_.empty() && waitDepth_ == 0) {
     auto [command, args] = std::move(pending_.front());
     pending_.pop_front();
+    // A command that waits (a box, a transfer, a fade) turns the event loop: the commands
+    // issued after it then run first, nested in its wait.
+    if (!pending_.empty()) PostFlush();
     hooks_.deliver(command, args);
   }
 }

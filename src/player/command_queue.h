@@ -2,7 +2,9 @@
 // The movie's fscommands on their way to C++. They arrive while the player core is
 // locked, so they are queued and delivered on a later turn of the event loop; they
 // wait for the helper movie (which makes variables reachable) up to a limit, and are
-// never delivered inside a synchronous wait for the page.
+// never delivered inside a synchronous wait for the page. They run in the order the
+// movie issued them; a command that waits and turns the event loop (a box, a transfer)
+// lets the ones queued after it run to completion first, nested in its wait.
 #include <deque>
 #include <functional>
 #include <string>
@@ -42,6 +44,8 @@ class CommandQueue {
   };
 
  private:
+  void PostFlush();
+
   Hooks hooks_;
   int helperWaitMs_;
   int waitDepth_ = 0;

@@ -4,17 +4,12 @@
 
 namespace lf::player {
 
-namespace {
-
-// The main timeline's variable "x" can be written "x", "_root.x", "_level0.x" or "/:x".
 std::string_view MainTimelineName(std::string_view name) {
   for (std::string_view prefix : {"_root.", "_level0.", "/:"}) {
     if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) return name.substr(prefix.size());
   }
   return name;
 }
-
-}  // namespace
 
 void HeadlessPlayer::Define(const std::string& name, const std::string& value) {
   variables_.insert_or_assign(std::string(MainTimelineName(name)), value);

@@ -5,11 +5,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/player_control.h"
 
 namespace lf::player {
+
+// The main timeline's variable "x" can be written "x", "_root.x", "_level0.x" or "/:x": "x".
+std::string_view MainTimelineName(std::string_view name);
 
 // One thing a command did to the movie.
 struct PlayerEvent {

@@ -106,6 +106,10 @@ constexpr const char* kPage = R"HTML(<!doctype html>
     play: () => answer(() => player.lf_play()),
     loadMovie: (level, url) => answer(() => player.lf_loadmovie(level, "." + url)),
     frame: () => answer(() => Number(player.lf_frame())),
+    callEach: (name, lists) => answer(() => {
+      for (const list of lists) player[name](...list.map((v) => "." + v));
+      return null;
+    }),
   };
   // Ruffle's script runs after this one: the page is ready once everything has loaded.
   window.addEventListener("load", () => post("page"));

@@ -229,6 +229,17 @@ void RufflePlayer::WriteVariables(const std::vector<std::pair<std::string, std::
   Call("lf.set(" + JsonText(pairs) + ")");
 }
 
+void RufflePlayer::CallMovieFunction(const std::string& name,
+                                     const std::vector<std::vector<std::string>>& argumentLists) {
+  QJsonArray lists;
+  for (const auto& arguments : argumentLists) {
+    QJsonArray list;
+    for (const std::string& a : arguments) list.append(QString::fromStdString(a));
+    lists.append(list);
+  }
+  Call("lf.callEach(" + Js(name) + "," + JsonText(lists) + ")");
+}
+
 void RufflePlayer::Play() { Call("lf.play()"); }
 
 void RufflePlayer::GotoFrame(int frame) { Call(QStringLiteral("lf.gotoFrame(%1)").arg(frame)); }

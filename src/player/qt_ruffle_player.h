@@ -43,6 +43,11 @@ class RufflePlayer : public QObject, public services::PlayerControl {
   // Where addresses the movie navigates its own window to are opened; the default browser unless set.
   void SetUrlOpener(std::function<void(const QUrl&)> opener);
 
+  // Calls a function the movie registered with ExternalInterface once for each list of
+  // arguments, all in one turn of the page (so within one frame of the movie). Every text
+  // arrives with one character in front, as the helper's do. Throws when the page fails.
+  void CallMovieFunction(const std::string& name, const std::vector<std::vector<std::string>>& argumentLists);
+
   // Reads several variables in one round trip; nullopt for missing or undefined ones.
   std::vector<std::optional<std::string>> GetVariables(const std::vector<std::string>& names) override;
 

@@ -6,7 +6,6 @@ set -uo pipefail
 BUILD=$1
 CASE=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
-source "$HERE/../support/x_server.sh"
 TOOL="$BUILD/bin/lumenforge"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lf-e2e-$CASE.XXXXXX")
 export LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle"
@@ -24,6 +23,8 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+
+. "$HERE/../support/desktop.sh"
 
 fail() {
   echo "FAIL [$CASE]: $*"
@@ -70,42 +71,11 @@ wait_for() {
   fail "no trace line matching '$pattern' within ${limit}s"
 }
 
-# One X server for the whole case.
-start_display() {
-  x_server_start "$WORK" Xvfb -screen 0 1024x768x24 -nolisten tcp -noreset || fail "no X display"
-  PIDS+=("$X_SERVER_PID")
-}
-
 # window_geometry TITLE: "WIDTHxHEIGHT" of the top-level window named TITLE.
 # Qt also names small helper windows after the title: the largest one is the window.
 window_geometry() {
   xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | grep -oE '[0-9]+x[0-9]+\+' | tr -d + |
     awk -Fx '{ if ($1 * $2 > best) { best = $1 * $2; geometry = $0 } } END { print geometry }'
-}
-
-# start_until PROGRAM TEST: starts PROGRAM until TEST holds, up to three times (a client's first
-# connection to the display is now and then refused); false when it never does. A loaded machine
-# (tests run in parallel) can take several seconds to bring a program up.
-start_until() {
-  local program=$1 test=$2
-  for ((attempt = 0; attempt < 3; attempt++)); do
-    "$program" >/dev/null 2>&1 & PIDS+=($!)
-    local deadline=$((SECONDS + 30))
-    while ((SECONDS < deadline)) && kill -0 "${PIDS[-1]}" 2>/dev/null; do
-      eval "$test" && return 0
-      sleep 0.1
-    done
-  done
-  return 1
-}
-
-# start_desktop: a window manager and a panel with a tray on the display.
-start_desktop() {
-  start_until openbox 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' ||
-    fail "no window manager came up"
-  # The cases that need the panel say so themselves.
-  start_until tint2 '[ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ]' || :
-  sleep 1  # the panel's tray takes its selection a moment after the panel shows
 }
 
 # window_id TITLE: the id of the visible top-level window named TITLE.

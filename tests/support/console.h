@@ -1,10 +1,12 @@
 #pragma once
 // Runs the built `lumenforge bridge` (the headless console) with input lines and collects what it
 // writes, one string per line; and spells the lines the tests send (requests) and expect (events),
-// all escaped by json.h.
+// all escaped by json.h. With LF_CONSOLE_MODE=player in the environment every console runs in
+// player mode (`bridge --player`) on a real projector instead (tests/support/player_mode.sh).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,6 +45,18 @@ inline std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// Whether the consoles run on a real projector (LF_CONSOLE_MODE=player).
+inline bool PlayerMode() {
+  const char* mode = std::getenv("LF_CONSOLE_MODE");
+  return mode && std::string(mode) == "player";
+}
+
+// In player mode, the folder that the kept projector was packed into.
+inline std::string KeptProjectorFolder() {
+  const char* kept = std::getenv("LUMENFORGE_PLAYER_CONSOLE");
+  return kept ? std::string(kept) + ".d" : "";
+}
+
 // Runs the console with `input` as its stdin, one line each.
 inline ConsoleRun RunConsole(const std::vector<std::string>& input, const ConsoleOptions& how = {}) {
   const std::string exe = how.exe.empty() ? BuiltTool() : how.exe;
@@ -55,26 +69,45 @@ inline ConsoleRun RunConsole(const std::vector<std::string>& input, const Consol
   for (const std::string& line : input) lines += line + '\n';
   WriteFile(scratch / "input", lines);
   std::string command = how.folder.empty() ? "" : "cd " + ShellQuote(how.folder.string()) + " && ";
-  command += how.prefix + " exec " + how.launcher + " " + ShellQuote(exe) + " bridge " + how.options + " < " +
-             ShellQuote(scratch / "input") + " 2>&1";
+  command += how.prefix + " exec " + how.launcher + " " + ShellQuote(exe) + " bridge " +
+             (PlayerMode() ? "--player " : "") + how.options + " < " + ShellQuote(scratch / "input") + " 2>&1";
   const ShellRun run = RunShell(command);
   return {run.exitCode, SplitLines(run.out)};
 }
 
-// A table row: what it shows, the input lines, the output lines expected.
+// Where the real projector must answer otherwise than the headless console, and why (the
+// screen, the executable, a real dialog). `lines` is what player mode gives instead; a case
+// without lines does not run in player mode (it needs what only the headless console has).
+struct PlayerDifference {
+  const char* why = nullptr;
+  std::optional<std::vector<std::string>> lines = std::nullopt;
+};
+inline PlayerDifference PlayerGives(const char* why, std::vector<std::string> lines) { return {why, std::move(lines)}; }
+inline PlayerDifference HeadlessOnly(const char* why) { return {why, std::nullopt}; }
+
+// A table row: what it shows, the input lines, the output lines expected; where player mode
+// differs, how and why.
 struct ConsoleCase {
   const char* what;
   std::vector<std::string> input;
   std::vector<std::string> expected;
+  PlayerDifference player = {};
 };
+
+// Whether the case runs in this mode; the lines it must give there.
+inline bool RunsHere(const ConsoleCase& c) { return !PlayerMode() || !c.player.why || c.player.lines; }
+inline const std::vector<std::string>& ExpectedHere(const ConsoleCase& c) {
+  return PlayerMode() && c.player.lines ? *c.player.lines : c.expected;
+}
 
 // Runs each case in a console of its own, which must end with exit code 0.
 inline void RunConsoleCases(const std::vector<ConsoleCase>& cases, const ConsoleOptions& how = {}) {
   for (const ConsoleCase& c : cases) {
+    if (!RunsHere(c)) continue;
     SCOPED_TRACE(c.what);
     const ConsoleRun run = RunConsole(c.input, how);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, c.expected);
+    EXPECT_EQ(run.lines, ExpectedHere(c));
   }
 }
 
@@ -97,6 +130,13 @@ inline std::optional<std::pair<std::string, std::string>> Written(const std::str
 // A call of lumenforge.<word>; `args` is the argument string as the movie passes it.
 inline std::string Call(const std::string& word, const std::string& args = "") {
   return R"({"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}";
+}
+// Calls the movie issues in one frame, each lumenforge.<word> with its argument string.
+inline std::string Frame(const std::vector<std::pair<std::string, std::string>>& calls) {
+  std::string list;
+  for (const auto& [word, args] : calls)
+    list += (list.empty() ? "" : ",") + (R"({"call":"lumenforge.)" + word + R"(","args":)" + Json(args) + "}");
+  return R"({"calls":[)" + list + "]}";
 }
 // `text` as a literal argument: in double quotes.
 inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

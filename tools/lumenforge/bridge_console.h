@@ -1,20 +1,15 @@
 #pragma once
-// The headless bridge console: the command bridge and its families on a HeadlessPlayer, the
-// headless window model and the Qt event loop, driven by JSON lines on stdin.
+// The bridge console's protocol: JSON request lines on stdin, checked, their parts run in a fixed
+// order on a backend (the headless model or a real projector), waits kept here, event lines on
+// stdout. One line is one frame of the movie: the calls it holds are issued together.
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "bridge/host.h"
-#include "families/command_families.h"
-#include "player/headless_player.h"
-#include "services/headless_window.h"
-#include "services/qt_event_loop.h"
+#include "lumenforge/console_backend.h"
 
 class QJsonObject;
 class QJsonValue;
@@ -22,79 +17,27 @@ class QSocketNotifier;
 
 namespace lf::cli {
 
-// Answers the commands' boxes from a queue of prepared answers and reports each one.
-class ConsoleDialogs : public services::Dialogs {
- public:
-  void Queue(std::string answer) { answers_.push_back(std::move(answer)); }
-  void SetTitle(std::string title) { title_ = std::move(title); }
-  services::ErrorBoxAnswer ShowErrorBox(const std::string& text) override;
-  void ShowMessage(const std::string& text) override;
-  services::DialogAnswer ShowDialog(const services::DialogRequest& request) override;
-
- private:
-  std::string NextAnswer();  // "" (the dialog's default) when none is queued
-  std::deque<std::string> answers_;
-  std::string title_ = "lumenforge";
-};
-
-class ConsoleHost : public bridge::BridgeHost {
- public:
-  explicit ConsoleHost(std::vector<std::string> commandLine) : commandLine_(std::move(commandLine)) {}
-  bool TerminateRequested() const { return terminate_; }
-  void RequestTerminate() override { terminate_ = true; }
-  std::vector<std::string> CommandLine() const override { return commandLine_; }
-  void ReportDisplayRequired(const std::string& text) override;
-
- private:
-  std::vector<std::string> commandLine_;
-  bool terminate_ = false;
-};
-
-struct ConsoleOptions {
-  std::vector<std::string> commandLine;  // [0] the program, then the parameters
-  bool trapErrors = false;
-  std::optional<std::string> settingsFile;
-};
-
 class Console : public QObject {
  public:
-  explicit Console(ConsoleOptions options);
+  explicit Console(ConsoleBackend& backend);
   ~Console() override;
 
-  // Applies the settings record and shows the window, then reads stdin until it ends, the
-  // window closes or the error box is answered Abort. Returns the exit code.
+  // Starts the backend, then reads stdin until it ends, the window closes or the error box is
+  // answered Abort. Returns the exit code.
   int Run();
 
  private:
-  std::vector<std::string> ReadRecord() const;
-  void ShowWindow();
   void OnStdinReadable();
   void Pump();
   void HandleLine(const QByteArray& line);
   void Dispatch(const QJsonObject& request);
-  // Whether the bridge runs a command for this name ("lumenforge." and a registered word).
-  bool KnownCall(const std::string& command) const;
+  void Define(const QString& name, const QJsonValue& value);
   void StartWait(const QJsonObject& wait);
   void EndWait(bool timedOut);
   void OnVariableWritten(const std::string& name, const std::string& value);
-  void OnWindowChanged(const std::vector<std::string>& fields);
-  void OnDesktopChanged(const std::vector<std::string>& fields);
-  void Input(const QJsonObject& input);
-  void Click(const QJsonObject& click);
-  void Define(const QString& name, const QJsonValue& value);
   void CheckEnd();
 
-  ConsoleOptions options_;
-  services::QtEventLoop loop_;
-  services::HeadlessWindow window_;
-  services::HeadlessDesktop desktop_{&window_};
-  ConsoleDialogs dialogs_;
-  ConsoleHost host_;
-  player::HeadlessPlayer player_;
-  services::HeadlessScreenGrabber screen_;
-  services::Services services_{dialogs_, window_, desktop_, loop_, window_, screen_};
-  std::unique_ptr<families::BridgeWiring> wiring_;
-
+  ConsoleBackend& backend_;
   QSocketNotifier* stdin_ = nullptr;
   QByteArray input_;
   bool inputEnded_ = false;
@@ -108,8 +51,8 @@ class Console : public QObject {
     std::optional<QString> part;    // ends only on a value that holds this text
     QTimer timer;
     // A command run again and again while waiting, for state that no event reports.
-    std::string pollCall, pollArgs;
-    QTimer poll;
+    ConsoleCall poll;
+    QTimer pollTimer;
     bool polling = false;
     std::optional<bool> over;  // set when the wait has ended, to whether it timed out
   };

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,6 +12,8 @@
 #include "families/headless_bridge.h"
 #include "lumenforge/bridge_console.h"
 #include "lumenforge/cli.h"
+#include "lumenforge/headless_console.h"
+#include "lumenforge/player_console.h"
 #include "platform/own_executable.h"
 
 namespace lf::cli {
@@ -18,6 +21,7 @@ namespace lf::cli {
 namespace {
 
 constexpr const char* kHelp = R"(usage: lumenforge bridge [--trap-errors] [--settings FILE] [-- parameter...]
+       lumenforge bridge --player [--trap-errors] [pack options] [-- parameter...]
        lumenforge bridge --status
 
 Runs the command bridge with no window and no display, on a player that keeps the movie's
@@ -25,6 +29,15 @@ variables in memory and a model of the main window on a virtual 1024x768 screen 
 1024x738, no frame, menu bar 20 pixels high). Reads one JSON object per line on stdin; writes
 one JSON object per line on stdout, flushed after each. Timers, fades and other background
 work run on the event loop between requests and during waits.
+
+With --player the same requests drive a real projector on the display instead: it is packed
+with a movie of the console's own and the pack options given (lumenforge pack --help), each
+call is issued from inside the movie through the projector's real queue and bridge, the window
+and its boxes are real (boxes get the queued answers), and the events are the same.
+
+One line is one frame of the movie: its calls are issued together, and the next line is read
+when they have all run. A command that waits (a box, a transfer, a fade) lets the calls issued
+after it in its frame run first, nested in its wait; a movie reads a result in a later frame.
 
 Requests (one line may combine several; they run in this order):
   {"answer": ["ok", "cancel", "<text>", ...]}  queue answers for the next dialogs
@@ -43,6 +56,7 @@ Requests (one line may combine several; they run in this order):
   {"close": true}                              the user asks the window to close
   {"call": "lumenforge.<word>", "args": "<argument string>"}
                                                raise the movie's FSCommand event
+  {"calls": [{"call": C, "args": A}, ...]}     several calls issued in one frame
   {"get": "name"}                              read a variable
   {"window": true}                             the window model's whole state
   {"wait": {"ms": N}}                          run the event loop for N ms; with "name" the
@@ -90,6 +104,10 @@ Options:
   --trap-errors     start with error trapping on (as after lumenforge.traperrors)
   --settings FILE   a settings record (as pack --settings takes it): the window model is
                     set up from it, and the close rules read it afresh at every request
+  --player          player mode (DISPLAY must be set): a real projector packed with the
+                    pack options that follow; with LUMENFORGE_PLAYER_CONSOLE=PATH one is kept
+                    at PATH for the consoles that follow with the same options, parameters,
+                    working folder and environment, each in a fresh window
   --status          print the command status table as markdown and exit
   -- parameter...   the player's command-line parameters (lumenforge.cmdparameters);
                     parameter 0 is this program's full path
@@ -126,7 +144,42 @@ int PrintStatus() {
 
 }  // namespace
 
+// Player mode: the pack options before "--", the projector's parameters after it.
+int RunPlayerBridge(const std::vector<std::string>& args) {
+  const auto split = std::find(args.begin(), args.end(), "--");
+  PlayerOptions options;
+  options.parameters.assign(split == args.end() ? split : split + 1, args.end());
+  for (auto it = args.begin(); it != split; ++it) {
+    if (*it == "--trap-errors") {
+      options.trapErrors = true;
+    } else if (*it != "--player") {
+      options.packOptions.push_back(*it);
+    }
+  }
+  const ParsedArgs pack = ParsePackArgs(options.packOptions);
+  if (!pack.error.empty()) return Fail("bridge", pack.error + " (see --help)", kUsage);
+  if (AnswerHelpOrVersion(pack, kHelp)) return kOk;
+  if (!pack.positional.empty() || pack.Has("output") || pack.Has("desktop-file"))
+    return Fail("bridge", "player mode packs the console's own movie: give no MOVIE, -o or --desktop-file", kUsage);
+  if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    return Fail("bridge", "player mode runs a projector on the display: DISPLAY is not set (run it under Xvfb)",
+                kUsage);
+  int argc = 1;
+  char name[] = "lumenforge";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  try {
+    PlayerConsole backend(std::move(options));
+    Console console(backend);
+    return console.Run();
+  } catch (const std::exception& e) {
+    return Fail("bridge", e.what());
+  }
+}
+
 int RunBridge(const std::vector<std::string>& args) {
+  const auto split = std::find(args.begin(), args.end(), "--");
+  if (std::find(args.begin(), split, "--player") != split) return RunPlayerBridge(args);
   ParsedArgs parsed = ParseArgs(args, {"settings"}, {"help", "trap-errors", "status"}, {"h=help"});
   if (!parsed.error.empty()) return Fail("bridge", parsed.error + " (see --help)", kUsage);
   if (AnswerHelpOrVersion(parsed, kHelp)) return kOk;
@@ -137,14 +190,15 @@ int RunBridge(const std::vector<std::string>& args) {
   QCoreApplication app(argc, argv);
   if (parsed.Has("status")) return PrintStatus();
   try {
-    ConsoleOptions options;
+    HeadlessOptions options;
     options.commandLine = {ExecutablePath()};
     options.commandLine.insert(options.commandLine.end(), parsed.positional.begin(), parsed.positional.end());
     options.trapErrors = parsed.Has("trap-errors");
     options.settingsFile = parsed.Value("settings");
     if (options.settingsFile && !std::filesystem::exists(*options.settingsFile))
       return Fail("bridge", "no settings record at " + *options.settingsFile, kUsage);
-    Console console(std::move(options));
+    HeadlessConsole backend(std::move(options));
+    Console console(backend);
     return console.Run();
   } catch (const std::exception& e) {
     return Fail("bridge", e.what());

@@ -95,6 +95,36 @@ TEST(BridgeConsole, AnswersRequestsWithEvents) {
   }
 }
 
+// The calls of one line are one frame of the movie: a command that shows a box lets the calls
+// issued after it run first, inside the box's wait; each box takes its answer as it opens.
+TEST(BridgeConsole, CallsOfOneFrameRunInsideTheWaitOfABox) {
+  using lf::testing::Call;
+  using lf::testing::Dialog;
+  using lf::testing::Done;
+  using lf::testing::Frame;
+  using lf::testing::Message;
+  using lf::testing::Set;
+  const std::pair<std::string, std::string> prompt = {"prompt", "\"a\""}, other = {"other", "\"x\",b,\"y\",r"},
+                                            parameter = {"cmdparameters", "\"1\",p"};
+  lf::testing::RunConsoleCases(
+      {{"one frame: the box's wait runs the calls after it, and the error box's wait the one after that",
+        {Frame({prompt, other, parameter})},
+        {Message("a"), kMissingB, Set("p", "/S"), Done("cmdparameters"), Done("other"), Done("prompt")}},
+       {"one call a line: each runs to its end before the next",
+        {Call(prompt.first, prompt.second), Call(other.first, other.second), Call(parameter.first, parameter.second)},
+        {Message("a"), Done("prompt"), kMissingB, Done("other"), Set("p", "/S"), Done("cmdparameters")}},
+       {"the boxes take the queued answers in the order they open",
+        {lf::testing::Answers({"cancel", "ok"}),
+         Frame({{"prompt_adv", "\"q1\",\"confirm\",r1"}, {"prompt_adv", "\"q2\",\"confirm\",r2"}})},
+        {Dialog("confirm", "Confirm", "q1"), Dialog("confirm", "Confirm", "q2"), Set("r2", "true"), Done("prompt_adv"),
+         Set("r1", "false"), Done("prompt_adv")}},
+       {"a frame without calls, or with a call beside it, is refused",
+        {R"({"calls":[]})", R"({"call":"lumenforge.other","calls":[{"call":"lumenforge.other"}]})"},
+        {R"({"event":"error","text":"bad request: \"calls\" takes a list of {\"call\": C, \"args\": A}"})",
+         R"({"event":"error","text":"bad request: a line holds \"call\" or \"calls\", not both"})"}}},
+      {.options = "-- /S"});
+}
+
 // A wait can run a command again and again, for state that no event reports.
 TEST(BridgeConsole, PolledWaitsEndOnTheirValueOrTheirDeadline) {
   const std::string poll = R"("poll":{"call":"lumenforge.cmdparameters","args":"\"2\",p"})";

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -14,8 +14,11 @@ using lf::testing::Call;
 using lf::testing::Dialog;
 using lf::testing::Done;
 using lf::testing::Json;
+using lf::testing::Quoted;
 using lf::testing::RunConsoleCases;
+using lf::testing::Sandbox;
 using lf::testing::Set;
+using lf::testing::WriteFile;
 
 // The file-open dialog; `filters` is a JSON list.
 std::string FileBox(const std::string& caption, const std::string& folder, const std::string& filters,
@@ -50,21 +53,25 @@ TEST(Prompts, CaptionsButtonsAndAnswers) {
   });
 }
 
+// The dialogs are shown on files and folders that exist: a real file dialog takes nothing else.
 TEST(BrowseFile, SettingsStayAndTheNameIsResolved) {
+  Sandbox box;
+  const std::string data = (box.Work() / "data").string();
+  for (const char* file : {"a.txt", "notes.txt", "sub/b.jpg"}) WriteFile(box.Work() / "data" / file, "");
   const std::string filters = R"j(["Images (*.jpg *.png)","All (*)"])j";
-  RunConsoleCases({
+  box.RunCases({
       {"no settings: the toolkit's defaults; an absolute name stays as typed",
-       {Answer("/srv/data/a.txt"), Call("browsefile", "f")},
-       {FileBox("", "", "[]", ""), Set("f", "/srv/data/a.txt"), Done("browsefile")}},
+       {Answer(data + "/a.txt"), Call("browsefile", "f")},
+       {FileBox("", "", "[]", ""), Set("f", data + "/a.txt"), Done("browsefile")}},
       {"every setting shows, stays for the next showing, and Cancel clears the earlier choice",
        {Call("browsefile_filterlist", "\"Images|*.jpg;*.png|All|*.*\""), Call("browsefile_defext", "\"txt\""),
-        Call("browsefiledir", "\"/srv/data\""), Call("browsefiletitle", "\"Pick one\""), Answer("notes"),
+        Call("browsefiledir", Quoted(data)), Call("browsefiletitle", "\"Pick one\""), Answer("notes"),
         Call("browsefile", "f"), Answer("sub/b.jpg"), Call("browsefile", "f"), Answer("cancel"),
         Call("browsefile", "f")},
        {Done("browsefile_filterlist"), Done("browsefile_defext"), Done("browsefiledir"), Done("browsefiletitle"),
-        FileBox("Pick one", "/srv/data", filters, "txt"), Set("f", "/srv/data/notes.txt"), Done("browsefile"),
-        FileBox("Pick one", "/srv/data", filters, "txt"), Set("f", "/srv/data/sub/b.jpg"), Done("browsefile"),
-        FileBox("Pick one", "/srv/data", filters, "txt"), Set("f", ""), Done("browsefile")}},
+        FileBox("Pick one", data, filters, "txt"), Set("f", data + "/notes.txt"), Done("browsefile"),
+        FileBox("Pick one", data, filters, "txt"), Set("f", data + "/sub/b.jpg"), Done("browsefile"),
+        FileBox("Pick one", data, filters, "txt"), Set("f", ""), Done("browsefile")}},
       {"a description without patterns is left out; nothing typed cannot be opened",
        {Call("browsefile_filterlist", "\"Text|*.txt|Broken\""), Call("browsefile", "f")},
        {Done("browsefile_filterlist"), FileBox("", "", R"j(["Text (*.txt)"])j", ""), Set("f", ""), Done("browsefile")}},
@@ -72,15 +79,17 @@ TEST(BrowseFile, SettingsStayAndTheNameIsResolved) {
 }
 
 TEST(BrowseFolder, StartFolderAndTrailingSlash) {
-  RunConsoleCases({
+  Sandbox box;
+  const std::string work = box.Work().string();
+  std::filesystem::create_directories(box.Work() / "data");
+  box.RunCases({
       {"browsefolderdir selects the start folder; the answer loses its trailing slash",
-       {Answer("/srv/data/"), Call("browsefolderdir", "\"/srv\",d"), Answer("/"), Call("browsefolder", "d")},
-       {FolderBox("/srv"), Set("d", "/srv/data"), Done("browsefolderdir"), FolderBox(""), Set("d", "/"),
+       {Answer(work + "/data/"), Call("browsefolderdir", Quoted(work) + ",d"), Answer("/"), Call("browsefolder", "d")},
+       {FolderBox(work), Set("d", work + "/data"), Done("browsefolderdir"), FolderBox(""), Set("d", "/"),
         Done("browsefolder")}},
       {"browsefolder after browsefolderdir opens with nothing selected; Cancel writes the empty string",
-       {Call("browsefolderdir", "\"/srv\",d"), Answer("cancel"), Call("browsefolder", "d")},
-       {FolderBox("/srv"), Set("d", "/srv"), Done("browsefolderdir"), FolderBox(""), Set("d", ""),
-        Done("browsefolder")}},
+       {Call("browsefolderdir", Quoted(work) + ",d"), Answer("cancel"), Call("browsefolder", "d")},
+       {FolderBox(work), Set("d", work), Done("browsefolderdir"), FolderBox(""), Set("d", ""), Done("browsefolder")}},
   });
 }
 

@@ -25,25 +25,31 @@ std::string PackedConsole(const Sandbox& box) {
 
 TEST(Resources, Extract) {
   Sandbox box;
-  const std::string exe = PackedConsole(box);
+  // Player mode packs DATA into the projector, as `pack --resource` does; its movie is the console's.
+  WriteFile(box.Root() / "resource.bin", "data");
+  const ConsoleOptions how =
+      PlayerMode()
+          ? ConsoleOptions{.options = "--resource DATA=" + (box.Root() / "resource.bin").string(), .folder = box.Work()}
+          : ConsoleOptions{.folder = box.Work(), .exe = PackedConsole(box)};
   WriteFile(box.Work() / "data.bin", "old");
   WriteFile(box.Work() / "keep.bin", "old");
-  box.RunCases({{"the settings record and the runtime are refused without regard to case",
-                 {Call("extract", R"("INIRES","ini.txt")"), Call("extract_appdir", R"("iniRes","ini.txt")"),
-                  Call("extract_abs", R"("ocxres","ocx.bin")")},
-                 {Done("extract"), Done("extract_appdir"), Done("extract_abs")}},
-                {"the movie goes to the temporary folder; the current folder's file is replaced",
-                 {Call("extract", R"("FLASHRES","movie.swf")"), Call("extract_appdir", R"("data","DATA.BIN")")},
-                 {Done("extract"), Done("extract_appdir")}},
-                {"a missing resource fails before the destination is touched",
-                 {Call("extract_abs", R"("NOPE","keep.bin")")},
-                 {Error("extract_abs", R"("NOPE","keep.bin")", Lux("Resource NOPE not found")), Done("extract_abs")}},
-                {"a destination that cannot be created",
-                 {Call("extract_abs", R"("DATA","c:\nofolder\x.bin")")},
-                 {Error("extract_abs", R"("DATA","c:\nofolder\x.bin")", Lux(R"(Cannot create file c:\nofolder\x.bin)")),
-                  Done("extract_abs")}}},
-               "", exe);
-  EXPECT_EQ(ReadFile(box.Temp() / "movie.swf"), "FWS-movie");
+  RunConsoleCases(
+      {{"the settings record and the runtime are refused without regard to case",
+        {Call("extract", R"("INIRES","ini.txt")"), Call("extract_appdir", R"("iniRes","ini.txt")"),
+         Call("extract_abs", R"("ocxres","ocx.bin")")},
+        {Done("extract"), Done("extract_appdir"), Done("extract_abs")}},
+       {"the movie goes to the temporary folder; the current folder's file is replaced",
+        {Call("extract", R"("FLASHRES","movie.swf")"), Call("extract_appdir", R"("data","DATA.BIN")")},
+        {Done("extract"), Done("extract_appdir")}},
+       {"a missing resource fails before the destination is touched",
+        {Call("extract_abs", R"("NOPE","keep.bin")")},
+        {Error("extract_abs", R"("NOPE","keep.bin")", Lux("Resource NOPE not found")), Done("extract_abs")}},
+       {"a destination that cannot be created",
+        {Call("extract_abs", R"("DATA","c:\nofolder\x.bin")")},
+        {Error("extract_abs", R"("DATA","c:\nofolder\x.bin")", Lux(R"(Cannot create file c:\nofolder\x.bin)")),
+         Done("extract_abs")}}},
+      how);
+  EXPECT_EQ(ReadFile(box.Temp() / "movie.swf").substr(0, PlayerMode() ? 3 : 9), PlayerMode() ? "FWS" : "FWS-movie");
   EXPECT_EQ(ReadFile(box.Work() / "data.bin"), "data");
   EXPECT_EQ(ReadFile(box.Work() / "keep.bin"), "old");
   EXPECT_FALSE(fs::exists(box.Work() / "ini.txt"));

@@ -102,8 +102,10 @@ TEST(WholeFileText, FailedWriteKeepsTheOldFile) {
       {{"savetofile and appendtofile report the failure",
         {setBig, Call("savetofile", R"("save.txt",big)"), Call("appendtofile", R"("append.txt",big)")},
         {Error("savetofile", R"("save.txt",big)", Lux("Cannot write file save.txt")), Done("savetofile"),
-         Error("appendtofile", R"("append.txt",big)", Lux("Cannot write file append.txt")), Done("appendtofile")}}},
+         Error("appendtofile", R"("append.txt",big)", Lux("Cannot write file append.txt")), Done("appendtofile")},
+        HeadlessOnly("the file-size limit is set on the console's own process, which the projector is not")}},
       fullDisk);
+  if (PlayerMode()) return;
   EXPECT_EQ(ReadFile(box.Work() / "save.txt"), old);
   EXPECT_EQ(ReadFile(box.Work() / "append.txt"), old);
   std::vector<std::string> leftovers;

@@ -15,6 +15,8 @@ namespace {
 using lf::testing::Call;
 using lf::testing::ConsoleRun;
 using lf::testing::Done;
+using lf::testing::Error;
+using lf::testing::Lux;
 using lf::testing::PollUntil;
 using lf::testing::Quoted;
 using lf::testing::RunConsole;
@@ -192,6 +194,26 @@ TEST_F(HttpConsole, BlockingGetCountsPerPhaseAndFailuresWriteNoFile) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
   EXPECT_EQ(Read("old.bin"), "older");
   EXPECT_EQ(Entries(), 2u);
+}
+
+// One frame: the blocking get waits for its transfer, so the read of its file that the movie
+// issued after it runs first, inside that wait, and finds no file yet. A later frame finds it.
+TEST_F(HttpConsole, ACallIssuedInTheSameFrameRunsInsideTheBlockingGetsWait) {
+  const std::string read = QuotedFile("f.bin") + ",r";
+  ConsoleRun run = RunConsole({lf::testing::Frame({{"httpget_adv2", Url("/paced/8?chunk=1@amp@ms=50") + ",\"\",\"\"," +
+                                                                        QuotedFile("f.bin") + ",q"},
+                                                   {"loadfromfile", read}}),
+                               Call("fileexists", read)});
+  const auto at = [&](const std::string& line) {
+    return std::find(run.lines.begin(), run.lines.end(), line) - run.lines.begin();
+  };
+  const auto failed = at(Error("loadfromfile", read, Lux("Cannot open file " + File("f.bin"))));
+  ASSERT_LT(failed + 1, static_cast<long>(run.lines.size())) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(run.lines[failed + 1], Done("loadfromfile"));
+  EXPECT_LT(failed, at(Done("httpget_adv2")));
+  EXPECT_EQ(std::vector<std::string>(run.lines.end() - 2, run.lines.end()),
+            (std::vector<std::string>{Set("r", "true"), Done("fileexists")}));
+  EXPECT_EQ(Read("f.bin"), Body(8));
 }
 
 TEST_F(HttpConsole, BlockingGetAnswersAnAuthenticationChallenge) {

@@ -1,5 +1,5 @@
 // fscommands reach C++ in order, after the helper is settled, and never inside a wait
-// for the page.
+// for the page; a command that turns the event loop lets the next ones run inside it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,7 +17,13 @@ struct Harness {
   std::vector<std::pair<int, std::function<void()>>> posted;
   bool settled = false;
   bool gaveUp = false;
-  CommandQueue queue{{[this](const std::string& c, const std::string& a) { delivered.push_back(c + "(" + a + ")"); },
+  // A command named "waits" turns the event loop while it runs, as a box or a transfer does.
+  CommandQueue queue{{[this](const std::string& c, const std::string& a) {
+                        delivered.push_back(c + "(" + a + ")");
+                        if (c != "waits") return;
+                        Turn();
+                        delivered.push_back("end of waits");
+                      },
                       [this](int ms, std::function<void()> task) { posted.emplace_back(ms, std::move(task)); },
                       [this] { return settled; },
                       [this] {
@@ -73,6 +79,14 @@ TEST(CommandQueue, CommandsArrivingDuringAWaitRunAfterItNotInsideIt) {
   }
   h.Turn();
   EXPECT_EQ(h.delivered, std::vector<std::string>{"during()"});
+}
+
+TEST(CommandQueue, ACommandThatWaitsLetsTheNextOnesOfItsFrameRunInsideIt) {
+  Harness h;
+  h.settled = true;
+  for (const char* c : {"a", "waits", "b", "c"}) h.queue.Push(c, "");
+  h.Turn();
+  EXPECT_EQ(h.delivered, (std::vector<std::string>{"a()", "waits()", "b()", "c()", "end of waits"}));
 }
 
 }  // namespace

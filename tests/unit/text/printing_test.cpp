@@ -71,10 +71,15 @@ TEST(Printing, CancelInTheDialogPrintsNothing) {
 
 TEST(Printing, TheConsoleHasNoPrinter) {
   lf::testing::Sandbox box;
-  box.RunCases({{"needs a display",
-                 {lf::testing::Call("printvar", R"("hello","true")")},
-                 {R"({"event":"error","text":"lumenforge.printvar needs a window and a display; there is none here"})",
-                  lf::testing::Done("printvar")}}});
+  box.RunCases(
+      {{"needs a display",
+        {lf::testing::Call("printvar", R"("hello","true")")},
+        {R"({"event":"error","text":"lumenforge.printvar needs a window and a display; there is none here"})",
+         lf::testing::Done("printvar")},
+        lf::testing::PlayerGives(
+            "the projector has a display: its print dialog opens, and is closed as nobody answers it",
+            {R"({"event":"error","text":"player mode: closed the dialog \"Print\", which takes no console answer"})",
+             lf::testing::Done("printvar")})}});
 }
 
 }  // namespace
