@@ -79,6 +79,7 @@ std::string CheckRequest(const QJsonObject& request) {
 
 Console::Console(ConsoleBackend& backend) : backend_(backend) {
   backend_.variableWritten = [this](const std::string& name, const std::string& value) {
+    written_[name] = value;
     OnVariableWritten(name, value);
   };
   backend_.endedOnItsOwn = [this] {
@@ -164,7 +165,10 @@ void Console::HandleLine(const QByteArray& line) {
 // The parts of one line, in the order of the request table.
 void Console::Dispatch(const QJsonObject& request) {
   for (const QJsonValue& a : request.value("answer").toArray()) backend_.Answer(a.toString().toStdString());
-  for (const QJsonValue& n : request.value("unset").toArray()) backend_.Unset(n.toString().toStdString());
+  for (const QJsonValue& n : request.value("unset").toArray()) {
+    written_.erase(n.toString().toStdString());
+    backend_.Unset(n.toString().toStdString());
+  }
   const QJsonObject vars = request.value("set").toObject();
   for (auto it = vars.begin(); it != vars.end(); ++it) Define(it.key(), it.value());
   if (request.contains("input")) backend_.Input(request.value("input").toObject());
@@ -185,9 +189,13 @@ void Console::Dispatch(const QJsonObject& request) {
 }
 
 void Console::Define(const QString& name, const QJsonValue& value) {
-  if (value.isNull() || value.isUndefined()) return backend_.Unset(name.toStdString());
-  if (value.isBool()) return backend_.Set(name.toStdString(), value.toBool() ? "true" : "false");
-  backend_.Set(name.toStdString(), value.toVariant().toString().toStdString());
+  const std::string key = name.toStdString();
+  if (value.isNull() || value.isUndefined()) {
+    written_.erase(key);
+    return backend_.Unset(key);
+  }
+  written_[key] = value.isBool() ? (value.toBool() ? "true" : "false") : value.toVariant().toString().toStdString();
+  backend_.Set(key, written_[key]);
 }
 
 void Console::StartWait(const QJsonObject& request) {
@@ -198,9 +206,9 @@ void Console::StartWait(const QJsonObject& request) {
   if (request.contains("contains")) wait_->part = request.value("contains").toString();
   if (request.contains("holds")) {
     wait_->value = request.value("holds").toString();
-    // Written already: the wait is over before it starts.
-    const auto now = player_.Lookup(wait_->name.toStdString());
-    if (now && MovieText(*now) == *wait_->value) {
+    // Set or written by a command already: the wait is over before it starts.
+    const auto now = written_.find(wait_->name.toStdString());
+    if (now != written_.end() && QString::fromStdString(now->second) == *wait_->value) {
       wait_->over = false;
       QTimer::singleShot(0, this, &Console::EndWaitWhenOver);
     }

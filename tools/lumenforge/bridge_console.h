@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ class Console : public QObject {
   // Ends the wait once it is over and no polled command is running.
   void EndWaitWhenOver();
   std::unique_ptr<Wait> wait_;
+  std::map<std::string, std::string> written_;  // the last value each variable was set or written to
 };
 
 }  // namespace lf::cli
