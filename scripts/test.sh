@@ -13,7 +13,7 @@ bash scripts/build.sh
 bash scripts/check-format.sh
 (cd "${LF_BUILD_DIR:-build}" && ctest --output-on-failure -j"$(nproc)" -LE standalone "$@")
 # A standalone projector in minimal Debian 12 and 13 systems (scripts/standalone-test.sh), alone:
-# about 25 s once the systems and the compressed engine are cached; the first run on a machine
+# 20 to 40 s once the systems and the compressed engine are cached; the first run on a machine
 # makes both, which takes about 15 minutes on two cores.
 start=$SECONDS
 (cd "${LF_BUILD_DIR:-build}" && ctest --output-on-failure -L standalone "$@")

@@ -172,13 +172,13 @@ bool EngineUnpacker::TakeRecordHeader(std::string& error) {
   cursor.Read(current_.size);
   cursor.Read(current_.crc32);
   cursor.ReadBytes(pathLength, path);
+  current_.path = std::string(path);
   pending_.clear();
-  if (reserved != 0 || !IsSafeBundlePath(path) || IsReservedPath(path)) {
+  if (reserved != 0 || !IsSafeBundlePath(current_.path) || IsReservedPath(current_.path)) {
     error = "the engine holds an unsafe file name";
     damaged_ = true;
     return false;
   }
-  current_.path = std::string(path);
   current_.mode = (current_.mode & 0111) ? 0755 : 0644;
   if (current_.size > header_.bytes - total_) {
     error = "the engine's files are larger than its header says";
