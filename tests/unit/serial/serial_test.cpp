@@ -136,6 +136,7 @@ class SerialConsole : public ::testing::Test {
 };
 
 TEST_F(SerialConsole, LineModeDeliversEachLineAndClosingHandsOnTheRest) {
+  LF_HEADLESS_ONLY("the far end writes 600 ms after the console starts, before a projector has opened the port");
   std::thread writer = pty_.WriteLater(600, "one\r\ntwo\r\nthr");
   auto run = lf::testing::RunConsole({Open(), Call("comport_uselinemode", "\"true\",\"\r\n\""),
                                       Call("comport_send", R"("hello")"), Wait(1500), Call("comport_close"),
@@ -150,6 +151,7 @@ TEST_F(SerialConsole, LineModeDeliversEachLineAndClosingHandsOnTheRest) {
 }
 
 TEST_F(SerialConsole, ThresholdEchoAndAFurtherOpenThatOnlyChangesSettings) {
+  LF_HEADLESS_ONLY("the far end writes 600 ms after the console starts, before a projector has opened the port");
   std::thread writer = pty_.WriteLater(600, "0123456789");
   auto run = lf::testing::RunConsole({R"({"set":{"target":"incoming"}})", Open("target"),
                                       Call("comport_usethreshold", R"("true","4")"), Call("comport_echo", R"("true")"),
