@@ -63,7 +63,8 @@ inline void EndKeptProjector() {
   const std::string folder = KeptProjectorFolder();
   if (folder.empty()) return;
   const std::string pidFile = folder.substr(0, folder.size() - 2) + ".pid";
-  const std::string pid = ReadFile(pidFile);
+  std::string pid = ReadFile(pidFile);
+  pid.erase(std::remove(pid.begin(), pid.end(), '\n'), pid.end());
   if (pid.empty()) return;
   RunShell("kill " + pid + " 2>/dev/null; for i in $(seq 300); do kill -0 " + pid +
            " 2>/dev/null || exit 0; sleep 0.1; done");
