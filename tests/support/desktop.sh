@@ -2,15 +2,15 @@
 # and a panel. Sourced by tests/e2e/e2e.sh and tests/support/player_mode.sh; the caller keeps the
 # array PIDS (what it ends at its end) and defines fail MESSAGE.
 
-# One X server for the whole case.
+# One X server for the whole case, on a display number the server picks itself (tests that start
+# at once never pick the same one). Needs $WORK.
 start_display() {
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    PIDS+=($!)
-    export DISPLAY=":$n"
-    for ((i = 0; i < 50; i++)); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  done
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+  PIDS+=($!)
+  for ((i = 0; i < 100; i++)); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+  [ -s "$WORK/display" ] || fail "no X display"
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  for ((i = 0; i < 50; i++)); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
   fail "no X display"
 }
 
