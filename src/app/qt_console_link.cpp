@@ -4,17 +4,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSet>
+#include <QSystemTrayIcon>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/qt_gui_host.h"
 #include "app/qt_quit_signals.h"
@@ -33,7 +40,8 @@ namespace lf::app {
 
 namespace {
 
-constexpr int kHelperWaitMs = 60000;  // a loaded machine can take long to start the page
+constexpr int kHelperWaitMs = 60000;     // a loaded machine can take long to start the page
+constexpr int kActivationWaitMs = 5000;  // for the window manager to activate the window
 
 // What is done to the next box that opens: a button pressed, a text typed and confirmed, a
 // file or folder name typed, or the box cancelled.
@@ -206,6 +214,99 @@ class AnsweringDialogs : public services::Dialogs {
   std::deque<std::string> answers_;
 };
 
+// Sees the input the link gives the window after the window's own input filter has: input it
+// does not see was kept from the movie by that filter.
+class InputWitness : public QObject {
+ public:
+  // Sends `event` to `target`; false when the window's input filter kept it.
+  bool Deliver(QObject* target, QEvent* event) {
+    expected_ = event;
+    seen_ = false;
+    QApplication::sendEvent(target, event);
+    expected_ = nullptr;
+    return seen_;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event == expected_) seen_ = true;
+    return false;
+  }
+
+ private:
+  QEvent* expected_ = nullptr;
+  bool seen_ = false;
+};
+
+InputWitness& Witness() {
+  static InputWitness* witness = [] {
+    auto* w = new InputWitness;
+    qApp->installEventFilter(w);  // before any window's own filter, so it runs after it
+    return w;
+  }();
+  return *witness;
+}
+
+Qt::MouseButton QtButton(window::MouseButton button) {
+  switch (button) {
+    case window::MouseButton::kLeft: return Qt::LeftButton;
+    case window::MouseButton::kRight: return Qt::RightButton;
+    case window::MouseButton::kMiddle: return Qt::MiddleButton;
+    default: return Qt::NoButton;
+  }
+}
+
+// The input a user gives, as the window receives it: keys to the window's focus, the mouse and
+// dropped files to the player at the given screen position. False when the window's input filter
+// kept it from the movie.
+bool GiveInput(MainWindow& window, const window::InputEvent& e) {
+  using Kind = window::InputEvent::Kind;
+  QWidget* player = window.Player().Widget();
+  QWidget* focus = window.focusWidget() ? window.focusWidget() : player;
+  const QPointF global(e.cursor.x, e.cursor.y);
+  const QPointF local = player->mapFromGlobal(global);
+  // The mouse is where the user moved it: the filter compares positions with the cursor's.
+  if (e.kind == Kind::kMouseMove || e.kind == Kind::kButtonDown || e.kind == Kind::kButtonUp)
+    QCursor::setPos(e.cursor.x, e.cursor.y);
+  switch (e.kind) {
+    case Kind::kEscapeDown: {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      return Witness().Deliver(focus, &key);
+    }
+    case Kind::kCharacter: {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+      return Witness().Deliver(focus, &key);
+    }
+    case Kind::kMouseMove:
+    case Kind::kButtonDown:
+    case Kind::kButtonUp: {
+      const Qt::MouseButton button = e.kind == Kind::kMouseMove ? Qt::NoButton : QtButton(e.button);
+      const QEvent::Type type = e.kind == Kind::kMouseMove    ? QEvent::MouseMove
+                                : e.kind == Kind::kButtonDown ? QEvent::MouseButtonPress
+                                                              : QEvent::MouseButtonRelease;
+      QMouseEvent mouse(type, local, global, button, e.kind == Kind::kButtonDown ? button : Qt::NoButton,
+                        Qt::NoModifier);
+      return Witness().Deliver(player, &mouse);
+    }
+    case Kind::kFocusLost: {
+      QEvent deactivate(QEvent::WindowDeactivate);
+      return Witness().Deliver(&window, &deactivate);
+    }
+    case Kind::kDrop: {
+      QMimeData files;
+      QList<QUrl> urls;
+      for (const std::string& path : e.paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+      files.setUrls(urls);
+      // Dragged in first, as the desktop does before it drops.
+      QDragEnterEvent enter(local.toPoint(), Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(player, &enter);
+      QDropEvent drop(local, Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier, QEvent::Drop);
+      return Witness().Deliver(player, &drop);
+    }
+  }
+  return true;
+}
+
 BoxDriver& Driver() {
   static BoxDriver* driver = [] {
     auto* d = new BoxDriver;
@@ -243,6 +344,7 @@ ConsoleLink::~ConsoleLink() {
 int ConsoleLink::Run(const QString& path) {
   Driver().SetReport([this](const std::string& text) { Send(console::ErrorLine(text)); });
   Driver().SetFrameArrived([this] { return callsStarted_ >= callsIssued_; });
+  Witness();
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   QLocalServer::removeServer(path);
@@ -291,7 +393,17 @@ void ConsoleLink::Send(const QByteArray& line) {
 
 void ConsoleLink::Send(const console::EventLine& line) { Send(line.Json()); }
 
-void ConsoleLink::Idle() { Send(QByteArrayLiteral(R"({"link":"idle"})")); }
+// Once what the message queued has run too: a close the window queued for itself, for one. A
+// window that has closed meanwhile ends the program, and the console hears that first.
+void ConsoleLink::Idle() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (windowClosed_) Send(QByteArrayLiteral(R"({"link":"ended"})"));
+        Send(QByteArrayLiteral(R"({"link":"idle"})"));
+      },
+      Qt::QueuedConnection);
+}
 
 void ConsoleLink::Ended() {
   Send(QByteArrayLiteral(R"({"link":"ended"})"));
@@ -329,7 +441,11 @@ void ConsoleLink::Handle(const QJsonArray& message) {
     } catch (const std::exception&) {
     }
   } else if (kind == "activate") {
-    BringToFront(&window);
+    return Activate(kActivationWaitMs / 10);
+  } else if (kind == "input") {
+    Input(message.at(1).toObject());
+  } else if (kind == "click") {
+    Click(message.at(1).toObject());
   } else if (kind == "close") {
     window.close();
   } else if (kind == "calls") {
@@ -355,6 +471,7 @@ void ConsoleLink::Handle(const QJsonArray& message) {
 // folder and the desktop's panels as they were.
 void ConsoleLink::Start(bool trapErrors) {
   callsIssued_ = callsStarted_ = callsRunning_ = 0;
+  windowClosed_ = false;
   session_.reset();
   platform::RestoreEnvironment();
   QDir::setCurrent(startFolder_);
@@ -400,9 +517,51 @@ void ConsoleLink::Calls(const QJsonArray& calls) {
   }
 }
 
+void ConsoleLink::Input(const QJsonObject& input) {
+  std::string problem;
+  const QPoint cursor = QCursor::pos();
+  const std::optional<window::InputEvent> event = console::ReadInput(input, {cursor.x(), cursor.y()}, &problem);
+  if (!event) return Send(console::ErrorLine("bad request: " + problem));
+  const bool reachedTheMovie = GiveInput(*session_->mainWindow, *event);
+  Send(console::InputLine(input, !reachedTheMovie));
+}
+
+// A menu item chosen, or the balloon clicked, on the real menus and tray icon.
+void ConsoleLink::Click(const QJsonObject& click) {
+  QtWindowHost& host = session_->mainWindow->WindowHost();
+  if (click.value("menu").toString() == "balloon") {
+    if (QSystemTrayIcon* tray = host.TrayIcon()) emit tray->messageClicked();
+    return;
+  }
+  std::string problem;
+  const auto item = console::FindMenuItem(session_->window->State().menus, click, &problem);
+  if (!item) return Send(console::ErrorLine("bad request: " + problem));
+  QMenu* menu = host.MenuShown(item->menu, item->header);
+  QAction* action = menu ? menu->actions().value(item->index) : nullptr;
+  if (action) action->trigger();
+}
+
+// The user brings the window to the front; the request is done once the window manager has
+// made it the active window (a window that already is one is not activated again).
+void ConsoleLink::Activate(int triesLeft) {
+  if (!session_ || !session_->mainWindow) return Idle();
+  MainWindow& window = *session_->mainWindow;
+  if (triesLeft == kActivationWaitMs / 10) BringToFront(&window);
+  if (window.isActiveWindow() || triesLeft == 0) return Idle();
+  QTimer::singleShot(10, this, [this, triesLeft] { Activate(triesLeft - 1); });
+}
+
+void ConsoleLink::WindowClosed(const MainWindow& window) {
+  if (!session_ || session_->mainWindow.get() != &window) return;  // a console's window that went before
+  session_->window->MarkClosed();
+  windowClosed_ = true;  // said with the next idle, once the close has run to its end
+}
+
 void ConsoleLink::CommandRan(const std::string& command) {
   if (!session_ || !session_->mainWindow) return;
   Send(console::DoneLine(command, console::KnownCall(session_->mainWindow->CommandTable(), command)));
+  // An error box answered Abort ends the program as soon as the command has returned.
+  if (session_->mainWindow->Ending()) Send(QByteArrayLiteral(R"({"link":"ended"})"));
   if (callsRunning_ > 0 && --callsRunning_ == 0) Idle();
 }
 

@@ -52,6 +52,7 @@ class ConsoleLink : public QObject, public WindowConsole {
   void FamiliesBuilt(families::CommandFamilies& families) override;
   void CommandStarts() override { ++callsStarted_; }
   void CommandRan(const std::string& command) override;
+  void WindowClosed(const MainWindow& window) override;
 
  private:
   void OnConnection();
@@ -61,6 +62,9 @@ class ConsoleLink : public QObject, public WindowConsole {
   void WaitForHelper(int triesLeft);
   void Calls(const QJsonArray& calls);
   void Window();
+  void Input(const QJsonObject& input);
+  void Click(const QJsonObject& click);
+  void Activate(int triesLeft);
   void Send(const QByteArray& line);
   void Send(const console::EventLine& line);
   void Idle();
@@ -73,6 +77,7 @@ class ConsoleLink : public QObject, public WindowConsole {
   QPointer<QLocalSocket> client_;
   QByteArray input_;
   bool handling_ = false;
+  bool windowClosed_ = false;
   int callsIssued_ = 0;   // by the movie for the current frame
   int callsStarted_ = 0;  // of those, delivered to the bridge
   int callsRunning_ = 0;  // of those, not yet done

@@ -343,6 +343,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  // Closed by the user or a command; one that ends with the program (Abort) is the program's end.
+  if (console_ && !closed_ && !host_.Ending()) console_->WindowClosed(*this);
   host_.MarkEnding();
   if (!closed_) {
     closed_ = true;

@@ -20,6 +20,8 @@ class RufflePlayer;
 
 namespace lf::app {
 
+class MainWindow;
+
 // A console that drives the window (the console link of `lumenforge bridge --player`) stands
 // between the commands and the window's player and services, and hears of every command that
 // has run. Without one the window is wired as it always is.
@@ -32,6 +34,8 @@ class WindowConsole {
   virtual void FamiliesBuilt(families::CommandFamilies& families) = 0;
   virtual void CommandStarts() = 0;
   virtual void CommandRan(const std::string& command) = 0;
+  // The window has closed; the program ends with it.
+  virtual void WindowClosed(const MainWindow& window) = 0;
 };
 
 class MainWindow : public QMainWindow {
@@ -49,8 +53,11 @@ class MainWindow : public QMainWindow {
   bridge::Bridge& CommandBridge() { return wiring_->Bridge(); }
   const bridge::CommandTable& CommandTable() const { return wiring_->Table(); }
   families::CommandFamilies& Families() { return wiring_->Families(); }
+  QtWindowHost& WindowHost() { return windowHost_; }
   // Ends the program now: no close rule, exit label or fade holds it (SIGTERM, session end).
   void EndNow();
+  // The program is ending: the window closed, or an error box was answered Abort.
+  bool Ending() const { return host_.Ending(); }
   const projector::WindowSettings& Settings() const { return settings_; }
   int MovieWidth() const { return movieWidth_; }
   int MovieHeight() const { return movieHeight_; }

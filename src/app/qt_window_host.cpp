@@ -303,6 +303,18 @@ void QtWindowHost::SetMenus(const services::MenuSet& menus) {
   ApplyMenuStyle(menus);
 }
 
+QMenu* QtWindowHost::MenuShown(services::MenuKind kind, int header) const {
+  switch (kind) {
+    case services::MenuKind::kMenuBar: {
+      const QList<QAction*> headers = window_->menuBar()->actions();
+      return header >= 0 && header < headers.size() ? headers[header]->menu() : nullptr;
+    }
+    case services::MenuKind::kContextMenu: return contextMenu_.get();
+    case services::MenuKind::kTrayMenu: return trayMenu_.get();
+  }
+  return nullptr;
+}
+
 void QtWindowHost::PopUpContextMenu() {
   if (contextMenu_ && !contextMenu_->isEmpty()) contextMenu_->popup(QCursor::pos());
 }

@@ -68,6 +68,10 @@ class QtWindowHost : public services::WindowHost {
   void SetMinimizeToTray(bool on) override { minimizeToTray_ = on; }
   bool ShowBalloon(const std::string& title, const std::string& text, services::BalloonIcon icon, int ms) override;
 
+  // The menus as shown and the tray icon, for a console that chooses items as a user would.
+  QMenu* MenuShown(services::MenuKind kind, int header) const;
+  QSystemTrayIcon* TrayIcon() const { return tray_; }
+
   // How the main window lays out the movie: at its own size, centred, or filling the panel.
   void SetMovieLayout(std::function<void(bool ownSize)> layout) { movieLayout_ = std::move(layout); }
   // Called when the status bars change, to lay the panel out again.

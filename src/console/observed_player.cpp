@@ -24,9 +24,11 @@ void ObservedPlayer::GoToLabel(const std::string& target, const std::string& lab
   Report({Kind::kGotoLabel, target, label, 0});
 }
 
+// Reported as it is issued: the real write turns the event loop, and background work may issue a
+// write of its own meanwhile, which the page then carries out after this one.
 void ObservedPlayer::SetVariable(const std::string& name, const std::string& value) {
-  inner_.SetVariable(name, value);
   Report({Kind::kSetVariable, name, value, 0});
+  inner_.SetVariable(name, value);
 }
 
 void ObservedPlayer::SetMovie(const std::string& path) {

@@ -7,7 +7,7 @@ using services::WindowState;
 WindowState ObservedWindow::State() const {
   WindowState s = kept_;
   s.geometry = window_.Outer();
-  s.visible = window_.Visible();
+  s.visible = !kept_.closed && window_.Visible();
   s.minimized = window_.Minimized();
   s.maximized = window_.Maximized();
   s.caption = window_.Caption();
@@ -25,6 +25,10 @@ void ObservedWindow::Change(const std::function<void()>& change) {
   const WindowState after = State();
   const std::vector<std::string> changed = services::ChangedFields(before, after);
   if (!changed.empty() && observer_) observer_(after, changed);
+}
+
+void ObservedWindow::MarkClosed() {
+  Change([&] { kept_.closed = true; });
 }
 
 void ObservedWindow::MoveTo(int left, int top) {

@@ -22,6 +22,8 @@ class ObservedWindow : public services::WindowHost, public services::EmbeddedVie
 
   // The window's state now, as the console's "window" request reports it.
   services::WindowState State() const;
+  // The window has closed (it may still be on the screen for a moment).
+  void MarkClosed();
 
   void SetEvents(services::WindowEvents* events) override { window_.SetEvents(events); }
   services::Rect Outer() const override { return window_.Outer(); }

@@ -24,16 +24,21 @@ Assembler OnMainTimeline(const std::function<void(Assembler&)>& body) {
   return a;
 }
 
+// The callbacks keep their parameters in registers 1, 2, ...: a parameter that lived in a
+// variable would hide the movie's own variable of its name ("n", "v") from the callback.
+constexpr uint8_t kFirstParameter = 1;
+
 // lf_get(n): the value of the variable named n as text; undefined for a
 // variable that is missing, undefined or null.
 Assembler GetBody() {
   Assembler a;
   auto undefinedLabel = a.NewLabel();
   auto done = a.NewLabel();
+  const Value name = Value::Register(kFirstParameter);
   a.SetTarget("_level0");
-  a.PushString("n").GetVariable().GetVariable().Push(Value::Undefined()).Action(swf::avm1::kEquals2);
+  a.Push(name).GetVariable().Push(Value::Undefined()).Action(swf::avm1::kEquals2);
   a.If(undefinedLabel);
-  a.PushString("n").GetVariable().GetVariable().Action(swf::avm1::kToString).StoreRegister(0).Pop();
+  a.Push(name).GetVariable().Action(swf::avm1::kToString).StoreRegister(0).Pop();
   a.Jump(done);
   a.Bind(undefinedLabel);
   a.Push(Value::Undefined()).StoreRegister(0).Pop();
@@ -44,24 +49,27 @@ Assembler GetBody() {
 }
 
 // The page sends each text with one character in front of it, because ExternalInterface turns
-// an empty text into "null" on its way in; this pushes the text without that character.
-void PushSentText(Assembler& a, const char* parameter) {
-  a.PushString(parameter).GetVariable();
+// an empty text into "null" on its way in; this pushes the text of parameter `index` (from 0)
+// without that character.
+void PushSentText(Assembler& a, uint8_t index) {
+  a.Push(Value::Register(kFirstParameter + index));
   a.Push({Value::Integer(2), Value::Integer(0x7fffffff)}).Action(swf::avm1::kMBStringExtract);
 }
 
+Value Parameter(uint8_t index) { return Value::Register(kFirstParameter + index); }
+
 Assembler SetBody() {
   return OnMainTimeline([](Assembler& a) {
-    a.PushString("n").GetVariable();
-    PushSentText(a, "v");
+    a.Push(Parameter(0));
+    PushSentText(a, 1);
     a.SetVariable();
   });
 }
 
 Assembler GotoLabelBody() {
   Assembler a;
-  a.PushString("t").GetVariable().Action(swf::avm1::kSetTarget2);
-  a.PushString("l").GetVariable().GotoFrame2(false);
+  a.Push(Parameter(0)).Action(swf::avm1::kSetTarget2);
+  a.Push(Parameter(1)).GotoFrame2(false);
   a.SetTarget("");
   return a;
 }
@@ -69,7 +77,7 @@ Assembler GotoLabelBody() {
 Assembler GotoFrameBody() {
   // The player counts frames from 0, the timeline from 1.
   return OnMainTimeline(
-      [](Assembler& a) { a.PushString("f").GetVariable().PushInt(1).Action(swf::avm1::kAdd2).GotoFrame2(false); });
+      [](Assembler& a) { a.Push(Parameter(0)).PushInt(1).Action(swf::avm1::kAdd2).GotoFrame2(false); });
 }
 
 Assembler PlayBody() {
@@ -78,8 +86,8 @@ Assembler PlayBody() {
 
 Assembler LoadMovieBody() {
   Assembler a;  // loadMovieNum(url, level)
-  PushSentText(a, "u");
-  a.PushString("_level").PushString("l").GetVariable().Action(swf::avm1::kStringAdd);
+  PushSentText(a, 1);
+  a.PushString("_level").Push(Parameter(0)).Action(swf::avm1::kStringAdd);
   a.GetUrl2(0);
   return a;
 }
@@ -104,9 +112,14 @@ void LoadExternalInterface(Assembler& out) {
   out.PushString("addCallback").StoreRegister(kMethodRegister).Pop();
 }
 
-// ExternalInterface.addCallback(name, null, function (params) { body })
+// ExternalInterface.addCallback(name, null, function (params) { body }), the parameters in
+// registers (nameless: a name would only cost bytes) and without this, arguments and super,
+// which the callbacks do not use.
 void AddCallback(Assembler& out, const char* name, const std::vector<std::string>& params, const Assembler& body) {
-  out.DefineFunction("", params, body);
+  std::vector<swf::avm1::RegisterParam> registers;
+  for (size_t i = 0; i < params.size(); ++i) registers.push_back({static_cast<uint8_t>(kFirstParameter + i), ""});
+  const uint16_t flags = swf::avm1::kSuppressThis | swf::avm1::kSuppressArguments | swf::avm1::kSuppressSuper;
+  out.DefineFunction2("", static_cast<uint8_t>(kFirstParameter + params.size()), flags, registers, body);
   out.Push({Value::Null(), Value::String(name), Value::Integer(3), Value::Register(kInterfaceRegister),
             Value::Register(kMethodRegister)});
   out.CallMethod().Pop();

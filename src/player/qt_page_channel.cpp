@@ -88,7 +88,10 @@ QJsonValue PageChannel::Call(const QString& script) {
   });
   if (!state->done) {
     QTimer::singleShot(callTimeoutMs_, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Neither the user's input nor data arriving on sockets and devices (a serial line, a
+    // transfer, a datagram) is handled inside a call: their handlers would write the movie's
+    // variables in the middle of the command that is writing them.
+    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
   }
   state->loop = nullptr;
   if (!state->done) {

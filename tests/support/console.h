@@ -57,6 +57,19 @@ inline std::string KeptProjectorFolder() {
   return kept ? std::string(kept) + ".d" : "";
 }
 
+// In player mode, ends the kept projector and waits for it: for a test that checks what processes
+// its consoles left behind.
+inline void EndKeptProjector() {
+  const std::string folder = KeptProjectorFolder();
+  if (folder.empty()) return;
+  const std::string pidFile = folder.substr(0, folder.size() - 2) + ".pid";
+  std::string pid = ReadFile(pidFile);
+  pid.erase(std::remove(pid.begin(), pid.end(), '\n'), pid.end());
+  if (pid.empty()) return;
+  RunShell("kill " + pid + " 2>/dev/null; for i in $(seq 300); do kill -0 " + pid +
+           " 2>/dev/null || exit 0; sleep 0.1; done");
+}
+
 // Runs the console with `input` as its stdin, one line each.
 inline ConsoleRun RunConsole(const std::vector<std::string>& input, const ConsoleOptions& how = {}) {
   const std::string exe = how.exe.empty() ? BuiltTool() : how.exe;
@@ -84,6 +97,13 @@ struct PlayerDifference {
 };
 inline PlayerDifference PlayerGives(const char* why, std::vector<std::string> lines) { return {why, std::move(lines)}; }
 inline PlayerDifference HeadlessOnly(const char* why) { return {why, std::nullopt}; }
+// Reasons shared by many cases: the real window manager places and frames the window.
+inline constexpr const char* kWindowManager =
+    "the window manager places, frames and limits the real window: its geometry is not the headless model's";
+// The reason shared by the cases that place things in a movie area after setting the window's size.
+inline constexpr const char* kRealFrame =
+    "a real window's frame takes room from the outer size that size sets: the movie area is smaller than in the "
+    "headless model, which has no frame";
 
 // A table row: what it shows, the input lines, the output lines expected; where player mode
 // differs, how and why.
@@ -94,11 +114,20 @@ struct ConsoleCase {
   PlayerDifference player = {};
 };
 
-// Whether the case runs in this mode; the lines it must give there.
-inline bool RunsHere(const ConsoleCase& c) { return !PlayerMode() || !c.player.why || c.player.lines; }
-inline const std::vector<std::string>& ExpectedHere(const ConsoleCase& c) {
-  return PlayerMode() && c.player.lines ? *c.player.lines : c.expected;
+// Whether a case runs in this mode; the lines it must give there.
+inline bool RunsHere(const PlayerDifference& player) { return !PlayerMode() || !player.why || player.lines; }
+inline const std::vector<std::string>& ExpectedHere(const std::vector<std::string>& expected,
+                                                    const PlayerDifference& player) {
+  return PlayerMode() && player.lines ? *player.lines : expected;
 }
+inline bool RunsHere(const ConsoleCase& c) { return RunsHere(c.player); }
+inline const std::vector<std::string>& ExpectedHere(const ConsoleCase& c) { return ExpectedHere(c.expected, c.player); }
+
+// Leaves a whole test out of player mode, saying why: what it needs only the headless console has.
+#define LF_HEADLESS_ONLY(why)                   \
+  if (::lf::testing::PlayerMode()) {            \
+    GTEST_SKIP() << "headless only: " << (why); \
+  }
 
 // Runs each case in a console of its own, which must end with exit code 0.
 inline void RunConsoleCases(const std::vector<ConsoleCase>& cases, const ConsoleOptions& how = {}) {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,24 @@ inline std::string ViewBox(const QJsonObject& v) {
          std::to_string(v["width"].toInt()) + "x" + std::to_string(v["height"].toInt());
 }
 
-// " key=value" for each of a listed view's details.
+// " key=value" for each of a listed view's details. The details are the headless model's account of
+// what a view shows (an address, a state, a class); a projector's views show it instead, so player
+// mode compares the views without them.
 inline std::string ViewDetails(const QJsonObject& v) {
+  if (PlayerMode()) return "";
   std::string out;
   const QJsonObject details = v["details"].toObject();
   for (auto it = details.begin(); it != details.end(); ++it)
     out += " " + it.key().toStdString() + "=" + it.value().toString().toStdString();
   return out;
+}
+
+// A case's expected views as this mode sees them: in player mode without their details.
+inline std::vector<std::string> ViewsHere(std::vector<std::string> views) {
+  if (!PlayerMode()) return views;
+  static const std::regex details(R"( [a-z]+=.*$)");
+  for (std::string& view : views) view = std::regex_replace(view, details, "");
+  return views;
 }
 
 inline ViewsRun SplitViews(const ConsoleRun& run, const std::function<std::string(const QJsonObject&)>& summary) {

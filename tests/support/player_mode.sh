@@ -23,6 +23,8 @@ fail() {
 
 start_display
 start_desktop
+# One session bus for the run, so that no projector starts one of its own.
+eval "$(dbus-launch --sh-syntax)" && PIDS+=("$DBUS_SESSION_BUS_PID")
 mkdir -m 700 "$WORK/run"
 export LF_CONSOLE_MODE=player LUMENFORGE_PLAYER_CONSOLE="$WORK/projector" XDG_RUNTIME_DIR="$WORK/run"
 start=$SECONDS

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "lumenforge/console_events.h"
@@ -171,7 +172,16 @@ bool PlayerConsole::StartProjector(const QString& path, bool kept) {
   pack.options["output"] = {executable};
   pack.flags.push_back("quiet");
   if (!pack.Has("settings") && !pack.Has("caption")) pack.options["caption"] = {"lumenforge"};
-  if (Pack("bridge", pack) != kOk) return false;
+  // What pack says goes to stderr only when it fails: the headless console takes the same record
+  // without a word, and a console's output is its events.
+  std::ostringstream said;
+  std::streambuf* const stderrBuffer = std::cerr.rdbuf(said.rdbuf());
+  const int packed = Pack("bridge", pack);
+  std::cerr.rdbuf(stderrBuffer);
+  if (packed != kOk) {
+    std::cerr << said.str();
+    return false;
+  }
   const fs::path runtime = platform::OwnExecutableFolder() / ".." / "runtime" / "ruffle";
   if (!std::getenv("LUMENFORGE_RUNTIME") && fs::exists(runtime / "ruffle.js"))
     platform::SetEnvironmentValue("LUMENFORGE_RUNTIME", fs::weakly_canonical(runtime).string());
@@ -188,18 +198,23 @@ bool PlayerConsole::StartProjector(const QString& path, bool kept) {
   }
   if (kept) {
     platform::WriteWholeFile(path.toStdString() + ".pid", std::to_string(child.pid) + "\n");
-    ::close(child.pidfd);
   } else {
     projector_ = child;
   }
-  const bool up = WaitUntil(
+  bool ended = false;
+  WaitUntil(
       [&] {
         if (Connect(path, 100)) return true;
-        return !kept && platform::PidfdEnded(child.pidfd);
+        ended = platform::PidfdEnded(child.pidfd);
+        return ended;
       },
       kStartMs);
-  if (!up) Fail("bridge", "the projector did not come up (is DISPLAY a display that can be opened?)");
-  return up && socket_->state() == QLocalSocket::ConnectedState;
+  if (kept) ::close(child.pidfd);  // the kept one is not this console's to wait for
+  if (socket_->state() == QLocalSocket::ConnectedState) return true;
+  Fail("bridge", std::string(ended ? "the projector ended" : "the projector did not answer") +
+                     " before it came up: is DISPLAY (" + qEnvironmentVariable("DISPLAY").toStdString() +
+                     ") a display that can be opened?");
+  return false;
 }
 
 bool PlayerConsole::Connect(const QString& path, int timeoutMs) {
@@ -241,8 +256,9 @@ void PlayerConsole::HandleLine(const QByteArray& line) {
     idle_ = true;
   } else if (link == "hello") {
     hello_ = object;
+  } else if (!started_) {
+    return;  // what a kept projector says as this console asks it to end
   } else if (link == "ended") {
-    if (!started_) return;  // a kept projector this console asked to end
     ended_ = true;
     if (endedOnItsOwn) endedOnItsOwn();
   } else {

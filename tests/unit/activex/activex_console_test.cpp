@@ -55,15 +55,21 @@ struct Case {
   std::vector<std::string> input;
   std::vector<std::string> lines;       // everything but the window's change events
   std::vector<std::string> views = {};  // as the last change left them; empty: not checked
+  lf::testing::PlayerDifference player = {};
 };
+
+// The console's test control is the console's own: the projector carries no such control.
+constexpr const char* kTestControlOnly = "the test control is the headless console's; no projector carries it";
+const lf::testing::PlayerDifference kNeedsTheTestControl = lf::testing::HeadlessOnly(kTestControlOnly);
 
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
+    if (!lf::testing::RunsHere(c.player)) continue;
     SCOPED_TRACE(c.what);
     const lf::testing::ViewsRun split = lf::testing::RunViews(c.input, ViewSummary);
     EXPECT_EQ(split.lines, c.lines);
     if (!c.views.empty()) {
-      EXPECT_EQ(split.views, c.views);
+      EXPECT_EQ(split.views, lf::testing::ViewsHere(c.views));
     }
   }
 }
@@ -88,6 +94,7 @@ class ActiveXFiles : public ::testing::Test {
 };
 
 TEST(ActiveXSlots, MethodParametersComeFromTheSlotsLastFirst) {
+  LF_HEADLESS_ONLY(kTestControlOnly);
   RunCases({
       {"slot 1 is the last parameter: slots b and 7 call Pair(7, b)",
        {kInsertTest, Param(1, "string", "b"), Param(2, "integer", "7"), CallRet("pair", 2)},
@@ -130,6 +137,7 @@ TEST(ActiveXSlots, MethodParametersComeFromTheSlotsLastFirst) {
 }
 
 TEST(ActiveXLateBinding, PropertiesAndMethodsByName) {
+  LF_HEADLESS_ONLY(kTestControlOnly);
   RunCases({
       {"names ignore case; values come back as text",
        {kInsertTest, Call("activex_setproperty", "'CAPTION','string','Hello'"), Get("caption"),
@@ -179,12 +187,14 @@ TEST(ActiveXContainer, InsertPlaceAndVerbs) {
       {"percent placement: c,c,80,80 on 555x374 gives 56,38 444x299",
        {Call("size", "'555','374'"), Call("activexinsert_per", "'c','c','80','80','MSCAL.Calendar'")},
        {Done("size"), Done("activexinsert_per")},
-       {"control 56,38 444x299 class=QCalendarWidget"}},
+       {"control 56,38 444x299 class=QCalendarWidget"},
+       lf::testing::HeadlessOnly(lf::testing::kRealFrame)},
       {"status bars take their height from the movie area: l,t,100,100 on 555x374 less two bars",
        {Call("size", "'555','374'"), Call("statusbar"), Call("statusbar"),
         Call("activexinsert_per", "'l','t','100','100','MSCAL.Calendar'")},
        {Done("size"), Done("statusbar"), Done("statusbar"), Done("activexinsert_per")},
-       {"control 0,0 555x334 class=QCalendarWidget"}},
+       {"control 0,0 555x334 class=QCalendarWidget"},
+       lf::testing::HeadlessOnly(lf::testing::kRealFrame)},
       {"aliases ignore case; a name off the allow-list fails and leaves its container current",
        {Call("activexinsert", "'0','0','10','10','forms.commandbutton.1'"),
         Call("activexinsert", "'0','0','10','10','QProcess'"), Call("activexsize", "'5','6','7','8'")},
@@ -197,37 +207,45 @@ TEST(ActiveXContainer, InsertPlaceAndVerbs) {
         Call("activexinsert", "'0','0','1','1','Nope.Control'"), Get("caption")},
        Join({{Done("activexinsert"), Done("activex_setproperty")},
              Fails("activexinsert", "'0','0','1','1','Nope.Control'", "Invalid class string"),
-             {Set("r", "kept"), Done("activex_getproperty")}})},
+             {Set("r", "kept"), Done("activex_getproperty")}}),
+       {},
+       kNeedsTheTestControl},
       {"a rejected geometry leaves the container at its default size",
        {Call("activexinsert", "'1','x','3','4','LumenforgeTest.Control'")},
        Fails("activexinsert", "'1','x','3','4','LumenforgeTest.Control'", "'x' is not a valid integer value"),
-       {"control 1,0 121x121"}},
+       {"control 1,0 121x121"},
+       kNeedsTheTestControl},
       {"hide, show and the standard verbs in any case",
        {kInsertTest, Call("activex_doverb_hide"), Call("activex_doverb_uiactivate")},
        {Done("activexinsert"), Done("activex_doverb_hide"), Done("activex_doverb_uiactivate")},
-       {"control 10,20 100x50 class=TestControl verb=-4"}},
+       {"control 10,20 100x50 class=TestControl verb=-4"},
+       kNeedsTheTestControl},
       {"custom -1 shows; -65536 sends the primary verb 0",
        {kInsertTest, Call("activex_doverb_hide"), Call("activex_doverb_custom", "'-1'"),
         Call("activex_doverb_custom", "'-65536'")},
        {Done("activexinsert"), Done("activex_doverb_hide"), Done("activex_doverb_custom"),
         Done("activex_doverb_custom")},
-       {"control 10,20 100x50 class=TestControl verb=0"}},
+       {"control 10,20 100x50 class=TestControl verb=0"},
+       kNeedsTheTestControl},
       {"custom n>0 sends entry n of the verb list; past its end it fails",
        {kInsertTest, Call("activex_doverb_custom", "'2'"), Get("rings"), Call("activex_doverb_custom", "'1'"),
         Call("activex_doverb_custom", "'3'")},
        Join({{Done("activexinsert"), Done("activex_doverb_custom"), Set("r", "1"), Done("activex_getproperty"),
               Done("activex_doverb_custom")},
              Fails("activex_doverb_custom", "'3'", "Invalid object verb")}),
-       {"control 10,20 100x50 class=TestControl verb=-2"}},
+       {"control 10,20 100x50 class=TestControl verb=-2"},
+       kNeedsTheTestControl},
       {"close hides; the object is still reached",
        {kInsertTest, Call("activex_doverb_primary"), Call("activex_close"), Get("ratio")},
        {Done("activexinsert"), Done("activex_doverb_primary"), Done("activex_close"), Set("r", "0.5"),
         Done("activex_getproperty")},
-       {"control 10,20 100x50 hidden class=TestControl verb=0"}},
+       {"control 10,20 100x50 hidden class=TestControl verb=0"},
+       kNeedsTheTestControl},
   });
 }
 
 TEST_F(ActiveXFiles, LoadKeepsTheReferenceOnTheOldObject) {
+  LF_HEADLESS_ONLY(kTestControlOnly);
   const std::string saved = PathOf("one.bdoc");
   RunCases(
       {{"after a load, the reference reaches the object inserted before",
@@ -245,6 +263,7 @@ TEST_F(ActiveXFiles, LoadKeepsTheReferenceOnTheOldObject) {
 }
 
 TEST_F(ActiveXFiles, ContainerFilesAreCheckedBeforeUse) {
+  LF_HEADLESS_ONLY(kTestControlOnly);
   std::string good = [&] {
     RunCases({{"save",
                {kInsertTest, Call("activex_save", "'" + PathOf("good.bdoc") + "'")},

@@ -18,6 +18,7 @@ struct Case {
   std::string options;
   std::vector<std::string> input;
   std::vector<std::string> expected;
+  lf::testing::PlayerDifference player = {};
 };
 
 const std::string kMissingB =
@@ -72,7 +73,11 @@ TEST(BridgeConsole, AnswersRequestsWithEvents) {
        "",
        {R"({"call":"lumenforge.version"})"},
        {R"({"event":"dialog","kind":"message","caption":"lumenforge","text":"524288","buttons":["ok"]})",
-        R"({"event":"done","call":"lumenforge.version"})"}},
+        R"({"event":"done","call":"lumenforge.version"})"},
+       lf::testing::PlayerGives(
+           "the real player says the version its runtime emulates (32), the headless one version 8",
+           {R"({"event":"dialog","kind":"message","caption":"lumenforge","text":"2097152","buttons":["ok"]})",
+            R"({"event":"done","call":"lumenforge.version"})"})},
       {"the projector's predefined variables are set",
        "",
        {R"({"get":"lux_windows"})", R"({"get":"lux_programfiles"})"},
@@ -88,10 +93,11 @@ TEST(BridgeConsole, AnswersRequestsWithEvents) {
         R"({"event":"done","call":"LumenForge.TrapErrors"})"}},
   };
   for (const auto& c : cases) {
+    if (!lf::testing::RunsHere(c.player)) continue;
     SCOPED_TRACE(c.what);
     ConsoleRun run = RunConsole(c.input, {.options = c.options});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, c.expected);
+    EXPECT_EQ(run.lines, lf::testing::ExpectedHere(c.expected, c.player));
   }
 }
 
@@ -154,6 +160,7 @@ TEST(BridgeConsole, HoldsWaitsLookAtTheValueFirst) {
 }
 
 TEST(BridgeConsole, HelpStatusAndUsage) {
+  LF_HEADLESS_ONLY("the command line of the headless console; player mode's is in PlayerModeCommandLine");
   ConsoleRun help = RunConsole({}, {.options = "--help"});
   EXPECT_EQ(help.exitCode, 0);
   ASSERT_FALSE(help.lines.empty());
@@ -167,11 +174,41 @@ TEST(BridgeConsole, HelpStatusAndUsage) {
   EXPECT_EQ(usage.exitCode, 2);
 }
 
+// The console's own program; in player mode the projector it packed.
 TEST(BridgeConsole, ParameterZeroIsTheExecutablesFullPath) {
   ConsoleRun run = RunConsole({R"({"call":"lumenforge.cmdparameters","args":"\"0\",p"})"});
   ASSERT_EQ(run.lines.size(), 2u);
-  std::string expected = std::filesystem::canonical(std::string(LF_BINARY_DIR) + "/bin/lumenforge").string();
-  EXPECT_EQ(run.lines[0], R"({"event":"setvariable","name":"p","value":")" + expected + "\"}");
+  const std::string expected =
+      lf::testing::PlayerMode()
+          ? lf::testing::KeptProjectorFolder() + "/lumenforge-console-"
+          : std::filesystem::canonical(std::string(LF_BINARY_DIR) + "/bin/lumenforge").string() + "\"}";
+  EXPECT_EQ(run.lines[0].rfind(R"({"event":"setvariable","name":"p","value":")" + expected, 0), 0u) << run.lines[0];
+}
+
+TEST(BridgeConsole, PlayerModeCommandLine) {
+  ConsoleRun help = RunConsole({}, {.options = "--player --help"});
+  EXPECT_EQ(help.exitCode, 0);
+  ASSERT_FALSE(help.lines.empty());
+  EXPECT_EQ(help.lines[0].rfind("usage: lumenforge bridge", 0), 0u);
+  const struct {
+    const char* options;
+    const char* says;
+  } refused[] = {
+      {"--player -o x",
+       "lumenforge bridge: player mode packs the console's own movie: give no MOVIE, -o or --desktop-file"},
+      {"--player movie.swf",
+       "lumenforge bridge: player mode packs the console's own movie: give no MOVIE, -o or --desktop-file"},
+  };
+  for (const auto& r : refused) {
+    ConsoleRun run = RunConsole({}, {.options = r.options});
+    EXPECT_EQ(run.exitCode, 2) << r.options;
+    ASSERT_FALSE(run.lines.empty()) << r.options;
+    EXPECT_EQ(run.lines[0].rfind(r.says, 0), 0u) << run.lines[0];
+  }
+  ConsoleRun noDisplay = RunConsole({}, {.options = "--player", .prefix = "unset DISPLAY;"});
+  EXPECT_EQ(noDisplay.exitCode, 2);
+  EXPECT_EQ(noDisplay.lines, (std::vector<std::string>{"lumenforge bridge: player mode runs a projector on the "
+                                                       "display: DISPLAY is not set (run it under Xvfb)"}));
 }
 
 }  // namespace

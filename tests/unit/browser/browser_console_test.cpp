@@ -31,15 +31,17 @@ struct Case {
   std::vector<std::string> input;
   std::vector<std::string> lines;  // everything but the window's change events
   std::vector<std::string> views;  // as the last change left them
+  lf::testing::PlayerDifference player = {};
 };
 
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
+    if (!lf::testing::RunsHere(c.player)) continue;
     SCOPED_TRACE(c.what);
     lf::testing::Sandbox box;
     const lf::testing::ViewsRun split = lf::testing::RunViews(c.input, ViewSummary);
     EXPECT_EQ(split.lines, c.lines);
-    EXPECT_EQ(split.views, c.views);
+    EXPECT_EQ(split.views, lf::testing::ViewsHere(c.views));
   }
 }
 
@@ -50,7 +52,8 @@ TEST(BrowserPlacement, PixelsAndPercentOfTheMovieArea) {
       {"browserload_per c,c,80,80 on 555x374: 55.5 and 37.5 go to the even neighbour",
        {Call("size", "\"555\",\"374\""), Call("browserload_per", "\"c\",\"c\",\"80\",\"80\",\"http://127.0.0.1/a\"")},
        {Done("size"), Done("browserload_per")},
-       {"web 56,38 444x299 action=navigate address=http://127.0.0.1/a"}},
+       {"web 56,38 444x299 action=navigate address=http://127.0.0.1/a"},
+       lf::testing::HeadlessOnly(lf::testing::kRealFrame)},
       {"browsersize and browsersize_per move the current browser",
        {Call("browserload", "\"1\",\"2\",\"3\",\"4\",\"about:blank\""),
         Call("browsersize", "\"5\",\"6\",\"70\",\"80\""), Call("browsersize_per", "\"r\",\"x\",\"50\",\"50\"")},
@@ -81,6 +84,8 @@ TEST(BrowserPlacement, PixelsAndPercentOfTheMovieArea) {
 }
 
 TEST(BrowserNavigation, HistoryResultsAndPrinting) {
+  LF_HEADLESS_ONLY(
+      "the real browser loads the pages, which the test does not serve: the history is the headless model's");
   const std::string load = Call("browserload", "\"0\",\"0\",\"10\",\"10\",\"http://127.0.0.1/a\"");
   RunCases({
       {"back right after the first page changes nothing and shows nothing",
@@ -128,6 +133,7 @@ TEST(BrowserNavigation, HistoryResultsAndPrinting) {
 }
 
 TEST(BrowserSource, ALocalPageSourceComesThroughThePrivateFile) {
+  LF_HEADLESS_ONLY("the real browser loads the page in the background: a movie reads its source in a later frame");
   lf::testing::Sandbox box;
   const auto page = box.Root() / "page.htm";
   std::ofstream(page, std::ios::binary) << "<html><title>T</title>marker-7\r\n</html>";

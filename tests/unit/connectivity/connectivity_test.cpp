@@ -96,6 +96,7 @@ TEST(ConnectivityConsole, PingAnswersAndErrors) {
 }
 
 TEST(ConnectivityConsole, AHostThatDoesNotAnswerGivesFalseAfterTheTimeOut) {
+  LF_HEADLESS_ONLY("the console runs in a network namespace of its own, which a kept projector is not in");
   const auto start = std::chrono::steady_clock::now();
   const auto lines = RunIsolated(kSilentLoopback, {Call("checkconnection_ping", R"("127.0.0.1","500",p)")});
   const auto ms =
@@ -107,6 +108,7 @@ TEST(ConnectivityConsole, AHostThatDoesNotAnswerGivesFalseAfterTheTimeOut) {
 }
 
 TEST(ConnectivityConsole, NoNetworkAtAll) {
+  LF_HEADLESS_ONLY("the console runs in a network namespace of its own, which a kept projector is not in");
   const auto lines = RunIsolated("true", {Call("checkconnection", "c"), Call("checkconnection_adv", "a"),
                                           Call("checkconnection_ping", R"("nohost.invalid","500",p)")});
   if (lines.size() == 1 && lines[0].find("unshare") != std::string::npos) GTEST_SKIP() << lines[0];

@@ -12,6 +12,7 @@ namespace {
 using lf::testing::Call;
 using lf::testing::Done;
 using lf::testing::Error;
+using lf::testing::HeadlessOnly;
 using lf::testing::Json;
 using lf::testing::Lux;
 using lf::testing::Message;
@@ -103,7 +104,8 @@ TEST(DisplayCommands, ModesTipsAndJoystick) {
        {Call("showtips", R"("One;Two;Three",r)"), R"({"answer":["false"]})", Call("showtips", R"("Only",r)"),
         Call("showtips", R"("Again",r)")},
        {Tips("One\nTwo\nThree"), Set("r", "true"), Done("showtips"), Tips("Only"), Set("r", "false"), Done("showtips"),
-        Tips("Again"), Set("r", "false"), Done("showtips")}},
+        Tips("Again"), Set("r", "false"), Done("showtips")},
+       HeadlessOnly("the tips dialog is a window of the projector's own, which takes no console answer")},
       {"joystickoff before joystickon, and joystickon twice, do not fail",
        {Call("joystickoff", ""), Call("joystickon", ""), Call("joystickon", ""), Call("joystickoff", "")},
        {Done("joystickoff"), Done("joystickon"), Done("joystickon"), Done("joystickoff")}},

@@ -96,11 +96,12 @@ TEST_F(HttpConsole, HttpGetWritesNoFileAndNoProgressForResponsesItCannotUse) {
   }
 }
 
+// Both issued in one frame, so that the second comes before the first has reported anything.
 TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
-  ConsoleRun run =
-      RunConsole({Call("httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"),
-                  Call("httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"),
-                  WaitFor("second", "100", 120000)});
+  ConsoleRun run = RunConsole(
+      {lf::testing::Frame({{"httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"},
+                           {"httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"}}),
+       WaitFor("second", "100", 120000)});
   for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("name":"first")"), std::string::npos) << line;
   EXPECT_EQ(run.lines.back(), Waited("second"));
   EXPECT_EQ(run.lines[run.lines.size() - 2], Set("second", "100"));

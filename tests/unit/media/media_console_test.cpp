@@ -39,15 +39,17 @@ struct Case {
   std::vector<std::string> input;
   std::vector<std::string> lines;
   std::vector<std::string> views;
+  lf::testing::PlayerDifference player = {};
 };
 
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
+    if (!lf::testing::RunsHere(c.player)) continue;
     SCOPED_TRACE(c.what);
     MediaRun run = RunMedia(c.input);
     std::vector<std::string> expected = c.lines;
     EXPECT_EQ(run.lines, expected);
-    EXPECT_EQ(run.views, c.views);
+    EXPECT_EQ(run.views, lf::testing::ViewsHere(c.views));
   }
 }
 
@@ -56,20 +58,24 @@ TEST(MediaPlacement, PixelsAndPercentOfTheMovieArea) {
       {"mpload_per c,c,50,50 on an 800x600 movie area",
        {Call("size", "'800','600'"), Call("mpload_per", "'c','c','50','50','/tmp/a.mpg'")},
        {Done("size"), Done("mpload_per")},
-       {"mp video 200,150 400x300 controller=false source=/tmp/a.mpg state=playing"}},
+       {"mp video 200,150 400x300 controller=false source=/tmp/a.mpg state=playing"},
+       lf::testing::HeadlessOnly(lf::testing::kRealFrame)},
       {"mpsize_per r,b,25,10 on 555x374: 138.75 and 37.4 rounded",
        {Call("size", "'555','374'"), Call("mpload", "'1','2','3','4','/tmp/a.mpg'"),
         Call("mpsize_per", "'r','b','25','10'")},
        {Done("size"), Done("mpload"), Done("mpsize_per")},
-       {"mp video 416,337 139x37 controller=false source=/tmp/a.mpg state=playing"}},
+       {"mp video 416,337 139x37 controller=false source=/tmp/a.mpg state=playing"},
+       lf::testing::HeadlessOnly(lf::testing::kRealFrame)},
       {"qtload_per c,c,80,80 on 555x374: 55.5 and 37.5 go to the even neighbour",
        {Call("size", "'555','374'"), Call("qtload_per", "'c','c','80','80','/tmp/a.mov'")},
        {Done("size"), Done("qtload_per")},
-       {"qt video 56,38 444x299 source=/tmp/a.mov state=stopped"}},
+       {"qt video 56,38 444x299 source=/tmp/a.mov state=stopped"},
+       lf::testing::HeadlessOnly(lf::testing::kRealFrame)},
       {"50% of 555x373 is 278x186",
        {Call("size", "'555','373'"), Call("rmload_per", "'l','t','50','50','/tmp/a.rm'")},
        {Done("size"), Done("rmload_per")},
-       {"rm panel 0,0 320x40", "rm video 0,0 278x186 keepaspect=true source=/tmp/a.rm state=playing"}},
+       {"rm panel 0,0 320x40", "rm video 0,0 278x186 keepaspect=true source=/tmp/a.rm state=playing"},
+       lf::testing::HeadlessOnly(lf::testing::kRealFrame)},
       {"words in capitals leave Left and Top as they were",
        {Call("qtload", "'10','20','100','100','/tmp/a.mov'"), Call("qtsize_per", "'L','T','50','50'")},
        {Done("qtload"), Done("qtsize_per")},
@@ -101,6 +107,9 @@ TEST(MediaPlacement, PixelsAndPercentOfTheMovieArea) {
 }
 
 TEST(MediaFamilies, EachKeepsItsOwnSemantics) {
+  LF_HEADLESS_ONLY(
+      "the real players open the files, which the test does not provide: positions and states are the headless "
+      "model's");
   RunCases({
       {"rmload hides the panel, places the picture and plays",
        {Call("rmload", "'5','6','100','80','/tmp/a.rm'"), Call("rmsize", "'7','8','9','10'")},

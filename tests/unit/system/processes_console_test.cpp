@@ -66,7 +66,10 @@ class ProcessSandbox : public Sandbox {
                   "exec sleep \"${2:-0}\"\n");
     fs::permissions(Script(), fs::perms::owner_all);
   }
-  ~ProcessSandbox() { EXPECT_EQ(EndLeftovers(), 0) << "children were left running"; }
+  ~ProcessSandbox() {
+    EndKeptProjector();  // the projector of player mode carries the marker too, by design
+    EXPECT_EQ(EndLeftovers(), 0) << "children were left running";
+  }
   fs::path Script() const { return Root() / "child.sh"; }
   std::string Report(const std::string& name) const {
     lf::testing::Eventually([&] { return fs::exists(Root() / "report" / name); });

@@ -15,6 +15,8 @@ namespace {
 using lf::testing::Call;
 using lf::testing::Done;
 using lf::testing::Error;
+using lf::testing::HeadlessOnly;
+using lf::testing::PlayerGives;
 using lf::testing::RunConsoleCases;
 using lf::testing::Set;
 
@@ -51,30 +53,40 @@ TEST(WindowCommands, GeometryAndState) {
        {Call("size", badSize), Call("getsize", "w,h")},
        {Window(R"("width":500)"),
         Error("size", badSize, "LUX has encountered the following error: '4x' is not a valid integer value"),
-        Done("size"), Set("w", "500"), Set("h", "420"), Done("getsize")}},
+        Done("size"), Set("w", "500"), Set("h", "420"), Done("getsize")},
+       HeadlessOnly(lf::testing::kWindowManager)},
       {"position, one value at a time; sizes are held to 32767",
        {Call("position", "\"$10\",\" 20\""), Call("size", "\"40000\",\"-5\""), Call("getposition", "l,t")},
        {Window(R"("left":16)"), Window(R"("top":20)"), Done("position"), Window(R"("width":32767)"),
-        Window(R"("height":0)"), Done("size"), Set("l", "16"), Set("t", "20"), Done("getposition")}},
+        Window(R"("height":0)"), Done("size"), Set("l", "16"), Set("t", "20"), Done("getposition")},
+       HeadlessOnly(lf::testing::kWindowManager)},
       {"showinscreen pulls the window inside the monitor without resizing it; a bad index is an error",
        {Call("position", "\"900\",\"-50\""), Call("showinscreen", "\"0 \""), Call("showinscreen", "\"1\"")},
        {Window(R"("left":900)"), Window(R"("top":-50)"), Done("position"), Window(R"("left":384,"top":0)"),
         Done("showinscreen"),
         Error("showinscreen", "\"1\"", "LUX has encountered the following error: Monitor index out of bounds (1)"),
-        Done("showinscreen")}},
+        Done("showinscreen")},
+       HeadlessOnly(lf::testing::kWindowManager)},
       {"minimize, restore, maximize, caption, blink",
        {Call("minimize"), Call("restore"), Call("maximize"), Call("setwindowtitle", "\"New\""), Call("taskbarblink")},
        {Window(R"("minimized":true)"), Done("minimize"), Window(R"("minimized":false)"), Done("restore"),
         Window(R"("left":0,"top":0,"width":1024,"height":738,"maximized":true)"), Done("maximize"),
-        Window(R"("caption":"New")"), Done("setwindowtitle"), Window(R"("alerts":1)"), Done("taskbarblink")}},
+        Window(R"("caption":"New")"), Done("setwindowtitle"), Window(R"("alerts":1)"), Done("taskbarblink")},
+       PlayerGives("the window manager gives the maximised window its geometry after the command: only the state "
+                   "changes at once",
+                   {Window(R"("minimized":true)"), Done("minimize"), Window(R"("minimized":false)"), Done("restore"),
+                    Window(R"("maximized":true)"), Done("maximize"), Window(R"("caption":"New")"),
+                    Done("setwindowtitle"), Window(R"("alerts":1)"), Done("taskbarblink")})},
       {"shake moves by the exact offsets and comes back",
        {Call("shake", "\"1\"")},
        {Window(R"("left":194,"top":161)"), Window(R"("left":190,"top":157)"), Window(R"("left":192,"top":159)"),
-        Done("shake")}},
+        Done("shake")},
+       HeadlessOnly(lf::testing::kWindowManager)},
       {"hidecaption: exact switch words only",
        {Call("hidecaption", "\"TRUE\""), Call("hidecaption", "\"true\""), Call("hidecaption", "\"false\"")},
        {Done("hidecaption"), Window(R"("captionbar":false)"), Done("hidecaption"), Window(R"("captionbar":true)"),
-        Done("hidecaption")}},
+        Done("hidecaption")},
+       HeadlessOnly("taking the title bar away changes the real window's outer height (the headless model keeps it)")},
   });
 }
 
@@ -133,12 +145,17 @@ TEST(WindowCommands, DesktopMouseAndTray) {
               "Variable `y` (parameter number: 2) does not exist in the movie, or is null and is required."),
         Done("setmouseposition"), R"({"event":"desktop","cursor":{"x":5,"y":7}})", Done("setmouseposition"),
         Set("mx", "5"), Set("my", "7"), Done("getmouseposition"), Set("list", ";lumenforge,1"), Done("getwindowlist"),
-        R"({"event":"desktop","focused":1})", Done("setwindowfocus")}},
+        R"({"event":"desktop","focused":1})", Done("setwindowfocus")},
+       HeadlessOnly("the real desktop has other windows (the panel) and real window handles")},
       {"the taskbar comes back when the window closes",
        {Call("hidetaskbar", "\"true\""), Call("exit")},
        {R"({"event":"desktop","taskbarhidden":true})", Done("hidetaskbar"), Window(R"("minimized":true)"),
         Window(R"("visible":false,"closed":true)"), R"({"event":"desktop","taskbarhidden":false})", Done("exit"),
-        R"({"event":"exit"})"}},
+        R"({"event":"exit"})"},
+       PlayerGives("the real window closes once the command that asks it to has returned",
+                   {R"({"event":"desktop","taskbarhidden":true})", Done("hidetaskbar"), Done("exit"),
+                    Window(R"("minimized":true)"), Window(R"("visible":false,"closed":true)"),
+                    R"({"event":"desktop","taskbarhidden":false})", R"({"event":"exit"})"})},
       {"a balloon needs the icon; an unknown icon word shows none but keeps the click label",
        {Call("trayiconballoon", "\"T\",\"x\",\"info\",\"2\",\"early\""), Call("showtrayicon"),
         Call("trayiconballoon", "\"T\",\"x\",\"question\",\"2\",\"asked\""), R"({"click":{"menu":"balloon"}})",

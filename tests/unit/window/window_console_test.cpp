@@ -47,18 +47,26 @@ struct Case {
   std::vector<std::string> input;
   std::vector<std::string> expected;
   std::string parameters = "";
+  lf::testing::PlayerDifference player = {};
 };
 
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
+    if (!lf::testing::RunsHere(c.player)) continue;
     SCOPED_TRACE(c.what);
     RecordFile record(c.record);
     ConsoleRun run =
         RunConsole(c.input, {.options = record.Option() + (c.parameters.empty() ? "" : " -- " + c.parameters)});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines, c.expected);
+    EXPECT_EQ(run.lines, lf::testing::ExpectedHere(c.expected, c.player));
   }
 }
+
+// Why the real window differs.
+constexpr const char* kQueuedClose =
+    "the real window closes once the command or input that asks it to has returned, not inside it";
+constexpr const char* kFirstHeader =
+    "the projector's default border (BT1) does not grow the window for the first menu header, as the model does";
 
 TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
   const std::string closeBox = R"({"close":true})";
@@ -66,7 +74,12 @@ TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
   const std::string escapeHandled = R"({"event":"input","kind":"escape","handled":true})";
   RunCases({
       {"the close box closes by default", {}, {closeBox, Call("exit")}, {kClosed, kExit}},
-      {"ESC: Escape closes", {{14, "ESC"}}, {escape}, {kClosed, escapeHandled, kExit}},
+      {"ESC: Escape closes",
+       {{14, "ESC"}},
+       {escape},
+       {kClosed, escapeHandled, kExit},
+       "",
+       lf::testing::PlayerGives(kQueuedClose, {escapeHandled, kClosed, kExit})},
       {"NOKE: Escape does not close, the close box does",
        {{14, "NOKE"}},
        {escape, closeBox},
@@ -74,13 +87,19 @@ TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
       {"AF4: neither Escape nor the close box; the exit command does",
        {{14, "AF4"}},
        {escape, closeBox, Call("exit")},
-       {escapeHandled, R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit}},
+       {escapeHandled, R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit},
+       "",
+       lf::testing::PlayerGives(
+           kQueuedClose, {escapeHandled, Done("exit"), R"({"event":"window","minimized":true})", kClosed, kExit})},
       {"an exit label keeps the window and sends the movie there; exit goes there and closes",
        {},
        {Call("setexithandler", "\"bye\""), closeBox, Call("exit")},
        {Done("setexithandler"), R"({"event":"goto","target":"/","label":"bye"})",
         R"({"event":"goto","target":"/","label":"bye"})", R"({"event":"window","minimized":true})", kClosed,
-        Done("exit"), kExit}},
+        Done("exit"), kExit},
+       "",
+       lf::testing::HeadlessOnly("in the projector the close that exit asks for comes after the command, and the exit "
+                                 "label catches it: the movie goes to the label again and the window stays (a fault)")},
       {"ask with Cancel changes nothing",
        {},
        {R"({"answer":["cancel"]})", Call("exit", "\"ask\",\"Quit now?\""), R"({"get":"x"})"},
@@ -90,11 +109,19 @@ TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
        {},
        {R"({"answer":["ok"]})", Call("exit", "\"ask\",\"Quit now?\"")},
        {R"({"event":"dialog","kind":"confirm","caption":"My Flash Movie","text":"Quit now?","buttons":["ok","cancel"]})",
-        R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit}},
+        R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit},
+       "",
+       lf::testing::PlayerGives(
+           kQueuedClose,
+           {R"({"event":"dialog","kind":"confirm","caption":"My Flash Movie","text":"Quit now?","buttons":["ok","cancel"]})",
+            Done("exit"), R"({"event":"window","minimized":true})", kClosed, kExit})},
       {"ask is exact: ASK closes at once",
        {},
        {Call("exit", "\"ASK\",\"Quit now?\"")},
-       {R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit}},
+       {R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit},
+       "",
+       lf::testing::PlayerGives(kQueuedClose,
+                                {Done("exit"), R"({"event":"window","minimized":true})", kClosed, kExit})},
       {"one argument is the message too: a missing variable names parameter 2 even with mode now",
        {},
        {R"({"set":{"mode":"now"}})", Call("exit", "mode,msg"), R"({"get":"mode"})"},
@@ -129,12 +156,18 @@ TEST(WindowLifecycle, FadesAtFirstActivationAndAtClose) {
       {"translucency off: fades never run",
        {{15, "TR0"}, {16, "125"}, {17, "FI1"}, {19, "FO1"}},
        {Call("exit")},
-       {R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit}},
+       {R"({"event":"window","minimized":true})", kClosed, Done("exit"), kExit},
+       "",
+       lf::testing::PlayerGives(kQueuedClose,
+                                {Done("exit"), R"({"event":"window","minimized":true})", kClosed, kExit})},
       {"fade out from the target by 40",
        {{15, "TR1"}, {16, "125"}, {19, "FO1"}, {20, "40"}},
        {Call("exit")},
        join(join(opacities({125}), {R"({"event":"window","minimized":true})"}),
-            join(opacities({85, 45, 5}), {kClosed, Done("exit"), kExit}))},
+            join(opacities({85, 45, 5}), {kClosed, Done("exit"), kExit})),
+       "",
+       lf::testing::HeadlessOnly("the projector fades out when the queued close runs, after the exit command; the "
+                                 "console has ended by then")},
   });
 }
 
@@ -149,16 +182,25 @@ TEST(WindowLifecycle, ActivationPlacesTheWindow) {
         R"("statusbars":[],"menubar":[],"contextmenu":{"enabled":false,"items":[]},)"
         R"("tray":{"items":["Exit My Flash Movie"],"shown":false,"tip":""},"captionbar":true,)"
         R"("colorkey":{"color":0,"on":false},"shape":null,"ownsize":false,"alerts":0,"minimizetotray":false,)"
-        R"("balloon":{"icon":"none","ms":0,"text":"","title":""},"views":[]})"}},
+        R"("balloon":{"icon":"none","ms":0,"text":"","title":""},"views":[]})"},
+       "",
+       lf::testing::HeadlessOnly(
+           "the window manager gives the maximised window its geometry after the activation: that change comes later")},
       {"CUS size and place: 500 wide, 300 high, at 20,10",
        {{4, "CUS"}, {5, "300"}, {6, "500"}, {7, "CUS"}, {8, "10"}, {9, "20"}},
        {},
-       {R"({"event":"window","left":20,"top":10})"}},
+       {R"({"event":"window","left":20,"top":10})"},
+       "",
+       lf::testing::PlayerGives(
+           "the projector places the window before it shows it: the first activation moves it nowhere", {})},
       {"start hidden: off the screen until the user activates the window",
        {{4, "MIN"}},
        {R"({"activate":true})", R"({"wait":{"ms":150}})", R"({"activate":true})", R"({"activate":true})"},
        {R"({"event":"window","left":-2808})", R"({"event":"window","left":-5808})",
-        R"({"event":"waited","name":null,"timedout":true})", R"({"event":"window","left":-2808})"}},
+        R"({"event":"waited","name":null,"timedout":true})", R"({"event":"window","left":-2808})"},
+       "",
+       lf::testing::HeadlessOnly("a projector started hidden does not start its movie while the window is off the "
+                                 "screen (a fault): the console cannot issue calls")},
   });
 }
 
@@ -175,7 +217,9 @@ TEST(Menus, BuildFindAndClick) {
         R"({"event":"window","menubar":[{"caption":"R&eport","items":["Sa&ve","-"]}]})", Done("insertmenudivider"),
         R"({"event":"window","menubar":[]})", Done("removemenuheader"),
         R"({"event":"window","menubar":[{"caption":"R&eport","items":[]}]})", Done("insertmenuheader"),
-        R"({"event":"error","text":"bad request: no menu item \"Sa&ve\" in \"menubar\""})"}},
+        R"({"event":"error","text":"bad request: no menu item \"Sa&ve\" in \"menubar\""})"},
+       "",
+       lf::testing::HeadlessOnly(kFirstHeader)},
       {"a click goes to the label without the first ampersand; a missing header is an error box",
        {},
        {header, Call("insertmenuitem", "\"report\",\"A@amp@@amp@B\""),
@@ -185,7 +229,9 @@ TEST(Menus, BuildFindAndClick) {
         R"({"event":"window","menubar":[{"caption":"R&eport","items":["A&&B"]}]})", Done("insertmenuitem"),
         R"({"event":"goto","target":"/","label":"A&B"})",
         Error("insertmenuitem", "\"nothere\",\"x\"", Lux("The menu bar has no header 'nothere'")),
-        Done("insertmenuitem"), Done("removemenuitem")}},
+        Done("insertmenuitem"), Done("removemenuitem")},
+       "",
+       lf::testing::HeadlessOnly(kFirstHeader)},
       {"the context menu keeps its items when disabled; the next insert enables it again",
        {},
        {Call("insertcontextmenuitem", "\"One\""), Call("disablecontextmenu"), Call("insertcontextmenudivider"),
@@ -230,12 +276,16 @@ TEST(InputFilter, ButtonsDragAndScreenSaverExits) {
        {input("down", 200, 200, "left"), input("move", 250, 220), input("up", 250, 220, "left"),
         input("move", 300, 300)},
        {handled("down", true), R"({"event":"window","left":242,"top":179})", handled("move", true), handled("up", true),
-        handled("move", false)}},
+        handled("move", false)},
+       "",
+       lf::testing::HeadlessOnly(lf::testing::kWindowManager)},
       {"screen saver run: a move to where the mouse already is does not end it, a real move does",
        {},
        {Call("mousemoveexits"), input("move", 512, 384), input("move", 513, 384), R"({"get":"x"})"},
        {Done("mousemoveexits"), handled("move", false), handled("move", true), kExit},
-       "/s"},
+       "/s",
+       lf::testing::HeadlessOnly(
+           "the real mouse is where the last console left it, not at the centre of the virtual screen")},
       {"keys end a screen saver run only when asked and only with /S",
        {},
        {Call("keypressexits"), R"({"input":{"kind":"char"}})", R"({"get":"x"})"},
