@@ -73,6 +73,13 @@ constexpr const char* kPage = R"HTML(<!doctype html>
     contextMenu: "on", showSwfDownload: false, letterbox: "off", openUrlMode: "allow" };
   let player = null;
   let helperReady = false;
+  // The commands the movie issues in one turn leave in one message, so that nothing the program
+  // does between two messages (a transfer's report) comes between the commands of one frame.
+  let issued = [];
+  const issue = (command, args) => {
+    if (issued.length === 0) setTimeout(() => { const batch = issued; issued = []; post("fscommands", batch); }, 0);
+    issued.push([command, args]);
+  };
   const answer = (f) => { try { return JSON.stringify({ ok: true, v: f() }); }
                           catch (e) { return JSON.stringify({ ok: false, e: String(e) }); } };
   const text = (v) => (v === null || v === undefined) ? null : String(v);
@@ -85,7 +92,7 @@ constexpr const char* kPage = R"HTML(<!doctype html>
         player.onFSCommand = (command, args) => {
           // The player core is locked inside this callback: hand the command on.
           if (command === "lumenforge-helper:ready") { helperReady = true; setTimeout(() => post("ready"), 0); }
-          else setTimeout(() => post("fscommand", String(command), String(args)), 0);
+          else issue(String(command), String(args));
           return true;
         };
       }

@@ -20,7 +20,8 @@ struct RuffleConfig {
 };
 
 // Messages from the page reach C++ as console lines starting with this marker
-// followed by a JSON array: ["fscommand", name, args], ["trace", text],
+// followed by a JSON array: ["fscommands", [[name, args], ...]] (the commands of one turn),
+// ["trace", text],
 // ["log", text], ["ready"], ["loaded"], ["loaderror", text].
 inline constexpr const char* kPageMessageMarker = "\x01LF";
 

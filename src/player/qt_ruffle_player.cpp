@@ -90,8 +90,11 @@ void RufflePlayer::OnPageMessage(const QJsonArray& message) {
     Log("page ready");
     pageReady_ = true;
     if (loadScheduled_) StartLoad();
-  } else if (kind == "fscommand") {
-    commands_.Push(message.at(1).toString().toStdString(), message.at(2).toString().toStdString());
+  } else if (kind == "fscommands") {
+    for (const QJsonValue& command : message.at(1).toArray()) {
+      const QJsonArray pair = command.toArray();
+      commands_.Push(pair.at(0).toString().toStdString(), pair.at(1).toString().toStdString());
+    }
   } else if (kind == "ready") {
     // Calls into the page cannot wait inside its own message: continue on the next turn.
     services::RunSoon(this, [this] { OnHelperReady(); });

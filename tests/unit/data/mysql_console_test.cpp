@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -98,21 +99,34 @@ TEST_F(MysqlConsole, ClientLifecycle) {
              {Set("r", "true"), Done("mysqlquery"), Set("r", "OFF"), Done("mysqlgetfield")},
              Connected(),
              {Set("r", "true"), Done("mysqlquery"), Set("r", "OFF"), Done("mysqlgetfield")}})},
-      {"a replaced client's connection is closed; close ends the client",
-       {Password(), Connect(), Connect(), Connect(), Var("q", "SHOW STATUS LIKE 'Threads_connected'"),
-        Call("mysqlquery", "q,r"), Call("mysqlgetfield", R"("1","2",r)"), Call("mysqlisconnected", "r"),
-        Call("mysqlclose", ""), Call("mysqlisconnected", "r")},
-       Join({Connected(),
-             Connected(),
-             Connected(),
-             {Set("r", "true"), Done("mysqlquery"), Set("r", "1"), Done("mysqlgetfield"), Set("r", "true"),
-              Done("mysqlisconnected"), Done("mysqlclose"), Set("r", "false"), Done("mysqlisconnected")}})},
       {"wrong credentials: false and the reason, no error box",
        {Call("mysqlconnect", "\"127.0.0.1\",\"" + std::to_string(port_) + "\",\"\",\"lf\",\"bad\",\"lf\",r"),
         Call("mysqlisconnected", "r"), Call("mysqlgetlasterror", "r")},
        {Set("r", "false"), Done("mysqlconnect"), Set("r", "false"), Done("mysqlisconnected"),
         Set("r", "Access denied for user 'lf'@'127.0.0.1' (using password: YES)"), Done("mysqlgetlasterror")}},
   });
+}
+
+// The server ends a connection's thread a moment after the client has closed it, so the test polls
+// until the server counts one connection. The query fails while it counts more (the subquery then
+// gives two rows), so mysqlquery writes true only once the replaced connections are gone.
+TEST_F(MysqlConsole, AReplacedClientsConnectionIsClosedAndCloseEndsTheClient) {
+  Sandbox box;
+  const std::string oneConnection =
+      "SELECT IF((SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
+      "'THREADS_CONNECTED') = 1, 1, (SELECT 1 UNION SELECT 2))";
+  const std::vector<std::string> lines =
+      box.Run({Password(), Connect(), Connect(), Connect(), Var("q", oneConnection),
+               lf::testing::PollUntil("mysqlquery", "q,alone", "alone", "true"), Call("mysqlisconnected", "r"),
+               Call("mysqlclose", ""), Call("mysqlisconnected", "r")});
+  EXPECT_EQ(lf::testing::WithoutPoll(lines, "alone"),
+            Join({Connected(),
+                  Connected(),
+                  Connected(),
+                  {Set("r", "true"), Done("mysqlisconnected"), Done("mysqlclose"), Set("r", "false"),
+                   Done("mysqlisconnected")}}));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), lf::testing::Waited("alone")), lines.end())
+      << "the server kept counting the replaced connections";
 }
 
 TEST_F(MysqlConsole, EmptyPortMeans3306) {

@@ -139,11 +139,13 @@ TEST_F(HttpConsole, HttpGetAdvancedWritesFourVariablesInOrderAndResumesOnlyAFitt
     SCOPED_TRACE(c.what);
     std::filesystem::remove(dir_ / "s.bin");
     if (!c.before.empty()) Write("s.bin", c.before);
-    // Three reports: the first, one as the data ends (no time remains), the last.
+    // Three reports: the first, one as the data ends (no time remains), the last, which empties the
+    // remaining time and then the rate again. A real projector sends each variable on its own, so
+    // the waits look at what the variables hold.
     ConsoleRun run = RunConsole({Call("httpget_adv", Url(c.path) + ",\"\",\"\"," + QuotedFile("s.bin") + names),
-                                 WaitFor("r", "0:00:00", 120000), WaitUntilHolds("s", "")});
+                                 WaitUntilHolds("r", "0:00:00"), WaitUntilHolds("r", ""), WaitUntilHolds("s", "")});
     std::erase_if(run.lines, [](const std::string& line) { return line.starts_with(R"({"event":"waited")"); });
-    ASSERT_EQ(run.lines.size(), 13u);
+    ASSERT_EQ(run.lines.size(), 13u) << ::testing::PrintToString(run.lines);
     std::vector<std::string> head(run.lines.begin() + 1, run.lines.begin() + 5);
     std::vector<std::string> data(run.lines.begin() + 5, run.lines.begin() + 9);
     std::vector<std::string> last(run.lines.begin() + 9, run.lines.begin() + 13);
