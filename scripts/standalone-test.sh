@@ -126,23 +126,13 @@ cleanup() {
 trap cleanup EXIT
 
 # The display: an Xvfb on this machine, reached in the minimal systems through /tmp/.X11-unix,
-# on a number of its own (the end-to-end tests use lower ones). A server that answers while ours
-# has ended is another's: the next number is tried.
+# started as the tests start theirs (a number of its own; -noreset, so that it still takes the
+# second start's connection after the first start's player has left).
+source "$(dirname "$0")/../tests/support/x_server.sh"
 start_display() {
-  for n in $(seq 150 199); do
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    PIDS+=($!)
-    for ((i = 0; i < 100; i++)); do
-      kill -0 "${PIDS[-1]}" 2>/dev/null || break
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && kill -0 "${PIDS[-1]}" 2>/dev/null; then
-        DISPLAY_NUMBER=$n
-        return 0
-      fi
-      sleep 0.1
-    done
-  done
-  fail "no X display could be started"
+  x_server_start "$WORK" Xvfb -screen 0 1024x768x24 -nolisten tcp -noreset || fail "no X display could be started"
+  PIDS+=("$X_SERVER_PID")
+  DISPLAY_NUMBER=${DISPLAY#:}
 }
 
 echo "standalone: packing a standalone projector of the demo movie"
