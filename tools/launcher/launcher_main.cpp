@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "launcher/host_qt_environment.h"
 #include "launcher/startup_error.h"
 #include "platform/libc_version.h"
 #include "platform/own_executable.h"
@@ -157,6 +158,7 @@ int Launcher::Run(char** argv) {
   const fs::path root = projector::EngineRootFolder();
   if (root.empty()) return Fail("Neither XDG_DATA_HOME nor HOME is set: there is no folder for the player's engine.");
   dir_ = root / header_.id;
+  launcher::ClearHostQtEnvironment(dir_);
   std::string error;
   lock_ = projector::HoldEngineLockShared(root / (header_.id + ".lock"), error);
   if (lock_ < 0) return Fail("Cannot use the player's engine: " + error);
