@@ -17,9 +17,11 @@
 #   licenses/<package>                      the copyright file of each Debian package taken
 #   engine.info                             version and the oldest C library that loads it all
 #
-# Every program and library finds the bundled libraries through its RUNPATH ($ORIGIN-relative,
+# Every program and library finds the bundled libraries through its RPATH ($ORIGIN-relative,
 # set with patchelf); nothing needs LD_LIBRARY_PATH, so programs the movie starts see the
-# system's libraries only. The libraries in system-libraries.txt beside this script, and the C
+# system's libraries only. It is DT_RPATH, not DT_RUNPATH, because the loader searches an RPATH
+# before LD_LIBRARY_PATH: a user's LD_LIBRARY_PATH naming another Qt still serves the libraries
+# the engine does not carry, never the ones it does. The libraries in system-libraries.txt beside this script, and the C
 # library's own, come from the system. Files already in place and newer than their source are
 # kept, so a rebuild after the player changed copies the player only.
 set -euo pipefail
@@ -122,7 +124,7 @@ for file in "$RUNTIME"/*; do WANTED[runtime/ruffle/${file##*/}]=$file; done
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 WANTED[fonts/DejaVuSans.ttf]=$FONT
 
-# The RUNPATH each kind of ELF file gets: the folder of the libraries, seen from its own.
+# The RPATH each kind of ELF file gets: the folder of the libraries, seen from its own.
 runpath_for() {
   case "$1" in
     bin/* | libexec/*) echo '$ORIGIN/../lib' ;;
@@ -138,7 +140,13 @@ keep_if_changed() {
   if cmp -s "$1" "$2"; then rm -f "$1"; else mv -f "$1" "$2"; fi
 }
 
+# Files made by a run that made them another way (before this stamp changed) are made anew.
+LAYOUT="rpath 2"
 mkdir -p "$OUT"
+if [ "$(cat "$OUT.layout" 2>/dev/null)" != "$LAYOUT" ]; then
+  find "$OUT" -mindepth 1 -delete
+  echo "$LAYOUT" >"$OUT.layout"
+fi
 for target in "${!WANTED[@]}"; do
   source=${WANTED[$target]}
   dest="$OUT/$target"
@@ -148,7 +156,7 @@ for target in "${!WANTED[@]}"; do
   runpath=$(runpath_for "$target")
   if [ -n "$runpath" ]; then
     chmod u+w "$dest.part"
-    patchelf --set-rpath "$runpath" "$dest.part"
+    patchelf --force-rpath --set-rpath "$runpath" "$dest.part"
   fi
   mv -f "$dest.part" "$dest"
 done
