@@ -116,7 +116,12 @@ WANTED[bin/lumenforge-player]=$PLAYER
 WANTED[libexec/QtWebEngineProcess]=$QT_LIBEXECS/QtWebEngineProcess
 for plugin in "${FULL_PLUGINS[@]}" "${SERVICE_PLUGINS[@]}"; do WANTED[plugins/$plugin]=$QT_PLUGINS/$plugin; done
 for soname in "${!CARRIED[@]}"; do WANTED[lib/$soname]=${CARRIED[$soname]}; done
-for file in "$QT_DATA"/resources/*; do WANTED[resources/${file##*/}]=$file; done
+# The browser's resources, but its developer tools' pages (7.6 MB that do not compress): no
+# command opens them, and a page's developer tools are served from them only to a browser that
+# connects to QTWEBENGINE_REMOTE_DEBUGGING without bringing its own.
+for file in "$QT_DATA"/resources/*; do
+  [[ "$file" == */qtwebengine_devtools_resources.pak ]] || WANTED[resources/${file##*/}]=$file
+done
 for file in "$QT_TRANSLATIONS"/qtwebengine_locales/*.pak; do
   WANTED[translations/qtwebengine_locales/${file##*/}]=$file
 done
