@@ -158,14 +158,15 @@ int Launcher::Run(char** argv) {
   const fs::path root = projector::EngineRootFolder();
   if (root.empty()) return Fail("Neither XDG_DATA_HOME nor HOME is set: there is no folder for the player's engine.");
   dir_ = root / header_.id;
-  launcher::ClearHostQtEnvironment(dir_);
   std::string error;
   lock_ = projector::HoldEngineLockShared(root / (header_.id + ".lock"), error);
   if (lock_ < 0) return Fail("Cannot use the player's engine: " + error);
-  if (!projector::IsRegisteredEngine(dir_)) {
-    if (!projector::LooksLikeEngine(dir_) && !Install(problem)) return Fail(problem);
-    if (!Register(problem)) return Fail(problem);
-  }
+  const bool registered = projector::IsRegisteredEngine(dir_);
+  if (!registered && !projector::LooksLikeEngine(dir_) && !Install(problem)) return Fail(problem);
+  // Once the engine's platforms are there to be known, and before the registration child, which
+  // is the engine's player too.
+  launcher::ClearHostQtEnvironment(dir_);
+  if (!registered && !Register(problem)) return Fail(problem);
 
   // The player reads its movie and settings from this file, and names itself after it.
   ::setenv("LUMENFORGE_PROJECTOR", self_.c_str(), 1);

@@ -214,14 +214,15 @@ TEST_F(Launcher, ThePlayerSeesNoneOfTheHostsQtFolders) {
     std::vector<std::string> unseen;  // variables it must not have
   };
   const std::vector<Case> cases = {
+      // Platforms the engine lacks are left out (on the first start too, which installs the
+      // engine); none left, Qt takes its default.
+      {"QT_QPA_PLATFORM='wayland;xcb:nograb'", {"QT_QPA_PLATFORM=xcb:nograb"}, {}},
       {"QT_PLUGIN_PATH=/opt/qt/plugins QT_QPA_PLATFORM_PLUGIN_PATH=/opt/qt/plugins/platforms "
        "QML2_IMPORT_PATH=/opt/qt/qml QML_IMPORT_PATH=/opt/qt/qml QTWEBENGINEPROCESS_PATH=/opt/qt/QtWebEngineProcess "
        "QTWEBENGINE_RESOURCES_PATH=/opt/qt/resources QTWEBENGINE_LOCALES_PATH=/opt/qt/locales",
        {},
        {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QML2_IMPORT_PATH", "QML_IMPORT_PATH",
         "QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_RESOURCES_PATH", "QTWEBENGINE_LOCALES_PATH"}},
-      // Platforms the engine lacks are left out; none left, Qt takes its default.
-      {"QT_QPA_PLATFORM='wayland;xcb:nograb'", {"QT_QPA_PLATFORM=xcb:nograb"}, {}},
       {"QT_QPA_PLATFORM=wayland", {}, {"QT_QPA_PLATFORM"}},
       {"QT_QPA_PLATFORM=xcb", {"QT_QPA_PLATFORM=xcb"}, {}},
       // The user's settings, and the library path of programs the movie starts, stay.
