@@ -216,7 +216,9 @@ check_sandbox() {
   local home="$WORK/nobody" foreign="$WORK/foreign-qt" started=$SECONDS
   mkdir -p "$home" "$foreign"
   cp "$WORK/show" "$home/show"
-  cp -L "$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ { print $NF; exit }')" "$foreign/libQt6Core.so.6"
+  local stand_in
+  stand_in=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ { print $NF; exit }')
+  [ -n "$stand_in" ] && cp -L "$stand_in" "$foreign/libQt6Core.so.6" || fail "sandbox: no libz.so.1 to stand in for another Qt"
   chmod -R a+rX "$foreign"
   chmod 755 "$WORK"
   chown -R 65534:65534 "$home"
