@@ -2,7 +2,8 @@
 # Plays a standalone projector in minimal Debian 12 and Debian 13 systems that hold only the
 # desktop basics and nothing of Qt: its first start (which installs the engine) and its second
 # start must each answer the movie's first command. Then starts it on this machine as an
-# unprivileged user, whose browser pages must run in the browser's sandbox.
+# unprivileged user whose LD_LIBRARY_PATH names another Qt: it must play, and its browser pages
+# must run in the browser's sandbox.
 #
 # usage: scripts/standalone-test.sh [--prepare | --system-libraries] [BUILD_DIR]
 #   --prepare            only make the minimal systems (once per machine, cached under
@@ -17,7 +18,7 @@
 # be made: no network, no mirror), 77 when it cannot run here.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" = "--help" ]; then sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0; fi
+if [ "${1:-}" = "--help" ]; then sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0; fi
 MODE=test
 case "${1:-}" in
   --prepare) MODE=prepare; shift ;;
@@ -199,15 +200,21 @@ descendants() {
 # The browser's sandbox with the installed engine: started by an unprivileged user (nobody) on
 # this machine, the projector's pages run in user and PID namespaces of their own. (In a chroot
 # the kernel refuses new user namespaces, and the runs above are root's, for whom the player
-# turns the sandbox off.)
+# turns the sandbox off.) The user's LD_LIBRARY_PATH names another Qt (here a library that is
+# no Qt at all, under Qt's name): the engine's programs still load the libraries they carry.
 check_sandbox() {
-  local home="$WORK/nobody" started=$SECONDS
-  mkdir -p "$home"
+  local home="$WORK/nobody" foreign="$WORK/foreign-qt" started=$SECONDS
+  mkdir -p "$home" "$foreign"
   cp "$WORK/show" "$home/show"
+  local stand_in
+  stand_in=$(ldconfig -p | awk '$1 == "libz.so.1" && /x86-64/ { print $NF; exit }')
+  [ -n "$stand_in" ] && cp -L "$stand_in" "$foreign/libQt6Core.so.6" || fail "sandbox: no libz.so.1 to stand in for another Qt"
+  chmod -R a+rX "$foreign"
   chmod 755 "$WORK"
   chown -R 65534:65534 "$home"
   setpriv --reuid=65534 --regid=65534 --clear-groups env -i PATH=/usr/bin:/bin HOME="$home" \
-    DISPLAY=":$DISPLAY_NUMBER" LUMENFORGE_TRACE="$home/trace.log" "$home/show" sandboxed >"$WORK/sandbox.out" 2>&1 &
+    LD_LIBRARY_PATH="$foreign" DISPLAY=":$DISPLAY_NUMBER" LUMENFORGE_TRACE="$home/trace.log" "$home/show" sandboxed \
+    >"$WORK/sandbox.out" 2>&1 &
   local pid=$! deadline=$((SECONDS + 180))
   PIDS+=($pid)
   until grep -q '^demo: first parameter = sandboxed$' "$home/trace.log" 2>/dev/null; do

@@ -17,9 +17,11 @@
 #   licenses/<package>                      the copyright file of each Debian package taken
 #   engine.info                             version and the oldest C library that loads it all
 #
-# Every program and library finds the bundled libraries through its RUNPATH ($ORIGIN-relative,
+# Every program and library finds the bundled libraries through its RPATH ($ORIGIN-relative,
 # set with patchelf); nothing needs LD_LIBRARY_PATH, so programs the movie starts see the
-# system's libraries only. The libraries in system-libraries.txt beside this script, and the C
+# system's libraries only. It is DT_RPATH, not DT_RUNPATH, because the loader searches an RPATH
+# before LD_LIBRARY_PATH: a user's LD_LIBRARY_PATH naming another Qt still serves the libraries
+# the engine does not carry, never the ones it does. The libraries in system-libraries.txt beside this script, and the C
 # library's own, come from the system. Files already in place and newer than their source are
 # kept, so a rebuild after the player changed copies the player only.
 set -euo pipefail
@@ -114,7 +116,12 @@ WANTED[bin/lumenforge-player]=$PLAYER
 WANTED[libexec/QtWebEngineProcess]=$QT_LIBEXECS/QtWebEngineProcess
 for plugin in "${FULL_PLUGINS[@]}" "${SERVICE_PLUGINS[@]}"; do WANTED[plugins/$plugin]=$QT_PLUGINS/$plugin; done
 for soname in "${!CARRIED[@]}"; do WANTED[lib/$soname]=${CARRIED[$soname]}; done
-for file in "$QT_DATA"/resources/*; do WANTED[resources/${file##*/}]=$file; done
+# The browser's resources, but its developer tools' pages (7.6 MB that do not compress): no
+# command opens them, and a page's developer tools are served from them only to a browser that
+# connects to QTWEBENGINE_REMOTE_DEBUGGING without bringing its own.
+for file in "$QT_DATA"/resources/*; do
+  [[ "$file" == */qtwebengine_devtools_resources.pak ]] || WANTED[resources/${file##*/}]=$file
+done
 for file in "$QT_TRANSLATIONS"/qtwebengine_locales/*.pak; do
   WANTED[translations/qtwebengine_locales/${file##*/}]=$file
 done
@@ -122,7 +129,7 @@ for file in "$RUNTIME"/*; do WANTED[runtime/ruffle/${file##*/}]=$file; done
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 WANTED[fonts/DejaVuSans.ttf]=$FONT
 
-# The RUNPATH each kind of ELF file gets: the folder of the libraries, seen from its own.
+# The RPATH each kind of ELF file gets: the folder of the libraries, seen from its own.
 runpath_for() {
   case "$1" in
     bin/* | libexec/*) echo '$ORIGIN/../lib' ;;
@@ -138,7 +145,13 @@ keep_if_changed() {
   if cmp -s "$1" "$2"; then rm -f "$1"; else mv -f "$1" "$2"; fi
 }
 
+# Files made by a run that made them another way (before this stamp changed) are made anew.
+LAYOUT="rpath 2"
 mkdir -p "$OUT"
+if [ "$(cat "$OUT.layout" 2>/dev/null)" != "$LAYOUT" ]; then
+  find "$OUT" -mindepth 1 -delete
+  echo "$LAYOUT" >"$OUT.layout"
+fi
 for target in "${!WANTED[@]}"; do
   source=${WANTED[$target]}
   dest="$OUT/$target"
@@ -148,7 +161,7 @@ for target in "${!WANTED[@]}"; do
   runpath=$(runpath_for "$target")
   if [ -n "$runpath" ]; then
     chmod u+w "$dest.part"
-    patchelf --set-rpath "$runpath" "$dest.part"
+    patchelf --force-rpath --set-rpath "$runpath" "$dest.part"
   fi
   mv -f "$dest.part" "$dest"
 done

@@ -51,9 +51,16 @@ bool UnpackCarriedEngine(const ResourceReader& reader, const ResourceEntry& entr
     error = "the engine is damaged (checksum does not match)";
     return false;
   }
-  if (unpacker.Finish(error)) return true;
-  if (unpacker.Damaged()) error = "the engine is damaged (" + error + ")";
-  return false;
+  if (!unpacker.Finish(error)) {
+    if (unpacker.Damaged()) error = "the engine is damaged (" + error + ")";
+    return false;
+  }
+  // Renamed into place, a folder without the player would be taken for an interrupted install.
+  if (!LooksLikeEngine(staging)) {
+    error = "the engine is damaged (it holds no " + std::string(kEnginePlayer) + ")";
+    return false;
+  }
+  return true;
 }
 
 bool LockAs(int fd, int operation) {

@@ -234,8 +234,58 @@ open(f'{d}/unknown-class', 'wb').write(container('Not.A.Class', [('x', 1.5e300)]
 PY
 }
 
+seed_engine() {
+  local d=$CORPUS/fuzz_engine e=$SCRATCH/engine
+  # A small engine packed by the tool (a real zstd stream)...
+  mkdir -p "$e/bin" "$e/lib" "$e/runtime/ruffle"
+  printf 'version=0.1.0\nlibc=2.36\n' >"$e/engine.info"
+  printf '#!/bin/sh\n' >"$e/bin/lumenforge-player"
+  chmod 755 "$e/bin/lumenforge-player"
+  printf 'library library library\n' >"$e/lib/libexample.so.1"
+  printf 'runtime\n' >"$e/runtime/ruffle/ruffle.js"
+  printf 'FWS\x06\x0F\x00\x00\x00\x00\x00\x0C\x01\x00\x00\x00' >"$SCRATCH/m.swf"
+  XDG_CACHE_HOME=$SCRATCH/cache "$TOOL" pack "$SCRATCH/m.swf" -o "$SCRATCH/show" --standalone="$e" -q
+  "$TOOL" unpack "$SCRATCH/show" ENGINE -o "$d/packed"
+  # ...and engines whose records are stored in raw zstd blocks, which a fuzzer's changes keep
+  # readable: a good one, and ones the install must refuse.
+  python3 - "$d" <<'PY'
+import struct, sys, zlib
+d = sys.argv[1]
+def header(files, total):
+    body = struct.pack('<H', 10) + b'0.1.0-seed' + struct.pack('<H', 4) + b'2.36' + struct.pack('<IQ', files, total)
+    head = b'LFENGINE' + struct.pack('<II', 1, 8 + 4 + 4 + len(body) + 4) + body
+    return head + struct.pack('<I', zlib.crc32(head))
+def record(path, data, mode=0o644):
+    path = path.encode()
+    return struct.pack('<HHIQI', len(path), 0, mode, len(data), zlib.crc32(data)) + path + data
+def raw_frame(data):
+    # Frame header: no content size, no checksum, a 1 MiB window; then one last raw block.
+    return b'\x28\xb5\x2f\xfd\x00\x50' + struct.pack('<I', 1 | (len(data) << 3))[:3] + data
+def engine(files, stream=None, count=None, total=None):
+    stream = b''.join(record(*f) for f in files) if stream is None else stream
+    n = len(files) if count is None else count
+    size = sum(len(f[1]) for f in files) if total is None else total
+    return header(n, size) + raw_frame(stream)
+player = ('bin/lumenforge-player', b'#!/bin/sh\n', 0o755)
+lib = ('lib/libexample.so.1', b'library' * 20)
+seeds = {
+    'raw': engine([player, lib]),
+    'raw-dot-dot': engine([player, ('../outside', b'x')]),
+    'raw-absolute': engine([player, ('/tmp/outside', b'x')]),
+    'raw-manifest': engine([player, ('engine.manifest', b'')]),
+    'raw-below-a-file': engine([player, ('lib', b'x'), ('lib/a', b'y')]),
+    'raw-twice': engine([player, player]),
+    'raw-no-player': engine([lib]),
+    'raw-cut': engine([player, lib])[:-40],
+    'raw-more-than-counted': engine([player, lib], count=1, total=len(player[1])),
+}
+for name, data in seeds.items():
+    open(f'{d}/{name}', 'wb').write(data)
+PY
+}
+
 TARGETS=(swf_header avm1_decoder resources settings bridge local_request http_request ftp_reply ftp_listing vbscript
-         image_bmp mask_bmp image_jpeg image_png tftp dns reg_file container_file)
+         image_bmp mask_bmp image_jpeg image_png tftp dns reg_file container_file engine)
 [ $# -gt 0 ] && TARGETS=("${@#fuzz_}")
 for t in "${TARGETS[@]}"; do
   declare -F "seed_$t" >/dev/null || { echo "make_corpus: no target fuzz_$t" >&2; exit 1; }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "launcher/host_qt_environment.h"
 #include "launcher/startup_error.h"
 #include "platform/libc_version.h"
 #include "platform/own_executable.h"
@@ -160,10 +161,12 @@ int Launcher::Run(char** argv) {
   std::string error;
   lock_ = projector::HoldEngineLockShared(root / (header_.id + ".lock"), error);
   if (lock_ < 0) return Fail("Cannot use the player's engine: " + error);
-  if (!projector::IsRegisteredEngine(dir_)) {
-    if (!projector::LooksLikeEngine(dir_) && !Install(problem)) return Fail(problem);
-    if (!Register(problem)) return Fail(problem);
-  }
+  const bool registered = projector::IsRegisteredEngine(dir_);
+  if (!registered && !projector::LooksLikeEngine(dir_) && !Install(problem)) return Fail(problem);
+  // Once the engine's platforms are there to be known, and before the registration child, which
+  // is the engine's player too.
+  launcher::ClearHostQtEnvironment(dir_);
+  if (!registered && !Register(problem)) return Fail(problem);
 
   // The player reads its movie and settings from this file, and names itself after it.
   ::setenv("LUMENFORGE_PROJECTOR", self_.c_str(), 1);

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "files.h"
+#include "platform/zlib_stream.h"
+#include "platform/zstd_stream.h"
 #include "projector/engine_pack.h"
 
 namespace lf::projector {
@@ -156,6 +158,34 @@ TEST_F(EngineInstall, ADamagedEngineInstallsNothing) {
       EXPECT_TRUE(fs::is_empty(dir_.parent_path())) << "a staging folder was left behind";
     }
   }
+}
+
+// A well-formed stream that lacks the player (packed by hand, say) would be renamed into place and
+// then never be taken for an engine: it installs nothing either.
+TEST_F(EngineInstall, AnEngineWithoutThePlayerInstallsNothing) {
+  const std::string bytes = "runtime";
+  EngineHeader header;
+  header.id = "0.1.0-noplayer";
+  header.libc = "2.36";
+  header.files = 1;
+  header.bytes = bytes.size();
+  std::string engine = RenderEngineHeader(header), error;
+  platform::ZstdCompressor compressor(3, 0);
+  const auto append = [&](std::string_view out) {
+    engine.append(out);
+    return true;
+  };
+  ASSERT_TRUE(compressor.Feed(
+      EngineRecordHeader("runtime/ruffle/ruffle.js", 0644, bytes.size(), platform::Crc32(bytes)) + bytes, append,
+      error));
+  ASSERT_TRUE(compressor.EndFrame(append, error)) << error;
+  ASSERT_TRUE(ReadEngineHeader(engine, header_, error)) << error;
+  WriteFile(projector_, ProjectorWith(engine));
+
+  EXPECT_FALSE(Install(dir_, error));
+  EXPECT_NE(error.find("holds no bin/lumenforge-player"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir_));
+  EXPECT_TRUE(fs::is_empty(dir_.parent_path())) << "a staging folder was left behind";
 }
 
 TEST(EngineRootFolder, FollowsXdgDataHomeThenHome) {

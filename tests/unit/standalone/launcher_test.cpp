@@ -196,4 +196,48 @@ TEST_F(Launcher, ALibraryTheSystemLacksIsSaidBeforeTheEngineIsUsed) {
   EXPECT_FALSE(fs::exists(installed / "engine.manifest")) << "an engine that cannot run is not used";
 }
 
+// A Qt installed on the machine must not lend the engine's Qt its plugins or browser parts. The
+// engine's player here is a script that passes the registration check and prints the environment
+// it was started with.
+TEST_F(Launcher, ThePlayerSeesNoneOfTheHostsQtFolders) {
+  WriteFile(engine_ / "bin/lumenforge-player",
+            "#!/bin/sh\n"
+            "if [ \"$1\" = /s ]; then : >\"$3/engine.manifest\"; exit 0; fi\n"
+            "env >&2; exit 1\n");
+  fs::permissions(engine_ / "bin/lumenforge-player", fs::perms::owner_exec, fs::perm_options::add);
+  WriteFile(engine_ / "plugins/platforms/libqxcb.so", "a platform");
+  const fs::path show = Pack(engine_);
+
+  struct Case {
+    std::string env;
+    std::vector<std::string> seen;    // lines of the player's environment
+    std::vector<std::string> unseen;  // variables it must not have
+  };
+  const std::vector<Case> cases = {
+      // Platforms the engine lacks are left out (on the first start too, which installs the
+      // engine); none left, Qt takes its default.
+      {"QT_QPA_PLATFORM='wayland;xcb:nograb'", {"QT_QPA_PLATFORM=xcb:nograb"}, {}},
+      {"QT_PLUGIN_PATH=/opt/qt/plugins QT_QPA_PLATFORM_PLUGIN_PATH=/opt/qt/plugins/platforms "
+       "QML2_IMPORT_PATH=/opt/qt/qml QML_IMPORT_PATH=/opt/qt/qml QTWEBENGINEPROCESS_PATH=/opt/qt/QtWebEngineProcess "
+       "QTWEBENGINE_RESOURCES_PATH=/opt/qt/resources QTWEBENGINE_LOCALES_PATH=/opt/qt/locales",
+       {},
+       {"QT_PLUGIN_PATH", "QT_QPA_PLATFORM_PLUGIN_PATH", "QML2_IMPORT_PATH", "QML_IMPORT_PATH",
+        "QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_RESOURCES_PATH", "QTWEBENGINE_LOCALES_PATH"}},
+      {"QT_QPA_PLATFORM=wayland", {}, {"QT_QPA_PLATFORM"}},
+      {"QT_QPA_PLATFORM=xcb", {"QT_QPA_PLATFORM=xcb"}, {}},
+      // The user's settings, and the library path of programs the movie starts, stay.
+      {"QT_SCALE_FACTOR=2 QTWEBENGINE_DISABLE_SANDBOX=1 LD_LIBRARY_PATH=/opt/lib",
+       {"QT_SCALE_FACTOR=2", "QTWEBENGINE_DISABLE_SANDBOX=1", "LD_LIBRARY_PATH=/opt/lib"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    const Start run = Run(show, "env -u QT_QPA_PLATFORM " + c.env);
+    ASSERT_EQ(run.exitCode, 1) << run.err;
+    const std::string env = "\n" + run.err;
+    for (const std::string& line : c.seen) EXPECT_NE(env.find("\n" + line + "\n"), std::string::npos) << env;
+    for (const std::string& name : c.unseen) EXPECT_EQ(env.find("\n" + name + "="), std::string::npos) << env;
+  }
+}
+
 }  // namespace
