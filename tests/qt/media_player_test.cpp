@@ -3,7 +3,10 @@
 // one when there is no sound device).
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -75,6 +78,38 @@ TEST_F(QtMedia, VideoPlaysPausesSeeksAndCloses) {
   EXPECT_FALSE(views_.Container(view)->isVisible());
   views_.SetVisible(view, true);  // a removed view stays out of sight
   EXPECT_FALSE(views_.Container(view)->isVisible());
+}
+
+// The picture is drawn by the player's own view: a red clip in a wider view shows red in the
+// middle and, keeping its aspect ratio, black borders at the sides.
+TEST_F(QtMedia, PictureShowsTheFramesInsideBorders) {
+  const std::string video = Path("red.avi");
+  ASSERT_TRUE(
+      Make("videotestsrc num-buffers=300 pattern=red ! video/x-raw,width=160,height=120,framerate=30/1 ! jpegenc ! "
+           "avimux ! filesink location=" +
+           video));
+  const auto view = views_.CreateView("video", "mp", {0, 0, 300, 100});
+  auto player = backend_->Create(view, std::nullopt);
+  player->SetControllerVisible(false);
+  player->Open(video);
+  player->Play();
+  auto colourAt = [&](int x, int y) { return views_.Container(view)->grab().toImage().pixelColor(x, y); };
+  auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+  ASSERT_TRUE(PumpUntil([&] { return isRed(colourAt(150, 50)); }, 5000));
+  player->Pause();
+  const struct {
+    bool keepAspect;
+    int x, y;
+    bool red;
+  } cases[] = {{true, 150, 50, true}, {true, 10, 50, false}, {true, 290, 50, false}, {false, 10, 50, true}};
+  for (const auto& c : cases) {
+    player->SetKeepAspect(c.keepAspect);
+    const QColor seen = colourAt(c.x, c.y);
+    const bool black = seen.red() < 30 && seen.green() < 30 && seen.blue() < 30;
+    EXPECT_TRUE(c.red ? isRed(seen) : black)
+        << "keep " << c.keepAspect << " at " << c.x << "," << c.y << ": " << seen.name().toStdString();
+  }
+  player->Stop(true);
 }
 
 TEST_F(QtMedia, SoundOnlyAdvances) {
