@@ -1,6 +1,7 @@
 #include "media/qt_video_view.h"
 
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVideoFrame>
@@ -47,6 +48,23 @@ YuvRange Range(const QVideoFrameFormat& format) {
   return format.colorRange() == QVideoFrameFormat::ColorRange_Full ? YuvRange::Full : YuvRange::Limited;
 }
 
+bool IsYuv420(QVideoFrameFormat::PixelFormat format) {
+  return format == QVideoFrameFormat::Format_YUV420P || format == QVideoFrameFormat::Format_YV12 ||
+         format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21;
+}
+
+// Writes a 4:2:0 frame as RGB32 rows `stride` bytes apart.
+bool ConvertYuv420(QVideoFrame frame, uchar* out, qsizetype stride) {
+  if (!frame.map(QVideoFrame::ReadOnly)) return false;
+  const std::optional<Yuv420Picture> layout = Yuv420Layout(frame);
+  if (layout) {
+    YuvToRgb32(*layout, Matrix(frame.surfaceFormat()), Range(frame.surfaceFormat()), reinterpret_cast<uint32_t*>(out),
+               static_cast<int>(stride));
+  }
+  frame.unmap();
+  return layout.has_value();
+}
+
 }  // namespace
 
 QtVideoView::QtVideoView(QWidget* parent) : QWidget(parent) {
@@ -91,35 +109,47 @@ void QtVideoView::changeEvent(QEvent* event) {
 
 void QtVideoView::ShowFrame(const QVideoFrame& frame) {
   const QRect before = PictureRect();
-  if (!frame.isValid()) {
-    picture_ = QImage();
-  } else if (!ConvertInPlace(frame)) {
-    picture_ = frame.toImage();
-  }
+  frame_ = frame;
+  pictureCurrent_ = false;
   const QRect after = PictureRect();
   update(before == after ? after : rect());
 }
 
-// Converts the common 4:2:0 frames into the image kept from the last frame, so a frame costs
-// no allocation; false for any other format.
-bool QtVideoView::ConvertInPlace(QVideoFrame frame) {
-  if (!frame.map(QVideoFrame::ReadOnly)) return false;
-  const std::optional<Yuv420Picture> layout = Yuv420Layout(frame);
-  if (layout) {
-    if (picture_.size() != frame.size() || picture_.format() != QImage::Format_RGB32) {
-      picture_ = QImage(frame.size(), QImage::Format_RGB32);
-    }
-    YuvToRgb32(*layout, Matrix(frame.surfaceFormat()), Range(frame.surfaceFormat()),
-               reinterpret_cast<uint32_t*>(picture_.bits()), static_cast<int>(picture_.bytesPerLine()));
+void QtVideoView::UpdatePicture() {
+  if (pictureCurrent_) return;
+  pictureCurrent_ = true;
+  if (!IsYuv420(frame_.pixelFormat())) {
+    picture_ = frame_.toImage();
+    return;
   }
-  frame.unmap();
-  return layout.has_value();
+  // The image is kept from frame to frame, so a frame costs no allocation.
+  if (picture_.size() != frame_.size() || picture_.format() != QImage::Format_RGB32) {
+    picture_ = QImage(frame_.size(), QImage::Format_RGB32);
+  }
+  if (!ConvertYuv420(frame_, picture_.bits(), picture_.bytesPerLine())) picture_ = frame_.toImage();
+}
+
+// Converts the frame straight into the image the painter draws on (the window's backing store),
+// which saves copying every frame once more. Only where that image is plain 32-bit RGB, the
+// picture is unscaled and lies whole inside it; otherwise false and nothing is written.
+bool QtVideoView::ConvertOntoDevice(QPainter& painter, const QRect& picture) {
+  if (!IsYuv420(frame_.pixelFormat()) || picture.size() != frame_.size()) return false;
+  QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const bool plainRgb =
+      image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied;
+  const QTransform& transform = painter.deviceTransform();
+  if (!plainRgb || image->devicePixelRatio() != 1 || transform.type() > QTransform::TxTranslate) return false;
+  const QRect at = picture.translated(qRound(transform.dx()), qRound(transform.dy()));
+  if (!image->rect().contains(at)) return false;
+  return ConvertYuv420(frame_, image->scanLine(at.y()) + at.x() * 4, image->bytesPerLine());
 }
 
 QRect QtVideoView::PictureRect() const {
-  if (picture_.isNull()) return {};
+  if (!frame_.isValid() || frame_.size().isEmpty()) return {};
   if (aspect_ == Qt::IgnoreAspectRatio) return rect();
-  const QSize size = picture_.size().scaled(this->size(), Qt::KeepAspectRatio);
+  const QSize size = frame_.size().scaled(this->size(), Qt::KeepAspectRatio);
   return {(width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height()};
 }
 
@@ -127,7 +157,9 @@ void QtVideoView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect picture = PictureRect();
   for (const QRect& border : event->region().subtracted(picture)) painter.fillRect(border, Qt::black);
-  if (picture_.isNull() || !event->region().intersects(picture)) return;
+  if (picture.isEmpty() || !event->region().intersects(picture)) return;
+  if (event->region().contains(picture) && ConvertOntoDevice(painter, picture)) return;
+  UpdatePicture();
   if (picture.size() == picture_.size()) {
     painter.drawImage(picture.topLeft(), picture_);
   } else {

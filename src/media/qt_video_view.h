@@ -1,10 +1,13 @@
 #pragma once
-// The picture of a media player: a plain widget that draws the player's frames itself. Each new
-// frame is converted to an image once and only the picture's rectangle is repainted, so a
-// playing clip costs one conversion and one copy per frame and nothing between frames.
+// The picture of a media player: a plain widget that draws the player's frames itself. Only the
+// picture's rectangle is repainted for a new frame, and a frame at its own size is converted
+// straight into the window's image, so a playing clip costs one conversion per frame.
 #include <QImage>
+#include <QVideoFrame>
 #include <QVideoSink>
 #include <QWidget>
+
+class QPainter;
 
 namespace lf::media {
 
@@ -25,11 +28,14 @@ class QtVideoView : public QWidget {
 
  private:
   void ShowFrame(const QVideoFrame& frame);
-  bool ConvertInPlace(QVideoFrame frame);
+  void UpdatePicture();
+  bool ConvertOntoDevice(QPainter& painter, const QRect& picture);
   QRect PictureRect() const;
 
   QVideoSink sink_;
-  QImage picture_;
+  QVideoFrame frame_;  // the frame shown, as the player gave it
+  QImage picture_;     // the frame as RGB, where it cannot be converted straight into the window
+  bool pictureCurrent_ = false;
   Qt::AspectRatioMode aspect_ = Qt::KeepAspectRatio;
   bool fullScreen_ = false;
   QPoint normalPosition_;

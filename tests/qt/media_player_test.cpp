@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -81,33 +82,44 @@ TEST_F(QtMedia, VideoPlaysPausesSeeksAndCloses) {
 }
 
 // The picture is drawn by the player's own view: a red clip in a wider view shows red in the
-// middle and, keeping its aspect ratio, black borders at the sides.
+// middle and, keeping its aspect ratio, black borders at the sides. Read from the screen, so
+// that what the window really shows is checked, whichever way the view drew it.
 TEST_F(QtMedia, PictureShowsTheFramesInsideBorders) {
   const std::string video = Path("red.avi");
   ASSERT_TRUE(
       Make("videotestsrc num-buffers=300 pattern=red ! video/x-raw,width=160,height=120,framerate=30/1 ! jpegenc ! "
            "avimux ! filesink location=" +
            video));
-  const auto view = views_.CreateView("video", "mp", {0, 0, 300, 100});
+  const QRect bounds(20, 10, 300, 120);  // the 160x120 clip, unscaled, leaves 70 px at each side
+  const auto view = views_.CreateView("video", "mp", {bounds.x(), bounds.y(), bounds.width(), bounds.height()});
   auto player = backend_->Create(view, std::nullopt);
   player->SetControllerVisible(false);
-  player->Open(video);
-  player->Play();
-  auto colourAt = [&](int x, int y) { return views_.Container(view)->grab().toImage().pixelColor(x, y); };
+  auto screenAt = [&](int x, int y) {
+    const QImage shown = movie_.screen()->grabWindow(movie_.winId(), bounds.x() + x, bounds.y() + y, 1, 1).toImage();
+    return shown.pixelColor(0, 0);
+  };
   auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
-  ASSERT_TRUE(PumpUntil([&] { return isRed(colourAt(150, 50)); }, 5000));
-  player->Pause();
+  auto isBlack = [](const QColor& c) { return c.red() < 30 && c.green() < 30 && c.blue() < 30; };
   const struct {
+    const char* what;
     bool keepAspect;
     int x, y;
     bool red;
-  } cases[] = {{true, 150, 50, true}, {true, 10, 50, false}, {true, 290, 50, false}, {false, 10, 50, true}};
+  } cases[] = {{"middle", true, 150, 60, true},
+               {"last column of the left border", true, 69, 60, false},
+               {"first column of the picture", true, 70, 60, true},
+               {"last column of the picture", true, 229, 60, true},
+               {"first column of the right border", true, 230, 60, false},
+               {"bottom row", true, 150, 119, true},
+               {"stretched over the border", false, 10, 60, true}};
+  player->Open(video);
+  player->Play();
+  ASSERT_TRUE(PumpUntil([&] { return isRed(screenAt(150, 60)); }, 5000));
+  player->Pause();
   for (const auto& c : cases) {
     player->SetKeepAspect(c.keepAspect);
-    const QColor seen = colourAt(c.x, c.y);
-    const bool black = seen.red() < 30 && seen.green() < 30 && seen.blue() < 30;
-    EXPECT_TRUE(c.red ? isRed(seen) : black)
-        << "keep " << c.keepAspect << " at " << c.x << "," << c.y << ": " << seen.name().toStdString();
+    EXPECT_TRUE(PumpUntil([&] { return c.red ? isRed(screenAt(c.x, c.y)) : isBlack(screenAt(c.x, c.y)); }, 3000))
+        << c.what << ": " << screenAt(c.x, c.y).name().toStdString();
   }
   player->Stop(true);
 }
