@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 
 #include "event_pump.h"
 #include "media/qt_media_backend.h"
+#include "media/qt_video_view.h"
 #include "services/qt_embedded_views.h"
 
 namespace {
@@ -122,6 +124,24 @@ TEST_F(QtMedia, PictureShowsTheFramesInsideBorders) {
         << c.what << ": " << screenAt(c.x, c.y).name().toStdString();
   }
   player->Stop(true);
+}
+
+// Full screen takes the picture out of its view into a window of its own; Escape brings it back
+// into the view at the view's size.
+TEST_F(QtMedia, FullScreenEndsWithEscape) {
+  const auto view = views_.CreateView("video", "mp", {10, 10, 200, 150});
+  auto player = backend_->Create(view, std::nullopt);
+  player->SetControllerVisible(false);
+  QWidget* container = views_.Container(view);
+  auto* picture = container->findChild<lf::media::QtVideoView*>();
+  ASSERT_TRUE(picture);
+  player->SetFullScreen(true);
+  ASSERT_TRUE(PumpUntil([&] { return picture->isWindow() && picture->isFullScreen(); }, 5000));
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(picture, &escape);
+  EXPECT_TRUE(PumpUntil([&] { return !picture->isWindow() && picture->geometry() == container->rect(); }, 5000))
+      << picture->geometry().width() << "x" << picture->geometry().height();
+  EXPECT_TRUE(picture->isVisible());
 }
 
 TEST_F(QtMedia, SoundOnlyAdvances) {
