@@ -140,7 +140,11 @@ bool QtVideoView::ConvertOntoDevice(QPainter& painter, const QRect& picture) {
   const bool plainRgb =
       image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32_Premultiplied;
   const QTransform& transform = painter.deviceTransform();
-  if (!plainRgb || image->devicePixelRatio() != 1 || transform.type() > QTransform::TxTranslate) return false;
+  // A shared image would be copied on the first write, behind the painter's back.
+  if (!plainRgb || !image->isDetached() || image->devicePixelRatio() != 1 ||
+      transform.type() > QTransform::TxTranslate) {
+    return false;
+  }
   const QRect at = picture.translated(qRound(transform.dx()), qRound(transform.dy()));
   if (!image->rect().contains(at)) return false;
   return ConvertYuv420(frame_, image->scanLine(at.y()) + at.x() * 4, image->bytesPerLine());
