@@ -2,17 +2,18 @@
 # A media view of the mp/qt/rm families (build/bench/media_play) against gst-launch-1.0 playbin
 # on the same clip (an MJPEG video of CLIP_S seconds at CLIP_SIZE, 30 frames a second, made
 # here), under Xvfb with plain X11 drawing on both sides, each showing the clip at its own size
-# (ximagesink cannot scale, so neither does the view). Target: start and CPU while playing
-# <= 1.2x playbin. "Start" is the wall time from the load to the end of the clip less the
-# clip's length: the time to the first frame, as both sides can be measured; the player's own
-# first-frame time is reported beside it (no reference).
-#   CLIP_S=5            seconds of the clip (each run plays it once on each side)
+# (ximagesink cannot scale, so neither does the view). Targets: CPU over the whole clip
+# <= 1.15x playbin, start <= 1.2x. "Start" is the wall time from the load to the end of the
+# clip less the clip's length: the time to the first frame, as both sides can be measured; the
+# player's own first-frame time is reported beside it (no reference). The view is the mp
+# family's: its controller bar hidden, so the picture fills it.
+#   CLIP_S=10           seconds of the clip (each run plays it once on each side)
 #   CLIP_SIZE=320x240   the clip's width x height
 # Usage: bash bench/media_bench.sh [BUILD_DIR]
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 with_display
-CLIP_S=${CLIP_S:-5}
+CLIP_S=${CLIP_S:-10}
 CLIP_SIZE=${CLIP_SIZE:-320x240}
 need gst-launch-1.0
 need_built bench/media_play
@@ -46,5 +47,5 @@ for ((run = 0; run < RUNS; run++)); do
 done
 report media.start "$(median <ours.start)" ms "$(median <ref.start)" "<=1.2" \
   "start (end of clip - ${CLIP_S} s) / playbin"
-report media.cpu "$(median <ours.cpu)" ms "$(median <ref.cpu)" "<=1.2" "CPU over the whole clip / playbin"
+report media.cpu "$(median <ours.cpu)" ms "$(median <ref.cpu)" "<=1.15" "CPU over the whole clip / playbin"
 report media.first_frame "$(median <ours.first)" ms - - "player: load to first frame"

@@ -8,11 +8,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <QWidget>
 #include <cstdio>
 
 #include "media/qt_media_backend.h"
+#include "media/qt_video_view.h"
 #include "services/qt_embedded_views.h"
 
 namespace {
@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
   clock.start();
   auto player = backend->Create(view, std::nullopt);
   long firstFrame = -1;
-  auto* video = views.Container(view)->findChild<QVideoWidget*>();
-  QObject::connect(video->videoSink(), &QVideoSink::videoFrameChanged, [&] {
+  player->SetControllerVisible(false);  // as the mp family's load does
+  auto* video = views.Container(view)->findChild<lf::media::QtVideoView*>();
+  QObject::connect(video->Sink(), &QVideoSink::videoFrameChanged, [&] {
     if (firstFrame < 0) firstFrame = clock.elapsed();
   });
   player->Open(argv[1]);

@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <stdexcept>
 
+#include "media/qt_video_view.h"
 #include "platform/media_probe.h"
 #include "services/qt_embedded_views.h"
 
@@ -60,8 +60,8 @@ class QtPlayer : public MediaPlayer {
   QtPlayer(QWidget* picture, QWidget* panel) {
     audio_ = new QAudioOutput(player_.get());
     player_->setAudioOutput(audio_);
-    video_ = new QVideoWidget(picture);
-    player_->setVideoOutput(video_.data());
+    video_ = new QtVideoView(picture);
+    player_->setVideoOutput(video_->Sink());
     bar_ = new ControllerBar(player_.get(), picture);
     if (picture && picture->layout()) {
       picture->layout()->addWidget(video_.data());
@@ -110,8 +110,7 @@ class QtPlayer : public MediaPlayer {
   void SetPositionMs(int64_t position) override { player_->setPosition(std::max<int64_t>(0, position)); }
   void SetMuted(bool muted) override { audio_->setMuted(muted); }
   void SetFullScreen(bool fullScreen) override {
-    // The video widget leaves full screen on Escape by itself.
-    if (video_) video_->setFullScreen(fullScreen);
+    if (video_) video_->SetFullScreen(fullScreen);
   }
   void SetControllerVisible(bool visible) override {
     if (bar_) bar_->setVisible(visible);
@@ -127,7 +126,7 @@ class QtPlayer : public MediaPlayer {
     }
   }
   void SetKeepAspect(bool keep) override {
-    if (video_) video_->setAspectRatioMode(keep ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
+    if (video_) video_->SetAspectRatioMode(keep ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
   }
   std::optional<services::Size> NaturalSize() const override {
     const QSize size = player_->videoSink() ? player_->videoSink()->videoSize() : QSize();
@@ -158,7 +157,7 @@ class QtPlayer : public MediaPlayer {
 
   std::unique_ptr<QMediaPlayer> player_ = std::make_unique<QMediaPlayer>();
   QAudioOutput* audio_ = nullptr;
-  QPointer<QVideoWidget> video_;
+  QPointer<QtVideoView> video_;
   QPointer<QWidget> bar_;
   QTimer reverse_;
   qint64 reverseStep_ = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The media players on Qt Multimedia: a QMediaPlayer with its sound output, a QVideoWidget in
+// The media players on Qt Multimedia: a QMediaPlayer with its sound output, a QtVideoView in
 // the picture view and a controller bar (under the picture, or in a panel view of its own).
 #include <memory>
 

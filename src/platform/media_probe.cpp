@@ -7,35 +7,64 @@
 #include <QPluginLoader>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace lf::platform {
 namespace {
 
-// The keys of every multimedia plugin that loads, in the order Qt's plugin paths give them.
-QStringList LoadablePluginKeys() {
+// A multimedia plugin as its file's metadata describes it; loaded only when asked about, as
+// loading one costs its libraries (the FFmpeg plugin's take some 35 ms of CPU to link).
+struct MediaPlugin {
+  QString path;
   QStringList keys;
+  std::optional<bool> loads;
+
+  bool Loads() {
+    if (!loads) loads = QPluginLoader(path).load();
+    return *loads;
+  }
+};
+
+// Every multimedia plugin with keys, in the order Qt's plugin paths give them.
+std::vector<MediaPlugin> FindPlugins() {
+  std::vector<MediaPlugin> plugins;
   QStringList folders = QCoreApplication::libraryPaths();
   if (folders.isEmpty()) folders = {QString::fromUtf8(qgetenv("QT_PLUGIN_PATH"))};
   for (const QString& folder : folders) {
     QDir dir(folder + "/multimedia");
     for (const QString& file : dir.entryList({"*.so"}, QDir::Files)) {
-      QPluginLoader loader(dir.filePath(file));
-      const QJsonArray pluginKeys = loader.metaData().value("MetaData").toObject().value("Keys").toArray();
-      if (pluginKeys.isEmpty() || !loader.load()) continue;
-      for (const auto& key : pluginKeys) keys.append(key.toString().toLower());
+      MediaPlugin plugin{dir.filePath(file), {}, std::nullopt};
+      const QJsonArray keys =
+          QPluginLoader(plugin.path).metaData().value("MetaData").toObject().value("Keys").toArray();
+      for (const auto& key : keys) plugin.keys.append(key.toString().toLower());
+      if (!plugin.keys.isEmpty()) plugins.push_back(std::move(plugin));
     }
   }
-  return keys;
+  return plugins;
+}
+
+std::vector<MediaPlugin>& Plugins() {
+  static std::vector<MediaPlugin> plugins = FindPlugins();
+  return plugins;
+}
+
+bool KeyLoads(const QString& key) {
+  for (MediaPlugin& plugin : Plugins()) {
+    if (plugin.keys.contains(key) && plugin.Loads()) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 std::string LoadableMediaBackend() {
-  static const std::optional<QStringList> keys = LoadablePluginKeys();
   const QString wanted = QString::fromUtf8(qgetenv("QT_MEDIA_BACKEND")).toLower();
-  if (!wanted.isEmpty()) return keys->contains(wanted) ? wanted.toStdString() : std::string();
-  if (keys->contains("gstreamer")) return "gstreamer";
-  return keys->isEmpty() ? std::string() : keys->front().toStdString();
+  if (!wanted.isEmpty()) return KeyLoads(wanted) ? wanted.toStdString() : std::string();
+  if (KeyLoads("gstreamer")) return "gstreamer";
+  for (MediaPlugin& plugin : Plugins()) {
+    if (plugin.Loads()) return plugin.keys.front().toStdString();
+  }
+  return {};
 }
 
 bool PrepareMediaBackend() {
