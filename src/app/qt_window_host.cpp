@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -277,6 +278,15 @@ void QtWindowHost::ApplyMenuStyle(const services::MenuSet& menus) {
   if (trayMenu_) trayMenu_->setStyleSheet(sheet);
 }
 
+// The first bar takes its height from the client area: the window grows by what the panel lost,
+// so that the movie keeps its size. Also a window the user cannot resize (BT1) grows.
+void QtWindowHost::GrowByMenuBar(QSize panelBefore) {
+  QWidget* panel = window_->centralWidget();
+  if (!panel) return;
+  if (QLayout* layout = window_->layout()) layout->activate();  // the panel's height with the bar shown
+  ResizeClient(QSize(window_->width(), window_->height() + panelBefore.height() - panel->height()));
+}
+
 void QtWindowHost::SetMenus(const services::MenuSet& menus) {
   QMenuBar* bar = window_->menuBar();
   bar->setNativeMenuBar(false);
@@ -289,9 +299,8 @@ void QtWindowHost::SetMenus(const services::MenuSet& menus) {
   }
   bar->setVisible(!menus.menuBar.empty());
   if (firstHeader) {
-    // The bar takes its height from the client area: grow the window so the movie keeps its size.
     menuBarGrown_ = true;
-    window_->resize(window_->width(), panel.height() + bar->sizeHint().height());
+    GrowByMenuBar(panel);
   }
   if (!contextMenu_) contextMenu_ = std::make_unique<QMenu>();
   FillMenu(contextMenu_.get(), menus.contextMenu, services::MenuKind::kContextMenu, 0);

@@ -91,6 +91,7 @@ class QtWindowHost : public services::WindowHost {
   void ResizeClient(QSize size);
   void FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header);
   void ApplyMenuStyle(const services::MenuSet& menus);
+  void GrowByMenuBar(QSize panelBefore);
 
   QPointer<QMainWindow> window_;
   services::WindowEvents* events_ = nullptr;
