@@ -96,8 +96,9 @@ TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
         R"({"event":"goto","target":"/","label":"bye"})", R"({"event":"window","minimized":true})", kClosed,
         Done("exit"), kExit},
        "",
-       lf::testing::HeadlessOnly("in the projector the close that exit asks for comes after the command, and the exit "
-                                 "label catches it: the movie goes to the label again and the window stays (a fault)")},
+       lf::testing::PlayerGives(kQueuedClose, {Done("setexithandler"), R"({"event":"goto","target":"/","label":"bye"})",
+                                               Done("exit"), R"({"event":"goto","target":"/","label":"bye"})",
+                                               R"({"event":"window","minimized":true})", kClosed, kExit})},
       {"ask with Cancel changes nothing",
        {},
        {R"({"answer":["cancel"]})", Call("exit", "\"ask\",\"Quit now?\""), R"({"get":"x"})"},
@@ -164,8 +165,9 @@ TEST(WindowLifecycle, FadesAtFirstActivationAndAtClose) {
        join(join(opacities({125}), {R"({"event":"window","minimized":true})"}),
             join(opacities({85, 45, 5}), {kClosed, Done("exit"), kExit})),
        "",
-       lf::testing::HeadlessOnly("the projector fades out when the queued close runs, after the exit command; the "
-                                 "console has ended by then")},
+       lf::testing::PlayerGives(kQueuedClose,
+                                join(join(opacities({125}), {Done("exit"), R"({"event":"window","minimized":true})"}),
+                                     join(opacities({85, 45, 5}), {kClosed, kExit})))},
   });
 }
 
