@@ -44,27 +44,44 @@ QtWindowHost::QtWindowHost(QMainWindow* window) : window_(window) {}
 
 QtWindowHost::~QtWindowHost() = default;
 
-services::Rect QtWindowHost::Outer() const { return ToRect(window_->frameGeometry()); }
+services::Rect QtWindowHost::Outer() const {
+  services::Rect outer = ToRect(window_->frameGeometry());
+  if (offScreenAt_) {
+    // Where the movie put it, also when the window manager keeps it on the screen.
+    outer.left = offScreenAt_->x();
+    outer.top = offScreenAt_->y();
+  }
+  return outer;
+}
 
 services::Rect QtWindowHost::Client() const { return ToRect(window_->geometry()); }
 
 void QtWindowHost::MoveTo(int left, int top) {
+  const bool offScreen = left + window_->frameGeometry().width() <= 0;
+  offScreenAt_.reset();
+  if (offScreen) offScreenAt_ = QPoint(left, top);
+  if (hiddenByMinimizing_) {
+    if (offScreen) return;  // stays minimised
+    SetHiddenByMinimizing(false);
+    window_->showNormal();
+  }
   window_->move(left, top);
   FlushDisplay();  // seen at once, also inside a command that holds the event loop
-  const bool offScreen = left + window_->frameGeometry().width() <= 0;
-  if (hiddenByMinimizing_ && !offScreen) {
-    hiddenByMinimizing_ = false;
-    window_->showNormal();
-    window_->move(left, top);
-  }
   if (!offScreen) return;
   // Some window managers keep windows on the screen: hide such a window by minimising it.
   QTimer::singleShot(200, window_, [this, left] {
-    if (window_ && window_->isVisible() && window_->frameGeometry().left() != left && !window_->isMinimized()) {
-      hiddenByMinimizing_ = true;
+    if (window_ && offScreenAt_ && window_->isVisible() && window_->frameGeometry().left() != left &&
+        !window_->isMinimized()) {
+      SetHiddenByMinimizing(true);
       window_->showMinimized();
     }
   });
+}
+
+void QtWindowHost::SetHiddenByMinimizing(bool hidden) {
+  hiddenByMinimizing_ = hidden;
+  // Off the screen the movie plays on; minimised in its stead it must too.
+  if (hiddenOffScreen_) hiddenOffScreen_(hidden);
 }
 
 bool QtWindowHost::SizeFixed() const { return window_->minimumSize() == window_->maximumSize(); }

@@ -193,14 +193,19 @@ TEST(WindowLifecycle, ActivationPlacesTheWindow) {
        "",
        lf::testing::PlayerGives(
            "the projector places the window before it shows it: the first activation moves it nowhere", {})},
-      {"start hidden: off the screen until the user activates the window",
+      {"start hidden: off the screen, with the movie playing, until the user activates the window",
        {{4, "MIN"}},
-       {R"({"activate":true})", R"({"wait":{"ms":150}})", R"({"activate":true})", R"({"activate":true})"},
-       {R"({"event":"window","left":-2808})", R"({"event":"window","left":-5808})",
-        R"({"event":"waited","name":null,"timedout":true})", R"({"event":"window","left":-2808})"},
+       {Call("getposition", "l,t"), R"({"activate":true})", R"({"wait":{"ms":150}})", R"({"activate":true})",
+        R"({"activate":true})"},
+       {R"({"event":"window","left":-2808})", Set("l", "-2808"), Set("t", "159"), Done("getposition"),
+        R"({"event":"window","left":-5808})", R"({"event":"waited","name":null,"timedout":true})",
+        R"({"event":"window","left":-2808})"},
        "",
-       lf::testing::HeadlessOnly("a projector started hidden does not start its movie while the window is off the "
-                                 "screen (a fault): the console cannot issue calls")},
+       lf::testing::PlayerGives(
+           "the real movie starts after the 100 ms in which activations keep the window hidden, so the first "
+           "activation brings it back; centring counts the window manager's frame",
+           {R"({"event":"window","left":-2809})", Set("l", "-2809"), Set("t", "158"), Done("getposition"),
+            R"({"event":"window","left":191})", R"({"event":"waited","name":null,"timedout":true})"})},
   });
 }
 
