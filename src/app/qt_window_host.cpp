@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -10,6 +11,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -44,8 +46,20 @@ QtWindowHost::QtWindowHost(QMainWindow* window) : window_(window) {}
 
 QtWindowHost::~QtWindowHost() = default;
 
+// The toolkit's account of the frame misses a frame that goes or comes without the window moving
+// (the title bar taken away or given back): from then on the window manager is asked, until the
+// toolkit's account agrees with it again.
+QRect QtWindowHost::FrameGeometry() const {
+  if (!frameChangedInPlace_) return window_->frameGeometry();
+  const std::optional<QMargins> frame = X11FrameExtents(window_);
+  if (!frame) return window_->frameGeometry();
+  const QRect outer = window_->geometry().marginsAdded(*frame);
+  if (outer == window_->frameGeometry()) frameChangedInPlace_ = false;
+  return outer;
+}
+
 services::Rect QtWindowHost::Outer() const {
-  services::Rect outer = ToRect(window_->frameGeometry());
+  services::Rect outer = ToRect(FrameGeometry());
   if (offScreenAt_) {
     // Where the movie put it, also when the window manager keeps it on the screen.
     outer.left = offScreenAt_->x();
@@ -96,7 +110,7 @@ void QtWindowHost::ResizeClient(QSize size) {
 }
 
 void QtWindowHost::SetOuterSize(int width, int height) {
-  const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+  const QSize frame = FrameGeometry().size() - window_->geometry().size();
   ResizeClient(QSize(width - frame.width(), height - frame.height()));
 }
 
@@ -245,7 +259,33 @@ void QtWindowHost::OnMinimized() {
 
 bool QtWindowHost::CaptionBar() const { return !window_->windowFlags().testFlag(Qt::FramelessWindowHint); }
 
-void QtWindowHost::SetCaptionBar(bool shown) { SetFlag(Qt::FramelessWindowHint, !shown); }
+void QtWindowHost::SetCaptionBar(bool shown) {
+  if (shown == CaptionBar()) return;
+  SetFlag(Qt::FramelessWindowHint, !shown);
+  frameChangedInPlace_ = true;
+  WaitForFrame(shown);
+}
+
+// The window manager takes the frame away or gives it back a moment after the flag changes:
+// sizes read or set before that would count the frame the window no longer has. The window
+// manager runs on its own, so a short sleep between looks lets no other event in.
+void QtWindowHost::WaitForFrame(bool framed) {
+  if (!window_->isVisible() || window_->isMinimized()) return;
+  constexpr int kFrameWaitMs = 2000;
+  const QDeadlineTimer deadline(kFrameWaitMs);
+  FlushDisplay();
+  while (!deadline.hasExpired()) {
+    const std::optional<QMargins> frame = X11FrameExtents(window_);
+    if (!frame) return;  // no window manager tells of a frame
+    if (frame->isNull() != framed) break;
+    QThread::msleep(5);
+  }
+  // The window manager keeps the frame's corner in place and moves the client: the toolkit
+  // learns the new place with the next events, and would move the window back to the old one
+  // with a resize before that.
+  const std::optional<QRect> client = X11ClientGeometry(window_);
+  if (client && *client != window_->geometry()) window_->setGeometry(*client);
+}
 
 // Colour-key transparency has no X11 counterpart: the window becomes translucent where nothing is
 // drawn, which a compositor shows as see-through; without one it stays opaque.

@@ -2,6 +2,7 @@
 // The window service on the player's real main window.
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <Qt>
 #include <functional>
@@ -12,7 +13,6 @@
 
 class QMainWindow;
 class QMenu;
-class QRect;
 class QStatusBar;
 class QSystemTrayIcon;
 
@@ -91,6 +91,9 @@ class QtWindowHost : public services::WindowHost {
   void WaitForTrayHost();
   void SetFlag(Qt::WindowType flag, bool on);
   void SetHiddenByMinimizing(bool hidden);
+  void WaitForFrame(bool framed);
+  // The outer rectangle with the frame the window manager says the window has.
+  QRect FrameGeometry() const;
   // A window the user cannot resize (min == max) is still resized by the movie.
   bool SizeFixed() const;
   void ResizeClient(QSize size);
@@ -110,8 +113,9 @@ class QtWindowHost : public services::WindowHost {
   bool menuBarGrown_ = false;
   bool minimizeToTray_ = false;
   std::function<void(bool)> movieLayout_;
-  bool hiddenByMinimizing_ = false;    // an off-screen move that the window manager refused
-  std::optional<QPoint> offScreenAt_;  // the place of the last move, when it was off the screen
+  mutable bool frameChangedInPlace_ = false;  // since the title bar changed, until the toolkit catches up
+  bool hiddenByMinimizing_ = false;           // an off-screen move that the window manager refused
+  std::optional<QPoint> offScreenAt_;         // the place of the last move, when it was off the screen
   std::function<void(bool)> hiddenOffScreen_;
   std::function<void()> pendingBalloon_;  // shown once the icon has a tray host
   // A fixed-size window is freed while maximised and fixed again at this size when restored.
