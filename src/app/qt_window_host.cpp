@@ -268,10 +268,12 @@ void QtWindowHost::SetCaptionBar(bool shown) {
 
 // The window manager takes the frame away or gives it back a moment after the flag changes:
 // sizes read or set before that would count the frame the window no longer has. The window
-// manager runs on its own, so a short sleep between looks lets no other event in.
+// manager runs on its own, so a short sleep between looks lets no other event in. It answers
+// within milliseconds; the bound stays well under the second after which a video that starts
+// meanwhile gives up on a blocked main thread.
 void QtWindowHost::WaitForFrame(bool framed) {
   if (!window_->isVisible() || window_->isMinimized()) return;
-  constexpr int kFrameWaitMs = 2000;
+  constexpr int kFrameWaitMs = 500;
   const QDeadlineTimer deadline(kFrameWaitMs);
   FlushDisplay();
   while (!deadline.hasExpired()) {
