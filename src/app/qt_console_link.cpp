@@ -397,12 +397,18 @@ void ConsoleLink::Send(const console::EventLine& line) { Send(line.Json()); }
 // window that has closed meanwhile ends the program, and the console hears that first.
 void ConsoleLink::Idle() {
   QMetaObject::invokeMethod(
-      this,
-      [this] {
-        if (windowClosed_) Send(QByteArrayLiteral(R"({"link":"ended"})"));
-        Send(QByteArrayLiteral(R"({"link":"idle"})"));
-      },
-      Qt::QueuedConnection);
+      this, [this] { SayIdle(); }, Qt::QueuedConnection);
+}
+
+void ConsoleLink::SayIdle() {
+  // A close whose rules are being decided (the movie sent to the exit label, a fade out) waits
+  // in the event loop, which reaches this: the console hears of it once the close is decided.
+  if (session_ && session_->mainWindow && session_->mainWindow->Families().Lifecycle().Closing()) {
+    QTimer::singleShot(10, this, [this] { SayIdle(); });
+    return;
+  }
+  if (windowClosed_) Send(QByteArrayLiteral(R"({"link":"ended"})"));
+  Send(QByteArrayLiteral(R"({"link":"idle"})"));
 }
 
 void ConsoleLink::Ended() {

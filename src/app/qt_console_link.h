@@ -68,6 +68,7 @@ class ConsoleLink : public QObject, public WindowConsole {
   void Send(const QByteArray& line);
   void Send(const console::EventLine& line);
   void Idle();
+  void SayIdle();
   void Ended();
 
   QString runtimeDir_;

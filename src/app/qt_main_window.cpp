@@ -91,6 +91,7 @@ MainWindow::MainWindow(const QString& runtimeDir, WindowConsole* console)
     LayoutPlayer();
   });
   windowHost_.SetPanelChanged([this] { LayoutPlayer(); });
+  windowHost_.SetHiddenOffScreen([this](bool hidden) { flash_->SetPlaysWhileHidden(hidden); });
   playerPanel_->installEventFilter(this);
   // The desktop session is ending: no close rule may hold the window.
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { Families().Lifecycle().ForceEnd(); });

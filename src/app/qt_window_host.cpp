@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -43,27 +46,56 @@ QtWindowHost::QtWindowHost(QMainWindow* window) : window_(window) {}
 
 QtWindowHost::~QtWindowHost() = default;
 
-services::Rect QtWindowHost::Outer() const { return ToRect(window_->frameGeometry()); }
+// The toolkit's account of the frame misses a frame that goes or comes without the window moving
+// (the title bar taken away or given back): from then on the window manager is asked, until the
+// toolkit's account agrees with it again.
+QRect QtWindowHost::FrameGeometry() const {
+  if (!frameChangedInPlace_) return window_->frameGeometry();
+  const std::optional<QMargins> frame = X11FrameExtents(window_);
+  if (!frame) return window_->frameGeometry();
+  const QRect outer = window_->geometry().marginsAdded(*frame);
+  if (outer == window_->frameGeometry()) frameChangedInPlace_ = false;
+  return outer;
+}
+
+services::Rect QtWindowHost::Outer() const {
+  services::Rect outer = ToRect(FrameGeometry());
+  if (offScreenAt_) {
+    // Where the movie put it, also when the window manager keeps it on the screen.
+    outer.left = offScreenAt_->x();
+    outer.top = offScreenAt_->y();
+  }
+  return outer;
+}
 
 services::Rect QtWindowHost::Client() const { return ToRect(window_->geometry()); }
 
 void QtWindowHost::MoveTo(int left, int top) {
+  const bool offScreen = left + window_->frameGeometry().width() <= 0;
+  offScreenAt_.reset();
+  if (offScreen) offScreenAt_ = QPoint(left, top);
+  if (hiddenByMinimizing_) {
+    if (offScreen) return;  // stays minimised
+    SetHiddenByMinimizing(false);
+    window_->showNormal();
+  }
   window_->move(left, top);
   FlushDisplay();  // seen at once, also inside a command that holds the event loop
-  const bool offScreen = left + window_->frameGeometry().width() <= 0;
-  if (hiddenByMinimizing_ && !offScreen) {
-    hiddenByMinimizing_ = false;
-    window_->showNormal();
-    window_->move(left, top);
-  }
   if (!offScreen) return;
   // Some window managers keep windows on the screen: hide such a window by minimising it.
   QTimer::singleShot(200, window_, [this, left] {
-    if (window_ && window_->isVisible() && window_->frameGeometry().left() != left && !window_->isMinimized()) {
-      hiddenByMinimizing_ = true;
+    if (window_ && offScreenAt_ && window_->isVisible() && window_->frameGeometry().left() != left &&
+        !window_->isMinimized()) {
+      SetHiddenByMinimizing(true);
       window_->showMinimized();
     }
   });
+}
+
+void QtWindowHost::SetHiddenByMinimizing(bool hidden) {
+  hiddenByMinimizing_ = hidden;
+  // Off the screen the movie plays on; minimised in its stead it must too.
+  if (hiddenOffScreen_) hiddenOffScreen_(hidden);
 }
 
 bool QtWindowHost::SizeFixed() const { return window_->minimumSize() == window_->maximumSize(); }
@@ -78,7 +110,7 @@ void QtWindowHost::ResizeClient(QSize size) {
 }
 
 void QtWindowHost::SetOuterSize(int width, int height) {
-  const QSize frame = window_->frameGeometry().size() - window_->geometry().size();
+  const QSize frame = FrameGeometry().size() - window_->geometry().size();
   ResizeClient(QSize(width - frame.width(), height - frame.height()));
 }
 
@@ -227,7 +259,35 @@ void QtWindowHost::OnMinimized() {
 
 bool QtWindowHost::CaptionBar() const { return !window_->windowFlags().testFlag(Qt::FramelessWindowHint); }
 
-void QtWindowHost::SetCaptionBar(bool shown) { SetFlag(Qt::FramelessWindowHint, !shown); }
+void QtWindowHost::SetCaptionBar(bool shown) {
+  if (shown == CaptionBar()) return;
+  SetFlag(Qt::FramelessWindowHint, !shown);
+  frameChangedInPlace_ = true;
+  WaitForFrame(shown);
+}
+
+// The window manager takes the frame away or gives it back a moment after the flag changes:
+// sizes read or set before that would count the frame the window no longer has. The window
+// manager runs on its own, so a short sleep between looks lets no other event in. It answers
+// within milliseconds; the bound stays well under the second after which a video that starts
+// meanwhile gives up on a blocked main thread.
+void QtWindowHost::WaitForFrame(bool framed) {
+  if (!window_->isVisible() || window_->isMinimized()) return;
+  constexpr int kFrameWaitMs = 500;
+  const QDeadlineTimer deadline(kFrameWaitMs);
+  FlushDisplay();
+  while (!deadline.hasExpired()) {
+    const std::optional<QMargins> frame = X11FrameExtents(window_);
+    if (!frame) return;  // no window manager tells of a frame
+    if (frame->isNull() != framed) break;
+    QThread::msleep(5);
+  }
+  // The window manager keeps the frame's corner in place and moves the client: the toolkit
+  // learns the new place with the next events, and would move the window back to the old one
+  // with a resize before that.
+  const std::optional<QRect> client = X11ClientGeometry(window_);
+  if (client && *client != window_->geometry()) window_->setGeometry(*client);
+}
 
 // Colour-key transparency has no X11 counterpart: the window becomes translucent where nothing is
 // drawn, which a compositor shows as see-through; without one it stays opaque.
@@ -277,6 +337,15 @@ void QtWindowHost::ApplyMenuStyle(const services::MenuSet& menus) {
   if (trayMenu_) trayMenu_->setStyleSheet(sheet);
 }
 
+// The first bar takes its height from the client area: the window grows by what the panel lost,
+// so that the movie keeps its size. Also a window the user cannot resize (BT1) grows.
+void QtWindowHost::GrowByMenuBar(QSize panelBefore) {
+  QWidget* panel = window_->centralWidget();
+  if (!panel) return;
+  if (QLayout* layout = window_->layout()) layout->activate();  // the panel's height with the bar shown
+  ResizeClient(QSize(window_->width(), window_->height() + panelBefore.height() - panel->height()));
+}
+
 void QtWindowHost::SetMenus(const services::MenuSet& menus) {
   QMenuBar* bar = window_->menuBar();
   bar->setNativeMenuBar(false);
@@ -289,9 +358,8 @@ void QtWindowHost::SetMenus(const services::MenuSet& menus) {
   }
   bar->setVisible(!menus.menuBar.empty());
   if (firstHeader) {
-    // The bar takes its height from the client area: grow the window so the movie keeps its size.
     menuBarGrown_ = true;
-    window_->resize(window_->width(), panel.height() + bar->sizeHint().height());
+    GrowByMenuBar(panel);
   }
   if (!contextMenu_) contextMenu_ = std::make_unique<QMenu>();
   FillMenu(contextMenu_.get(), menus.contextMenu, services::MenuKind::kContextMenu, 0);

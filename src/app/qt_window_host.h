@@ -1,6 +1,8 @@
 #pragma once
 // The window service on the player's real main window.
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <Qt>
 #include <functional>
@@ -11,7 +13,6 @@
 
 class QMainWindow;
 class QMenu;
-class QRect;
 class QStatusBar;
 class QSystemTrayIcon;
 
@@ -76,6 +77,9 @@ class QtWindowHost : public services::WindowHost {
   void SetMovieLayout(std::function<void(bool ownSize)> layout) { movieLayout_ = std::move(layout); }
   // Called when the status bars change, to lay the panel out again.
   void SetPanelChanged(std::function<void()> changed) { panelChanged_ = std::move(changed); }
+  // Called when the window is minimised in place of a move off the screen that the window
+  // manager refused, and when it comes back.
+  void SetHiddenOffScreen(std::function<void(bool hidden)> hidden) { hiddenOffScreen_ = std::move(hidden); }
   // Puts the status bars along the bottom of `panel` (the panel's own rectangle), the oldest
   // lowest, and returns what is left above them: the player's area.
   QRect PlaceStatusBars(const QRect& panel) const;
@@ -86,11 +90,16 @@ class QtWindowHost : public services::WindowHost {
   void CreateTrayIcon();
   void WaitForTrayHost();
   void SetFlag(Qt::WindowType flag, bool on);
+  void SetHiddenByMinimizing(bool hidden);
+  void WaitForFrame(bool framed);
+  // The outer rectangle with the frame the window manager says the window has.
+  QRect FrameGeometry() const;
   // A window the user cannot resize (min == max) is still resized by the movie.
   bool SizeFixed() const;
   void ResizeClient(QSize size);
   void FillMenu(QMenu* menu, const std::vector<std::string>& items, services::MenuKind kind, int header);
   void ApplyMenuStyle(const services::MenuSet& menus);
+  void GrowByMenuBar(QSize panelBefore);
 
   QPointer<QMainWindow> window_;
   services::WindowEvents* events_ = nullptr;
@@ -104,7 +113,10 @@ class QtWindowHost : public services::WindowHost {
   bool menuBarGrown_ = false;
   bool minimizeToTray_ = false;
   std::function<void(bool)> movieLayout_;
-  bool hiddenByMinimizing_ = false;       // an off-screen move that the window manager refused
+  mutable bool frameChangedInPlace_ = false;  // since the title bar changed, until the toolkit catches up
+  bool hiddenByMinimizing_ = false;           // an off-screen move that the window manager refused
+  std::optional<QPoint> offScreenAt_;         // the place of the last move, when it was off the screen
+  std::function<void(bool)> hiddenOffScreen_;
   std::function<void()> pendingBalloon_;  // shown once the icon has a tray host
   // A fixed-size window is freed while maximised and fixed again at this size when restored.
   std::optional<QSize> fixedBeforeMaximize_;

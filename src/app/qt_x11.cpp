@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <string>
 
@@ -104,6 +105,32 @@ std::vector<Window> hiddenDocks;  // unmapped by X11HideDocks, to map again
 
 void FlushDisplay() {
   if (Display* d = X11Display()) XFlush(d);
+}
+
+std::optional<QMargins> X11FrameExtents(const QWidget* window) {
+  Display* d = X11Display();
+  if (!d || !window || !window->windowHandle()) return std::nullopt;
+  IgnoreXErrors guard(d);
+  const std::vector<unsigned long> extents =
+      ListProperty(d, static_cast<Window>(window->winId()), "_NET_FRAME_EXTENTS", XA_CARDINAL);
+  if (extents.size() != 4) return std::nullopt;
+  // left, right, top, bottom
+  return QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]), static_cast<int>(extents[1]),
+                  static_cast<int>(extents[3]));
+}
+
+std::optional<QRect> X11ClientGeometry(const QWidget* window) {
+  Display* d = X11Display();
+  if (!d || !window || !window->windowHandle()) return std::nullopt;
+  IgnoreXErrors guard(d);
+  const auto w = static_cast<Window>(window->winId());
+  XWindowAttributes attributes;
+  int x = 0, y = 0;
+  Window child;
+  if (!XGetWindowAttributes(d, w, &attributes) ||
+      !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+    return std::nullopt;
+  return QRect(x, y, attributes.width, attributes.height);
 }
 
 void ShapeWindow(QWidget* window, bool on, const std::vector<services::Rect>& rects) {

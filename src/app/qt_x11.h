@@ -3,7 +3,10 @@
 // top-level windows, focusing another window, hiding the desktop's panels. Every function checks
 // that it runs on X11 and gives the documented fallback elsewhere (Wayland, offscreen); no X error
 // ever ends the program.
+#include <QMargins>
+#include <QRect>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,15 @@ std::string DisplayProblem();
 
 // Sends what is queued to the X server (no-op elsewhere).
 void FlushDisplay();
+
+// The frame the window manager has put around a top-level window, as it says
+// (_NET_FRAME_EXTENTS); nothing where it says nothing. The toolkit's own account misses a
+// frame that comes back without the window moving.
+std::optional<QMargins> X11FrameExtents(const QWidget* window);
+
+// The window's client rectangle on the screen as the X server has it now (the toolkit's account
+// lags until it has read the window manager's events).
+std::optional<QRect> X11ClientGeometry(const QWidget* window);
 
 // Shapes the top-level window to the union of `rects`, or makes it rectangular again.
 void ShapeWindow(QWidget* window, bool on, const std::vector<services::Rect>& rects);

@@ -64,6 +64,9 @@ RufflePlayer::RufflePlayer(QWidget* parent, const QString& runtimeDir)
   page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
   page->setBackgroundColor(Qt::black);
   view_->setPage(page);
+  connect(page, &QWebEnginePage::visibleChanged, this, [this, page](bool visible) {
+    if (!visible && playsWhileHidden_) page->setVisible(true);
+  });
   view_->setContextMenuPolicy(Qt::NoContextMenu);  // the movie's own menu comes from Ruffle
   channel_->Load(server_->HostPageUrl());
 }
@@ -75,6 +78,11 @@ RufflePlayer::~RufflePlayer() {
 }
 
 QWidget* RufflePlayer::Widget() const { return view_; }
+
+void RufflePlayer::SetPlaysWhileHidden(bool plays) {
+  playsWhileHidden_ = plays;
+  if (plays) channel_->Page()->setVisible(true);
+}
 
 void RufflePlayer::SetUrlOpener(std::function<void(const QUrl&)> opener) { channel_->SetUrlOpener(std::move(opener)); }
 

@@ -36,6 +36,9 @@ class RufflePlayer : public QObject, public services::PlayerControl {
   ~RufflePlayer() override;
 
   QWidget* Widget() const;
+  // While set, the page stays shown when the view is hidden, so that the movie plays on (the
+  // engine stops a hidden page's frames and the runtime pauses its movie).
+  void SetPlaysWhileHidden(bool plays);
   // Sink for the movie's trace() output and the player's own log lines; no line
   // carries the server's token.
   void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
@@ -110,7 +113,8 @@ class RufflePlayer : public QObject, public services::PlayerControl {
   bool loadStarted_ = false;
   bool helperReady_ = false;
   bool helperUnavailable_ = false;  // no helper will come: variable access fails at once
-  VariableList initialVariables_;   // set before the movie loads, in the order they were set
+  bool playsWhileHidden_ = false;
+  VariableList initialVariables_;  // set before the movie loads, in the order they were set
   std::vector<std::pair<std::string, std::string>> pendingWrites_;  // set before the helper is ready
 };
 

@@ -46,6 +46,12 @@ std::string WriteBmp(const std::string& name, const std::vector<std::string>& ro
   return path;
 }
 
+// The window manager's frame (1 px borders, a 20 px title bar) goes and comes with the title bar:
+// it takes the frame away with the client moving into its corner, and gives it back around the
+// client where it is. hidecaption then sets the outer height back.
+constexpr const char* kFrameGoesWithTheTitleBar =
+    "the window manager's frame goes and comes with the real title bar: the outer size and place change with it";
+
 TEST(WindowCommands, GeometryAndState) {
   const std::string badSize = "\"500\",\"4x\"";
   RunConsoleCases({
@@ -86,7 +92,11 @@ TEST(WindowCommands, GeometryAndState) {
        {Call("hidecaption", "\"TRUE\""), Call("hidecaption", "\"true\""), Call("hidecaption", "\"false\"")},
        {Done("hidecaption"), Window(R"("captionbar":false)"), Done("hidecaption"), Window(R"("captionbar":true)"),
         Done("hidecaption")},
-       HeadlessOnly("taking the title bar away changes the real window's outer height (the headless model keeps it)")},
+       PlayerGives(
+           kFrameGoesWithTheTitleBar,
+           {Done("hidecaption"), Window(R"("width":640,"height":420,"captionbar":false)"), Window(R"("height":441)"),
+            Done("hidecaption"), Window(R"("left":190,"top":138,"width":642,"height":462,"captionbar":true)"),
+            Window(R"("height":441)"), Done("hidecaption")})},
   });
 }
 
@@ -126,7 +136,13 @@ TEST(WindowCommands, MaskShapesTheWindow) {
         Call("maskadd", "\"2\",\"2\",\"" + piece + "\""), Call("maskoff")},
        {Done("maskadd"), Window(R"("captionbar":false)"), Window(R"("shape":[[1,1,2,2],[2,3,1,1]])"), Done("maskon"),
         Window(R"("shape":[[1,1,2,1],[1,2,3,1],[2,3,1,1]])"), Done("maskadd"), Window(R"("captionbar":true)"),
-        Window(R"("shape":null)"), Done("maskoff")}},
+        Window(R"("shape":null)"), Done("maskoff")},
+       PlayerGives(kFrameGoesWithTheTitleBar,
+                   {Done("maskadd"), Window(R"("width":640,"height":420,"captionbar":false)"),
+                    Window(R"("shape":[[1,1,2,2],[2,3,1,1]])"), Done("maskon"),
+                    Window(R"("shape":[[1,1,2,1],[1,2,3,1],[2,3,1,1]])"), Done("maskadd"),
+                    Window(R"("left":190,"top":138,"width":642,"height":441,"captionbar":true)"),
+                    Window(R"("shape":null)"), Done("maskoff")})},
       {"a file that cannot be read is an error",
        {Call("maskon", "\"/nonexistent/x.bmp\"")},
        {Error("maskon", "\"/nonexistent/x.bmp\"",

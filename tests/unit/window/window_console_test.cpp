@@ -65,8 +65,6 @@ void RunCases(const std::vector<Case>& cases) {
 // Why the real window differs.
 constexpr const char* kQueuedClose =
     "the real window closes once the command or input that asks it to has returned, not inside it";
-constexpr const char* kFirstHeader =
-    "the projector's default border (BT1) does not grow the window for the first menu header, as the model does";
 
 TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
   const std::string closeBox = R"({"close":true})";
@@ -98,8 +96,9 @@ TEST(WindowLifecycle, CloseRulesAndTheExitCommand) {
         R"({"event":"goto","target":"/","label":"bye"})", R"({"event":"window","minimized":true})", kClosed,
         Done("exit"), kExit},
        "",
-       lf::testing::HeadlessOnly("in the projector the close that exit asks for comes after the command, and the exit "
-                                 "label catches it: the movie goes to the label again and the window stays (a fault)")},
+       lf::testing::PlayerGives(kQueuedClose, {Done("setexithandler"), R"({"event":"goto","target":"/","label":"bye"})",
+                                               Done("exit"), R"({"event":"goto","target":"/","label":"bye"})",
+                                               R"({"event":"window","minimized":true})", kClosed, kExit})},
       {"ask with Cancel changes nothing",
        {},
        {R"({"answer":["cancel"]})", Call("exit", "\"ask\",\"Quit now?\""), R"({"get":"x"})"},
@@ -166,8 +165,9 @@ TEST(WindowLifecycle, FadesAtFirstActivationAndAtClose) {
        join(join(opacities({125}), {R"({"event":"window","minimized":true})"}),
             join(opacities({85, 45, 5}), {kClosed, Done("exit"), kExit})),
        "",
-       lf::testing::HeadlessOnly("the projector fades out when the queued close runs, after the exit command; the "
-                                 "console has ended by then")},
+       lf::testing::PlayerGives(kQueuedClose,
+                                join(join(opacities({125}), {Done("exit"), R"({"event":"window","minimized":true})"}),
+                                     join(opacities({85, 45, 5}), {kClosed, kExit})))},
   });
 }
 
@@ -193,45 +193,71 @@ TEST(WindowLifecycle, ActivationPlacesTheWindow) {
        "",
        lf::testing::PlayerGives(
            "the projector places the window before it shows it: the first activation moves it nowhere", {})},
-      {"start hidden: off the screen until the user activates the window",
+      {"start hidden: off the screen, with the movie playing, until the user activates the window",
        {{4, "MIN"}},
-       {R"({"activate":true})", R"({"wait":{"ms":150}})", R"({"activate":true})", R"({"activate":true})"},
-       {R"({"event":"window","left":-2808})", R"({"event":"window","left":-5808})",
-        R"({"event":"waited","name":null,"timedout":true})", R"({"event":"window","left":-2808})"},
+       {Call("getposition", "l,t"), R"({"activate":true})", R"({"wait":{"ms":150}})", R"({"activate":true})",
+        R"({"activate":true})"},
+       {R"({"event":"window","left":-2808})", Set("l", "-2808"), Set("t", "159"), Done("getposition"),
+        R"({"event":"window","left":-5808})", R"({"event":"waited","name":null,"timedout":true})",
+        R"({"event":"window","left":-2808})"},
        "",
-       lf::testing::HeadlessOnly("a projector started hidden does not start its movie while the window is off the "
-                                 "screen (a fault): the console cannot issue calls")},
+       lf::testing::PlayerGives(
+           "the real movie starts after the 100 ms in which activations keep the window hidden, so the first "
+           "activation brings it back; centring counts the window manager's frame",
+           {R"({"event":"window","left":-2809})", Set("l", "-2809"), Set("t", "158"), Done("getposition"),
+            R"({"event":"window","left":191})", R"({"event":"waited","name":null,"timedout":true})"})},
   });
 }
 
 TEST(Menus, BuildFindAndClick) {
   const std::string header = R"({"call":"lumenforge.insertmenuheader","args":"\"R@amp@eport\""})";
+  const std::string grown = R"({"event":"window","height":440,"menubar":[{"caption":"R&eport","items":[]}]})";
+  // The real window's outer height counts the window manager's frame (441 before the bar), and the
+  // toolkit's bar is 19 px high where the model's is 20.
+  const std::string realGrown = R"({"event":"window","height":460,"menubar":[{"caption":"R&eport","items":[]}]})";
+  auto onRealWindow = [&](std::vector<std::string> lines) {
+    lines[0] = realGrown;
+    return lf::testing::PlayerGives("the real window has a frame and the toolkit's own bar height", lines);
+  };
+  const std::vector<std::string> built = {
+      grown,
+      Done("insertmenuheader"),
+      R"({"event":"window","menubar":[{"caption":"R&eport","items":["Sa&ve"]}]})",
+      Done("insertmenuitem"),
+      R"({"event":"window","menubar":[{"caption":"R&eport","items":["Sa&ve","-"]}]})",
+      Done("insertmenudivider"),
+      R"({"event":"window","menubar":[]})",
+      Done("removemenuheader"),
+      R"({"event":"window","menubar":[{"caption":"R&eport","items":[]}]})",
+      Done("insertmenuheader"),
+      R"({"event":"error","text":"bad request: no menu item \"Sa&ve\" in \"menubar\""})"};
+  const std::vector<std::string> clicked = {
+      grown,
+      Done("insertmenuheader"),
+      R"({"event":"window","menubar":[{"caption":"R&eport","items":["A&&B"]}]})",
+      Done("insertmenuitem"),
+      R"({"event":"goto","target":"/","label":"A&B"})",
+      Error("insertmenuitem", "\"nothere\",\"x\"", Lux("The menu bar has no header 'nothere'")),
+      Done("insertmenuitem"),
+      Done("removemenuitem")};
   RunCases({
-      {"the first header grows the window by the bar once; items, dividers and the ampersand rules",
+      {"the first header grows the window by the bar once, also with the default border; items, dividers and the "
+       "ampersand rules",
        {},
        {header, Call("insertmenuitem", "\"REPORT\",\"Sa@amp@ve\""), Call("insertmenudivider", "\"report\""),
         Call("removemenuheader", "\"Report\""), header,
         R"({"click":{"menu":"menubar","header":"R&eport","item":"Sa&ve"}})"},
-       {R"({"event":"window","height":440,"menubar":[{"caption":"R&eport","items":[]}]})", Done("insertmenuheader"),
-        R"({"event":"window","menubar":[{"caption":"R&eport","items":["Sa&ve"]}]})", Done("insertmenuitem"),
-        R"({"event":"window","menubar":[{"caption":"R&eport","items":["Sa&ve","-"]}]})", Done("insertmenudivider"),
-        R"({"event":"window","menubar":[]})", Done("removemenuheader"),
-        R"({"event":"window","menubar":[{"caption":"R&eport","items":[]}]})", Done("insertmenuheader"),
-        R"({"event":"error","text":"bad request: no menu item \"Sa&ve\" in \"menubar\""})"},
+       built,
        "",
-       lf::testing::HeadlessOnly(kFirstHeader)},
+       onRealWindow(built)},
       {"a click goes to the label without the first ampersand; a missing header is an error box",
        {},
        {header, Call("insertmenuitem", "\"report\",\"A@amp@@amp@B\""),
         R"({"click":{"menu":"menubar","header":"R&eport","item":"A&&B"}})", Call("insertmenuitem", "\"nothere\",\"x\""),
         Call("removemenuitem", "\"report\",\"nothere\"")},
-       {R"({"event":"window","height":440,"menubar":[{"caption":"R&eport","items":[]}]})", Done("insertmenuheader"),
-        R"({"event":"window","menubar":[{"caption":"R&eport","items":["A&&B"]}]})", Done("insertmenuitem"),
-        R"({"event":"goto","target":"/","label":"A&B"})",
-        Error("insertmenuitem", "\"nothere\",\"x\"", Lux("The menu bar has no header 'nothere'")),
-        Done("insertmenuitem"), Done("removemenuitem")},
+       clicked,
        "",
-       lf::testing::HeadlessOnly(kFirstHeader)},
+       onRealWindow(clicked)},
       {"the context menu keeps its items when disabled; the next insert enables it again",
        {},
        {Call("insertcontextmenuitem", "\"One\""), Call("disablecontextmenu"), Call("insertcontextmenudivider"),
