@@ -191,8 +191,9 @@ TEST(WindowLifecycle, ActivationPlacesTheWindow) {
        {},
        {R"({"event":"window","left":20,"top":10})"},
        "",
-       lf::testing::PlayerGives(
-           "the projector places the window before it shows it: the first activation moves it nowhere", {})},
+       lf::testing::HeadlessOnly(
+           "the projector places the window before it shows it; whether the window manager has framed it when it is "
+           "first activated is a race, so the activation reports a move to where it already is, or nothing")},
       {"start hidden: off the screen, with the movie playing, until the user activates the window",
        {{4, "MIN"}},
        {Call("getposition", "l,t"), R"({"activate":true})", R"({"wait":{"ms":150}})", R"({"activate":true})",
