@@ -11,9 +11,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "platform/user_folders.h"
 
@@ -23,6 +25,20 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 30000;  // a writer waits this long for another projector's write
 constexpr int kSchemaVersion = 1;
+
+// Switching a new store to WAL takes an exclusive lock, and SQLite does not wait for it: when
+// another projector opens the same new store at that moment, the switch fails at once with
+// SQLITE_BUSY. It is tried again, as long as a writer would wait.
+bool SwitchToWal(QSqlQuery& pragma) {
+  constexpr int kSqliteBusy = 5;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (!pragma.exec("PRAGMA journal_mode=WAL")) {
+    const bool busy = pragma.lastError().nativeErrorCode().toInt() % 256 == kSqliteBusy;
+    if (!busy || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 struct RootNames {
   Root root;
@@ -160,7 +176,7 @@ bool Store::Open() {
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
   if (!db.open()) return Fail(db.lastError().text());
   QSqlQuery pragma(db);
-  if (!pragma.exec("PRAGMA journal_mode=WAL") || !pragma.exec("PRAGMA synchronous=NORMAL")) {
+  if (!SwitchToWal(pragma) || !pragma.exec("PRAGMA synchronous=NORMAL")) {
     const QString error = pragma.lastError().text();
     pragma.finish();
     db.close();
