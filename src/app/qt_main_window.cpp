@@ -303,7 +303,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized()) windowHost_.OnMinimized();
+  if (event->type() == QEvent::WindowStateChange) windowHost_.OnMinimizedChanged(isMinimized());
   if (event->type() != QEvent::ActivationChange) return;
   if (isActiveWindow()) {
     Activated();

@@ -205,7 +205,7 @@ void QtWindowHost::CreateTrayIcon() {
     if (events_) events_->OnBalloonClicked();
   });
   QObject::connect(tray_, &QSystemTrayIcon::activated, window_, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason != QSystemTrayIcon::Trigger || window_->isVisible()) return;
+    if (reason != QSystemTrayIcon::Trigger || !inTray_) return;
     window_->showNormal();  // back from the tray
     window_->activateWindow();
   });
@@ -250,11 +250,13 @@ bool QtWindowHost::ShowBalloon(const std::string& title, const std::string& text
   return true;
 }
 
-void QtWindowHost::OnMinimized() {
-  if (!minimizeToTray_ || !TrayIconShown()) return;
-  QTimer::singleShot(0, window_, [w = window_] {
-    if (w) w->hide();
-  });
+// A window minimised to the tray stays minimised and only leaves the taskbar: a hidden window's
+// page would stop its frames, and the movie would stop playing.
+void QtWindowHost::OnMinimizedChanged(bool minimized) {
+  const bool toTray = minimized && minimizeToTray_ && TrayIconShown();
+  if (toTray == inTray_) return;
+  inTray_ = toTray;
+  X11SetSkipTaskbar(window_, toTray);
 }
 
 bool QtWindowHost::CaptionBar() const { return !window_->windowFlags().testFlag(Qt::FramelessWindowHint); }

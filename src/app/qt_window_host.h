@@ -83,8 +83,8 @@ class QtWindowHost : public services::WindowHost {
   // Puts the status bars along the bottom of `panel` (the panel's own rectangle), the oldest
   // lowest, and returns what is left above them: the player's area.
   QRect PlaceStatusBars(const QRect& panel) const;
-  // The window was minimised: with minimise-to-tray it leaves the taskbar.
-  void OnMinimized();
+  // The window was minimised or came back: with minimise-to-tray it leaves the taskbar meanwhile.
+  void OnMinimizedChanged(bool minimized);
 
  private:
   void CreateTrayIcon();
@@ -114,6 +114,7 @@ class QtWindowHost : public services::WindowHost {
   bool minimizeToTray_ = false;
   std::function<void(bool)> movieLayout_;
   mutable bool frameChangedInPlace_ = false;  // since the title bar changed, until the toolkit catches up
+  bool inTray_ = false;                       // minimised to the tray: out of the taskbar
   bool hiddenByMinimizing_ = false;           // an off-screen move that the window manager refused
   std::optional<QPoint> offScreenAt_;         // the place of the last move, when it was off the screen
   std::function<void(bool)> hiddenOffScreen_;

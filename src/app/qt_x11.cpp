@@ -226,6 +226,22 @@ void X11FocusWindow(uint64_t handle) {
     XSetInputFocus(d, w, RevertToParent, CurrentTime);  // no window manager to ask
 }
 
+void X11SetSkipTaskbar(const QWidget* window, bool skip) {
+  Display* d = X11Display();
+  if (!d) return;
+  IgnoreXErrors guard(d);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<Window>(window->winId());
+  e.xclient.message_type = Intern(d, "_NET_WM_STATE");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+  e.xclient.data.l[1] = static_cast<long>(Intern(d, "_NET_WM_STATE_SKIP_TASKBAR"));
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+}
+
 void X11HideDocks(bool hide) {
   Display* d = X11Display();
   if (!d) return;

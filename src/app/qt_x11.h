@@ -42,6 +42,9 @@ std::vector<services::TopLevelWindow> X11Windows();
 // Restores and raises a window of X11Windows(); other ids do nothing.
 void X11FocusWindow(uint64_t handle);
 
+// Asks the window manager to leave `window` out of the taskbar, or to put it back.
+void X11SetSkipTaskbar(const QWidget* window, bool skip);
+
 // Unmaps the dock windows (panels, taskbars) that are shown, or maps again those unmapped here.
 void X11HideDocks(bool hide);
 

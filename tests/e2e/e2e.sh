@@ -586,6 +586,24 @@ case "$CASE" in
     wait_for '^position=' 120
     grep -q 'Failed to start video surface' "$WORK/player.out" && fail "the video's picture did not start"
     ;;
+  minimized)
+    # A minimised movie plays on, in the taskbar and in the tray; in the tray the window is out of
+    # the taskbar.
+    start_desktop
+    "$BUILD/tests/lf_drag_source" --wait-for-tray || fail "the panel offers no tray"
+    pack minimized minimized --caption "Minimized"
+    ./minimized >>"$WORK/player.out" 2>&1 & PIDS+=($!)
+    wait_for '^counted while minimized$' 60
+    wait_for '^counted in the tray$' 60
+    out_of_taskbar() {
+      for id in $(xdotool search --name '^Minimized$' 2>/dev/null); do
+        xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_SKIP_TASKBAR && return 0
+      done
+      return 1
+    }
+    for ((i = 0; i < 300; i++)); do out_of_taskbar && break; sleep 0.1; done
+    out_of_taskbar || fail "the window minimised to the tray is still in the taskbar"
+    ;;
   huge_stage)
     # A header asking for a 50000x50000 stage, and then the movie asking for such a window: both
     # are held to the screen (1024x768), memory stays that of a small window, SIGTERM still ends it.
