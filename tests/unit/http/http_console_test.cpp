@@ -96,13 +96,17 @@ TEST_F(HttpConsole, HttpGetWritesNoFileAndNoProgressForResponsesItCannotUse) {
   }
 }
 
-// Both issued in one frame, so that the second comes before the first has reported anything.
+// Both issued in one frame, so that the second comes before the first has reported anything. The
+// real projector turns its event loop while it talks to the page, so there the first report can
+// still come before the second command runs: only the model promises that "first" is never written.
 TEST_F(HttpConsole, ASecondHttpGetIsIgnoredButItsVariableTakesOverTheProgress) {
   ConsoleRun run = RunConsole(
       {lf::testing::Frame({{"httpget", Url("/paced/4?chunk=1@amp@ms=150") + "," + QuotedFile("first.bin") + ",first"},
                            {"httpget", Url("/bytes/10") + "," + QuotedFile("second.bin") + ",second"}}),
        WaitFor("second", "100", 120000)});
-  for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("name":"first")"), std::string::npos) << line;
+  if (!lf::testing::PlayerMode()) {
+    for (const std::string& line : run.lines) EXPECT_EQ(line.find(R"("name":"first")"), std::string::npos) << line;
+  }
   EXPECT_EQ(run.lines.back(), Waited("second"));
   EXPECT_EQ(run.lines[run.lines.size() - 2], Set("second", "100"));
   EXPECT_EQ(Read("first.bin"), Body(4));
