@@ -73,8 +73,8 @@ constexpr const char* kPage = R"HTML(<!doctype html>
     contextMenu: "on", showSwfDownload: false, letterbox: "off", openUrlMode: "allow" };
   let player = null;
   let helperReady = false;
-  // The commands the movie issues in one turn leave in one message, so that nothing the program
-  // does between two messages (a transfer's report) comes between the commands of one frame.
+  // The commands the movie issues in one turn leave in one message, so that they reach the
+  // command queue together: between two messages the program would handle other events.
   let issued = [];
   const issue = (command, args) => {
     if (issued.length === 0) setTimeout(() => { const batch = issued; issued = []; post("fscommands", batch); }, 0);
