@@ -7,6 +7,7 @@ BUILD=$1
 CASE=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 TOOL="$BUILD/bin/lumenforge"
+TRAY_WAITER="$BUILD/tests/lf_drag_source"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/lf-e2e-$CASE.XXXXXX")
 export LUMENFORGE_RUNTIME="$BUILD/runtime/ruffle"
 export LUMENFORGE_TRACE="$WORK/trace.log"
@@ -69,6 +70,16 @@ wait_for() {
     sleep 0.1
   done
   fail "no trace line matching '$pattern' within ${limit}s"
+}
+
+# until_holds CONDITION [SECONDS]: until the shell CONDITION holds; false when it still does not
+# after SECONDS (60 unless told).
+until_holds() {
+  local condition=$1 deadline=$((SECONDS + ${2:-60}))
+  until eval "$condition"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
 }
 
 # window_geometry TITLE: "WIDTHxHEIGHT" of the top-level window named TITLE.
@@ -495,12 +506,11 @@ case "$CASE" in
     grep -qE "^list=(;[^;]*)*;Parity Title,$id(;|\$)" trace.log || fail "the window list lacks the window $id: $(grep ^list= trace.log)"
     xwininfo -shape -id "$id" | grep -qE '(Window|Bounding) shape extents: +(-geometry )?100x50\+10\+10' ||
       fail "the window is not shaped by the mask: $(xwininfo -shape -id "$id")"
-    until_true() { for ((i = 0; i < 50; i++)); do eval "$1" && return 0; sleep 0.1; done; return 1; }
-    until_true '[ "$(xdotool getactivewindow)" = "$other" ]' || fail "the other window did not get the focus"
-    until_true '[ -z "$(xdotool search --onlyvisible --class tint2)" ]' || fail "the panel was not hidden"
+    until_holds '[ "$(xdotool getactivewindow)" = "$other" ]' || fail "the other window did not get the focus"
+    until_holds '[ -z "$(xdotool search --onlyvisible --class tint2)" ]' || fail "the panel was not hidden"
     kill -TERM "$player"
     ended "$player" || fail "the player did not end"
-    until_true '[ -n "$(xdotool search --onlyvisible --class tint2)" ]' || fail "the panel did not come back"
+    until_holds '[ -n "$(xdotool search --onlyvisible --class tint2)" ]' || fail "the panel did not come back"
     ;;
   tray_clicks)
     # With a panel's tray: a click on the balloon and a tray menu item call back into the movie.
@@ -551,21 +561,20 @@ case "$CASE" in
       id=$(focused_window "Menu $rule")
       eval "$(xdotool getwindowgeometry --shell "$id")"
       xdotool mousemove $((X + 60)) $((Y + 60))
-      until_shown() { for ((i = 0; i < 100; i++)); do eval "$1" && return 0; sleep 0.1; done; return 1; }
       # The picture to compare with is the movie once it has settled: two grabs alike.
       import -window "$id" before.png 2>/dev/null
-      until_shown 'import -window "$id" again.png 2>/dev/null && ! differs before.png again.png || { mv again.png before.png; false; }' ||
+      until_holds 'import -window "$id" again.png 2>/dev/null && ! differs before.png again.png || { mv again.png before.png; false; }' ||
         fail "the window's picture did not settle"
       windows=$(popups "$name" "Menu $rule")
       xdotool click 3
       if [ $rule = RC3 ]; then
-        until_shown '[ "$(popups "$name" "Menu $rule")" -gt "$windows" ]' || fail "RC3: the movie's menu did not open"
+        until_holds '[ "$(popups "$name" "Menu $rule")" -gt "$windows" ]' || fail "RC3: the movie's menu did not open"
         xdotool key Down Return
         wait_for '^chose Save$' 10
         import -window "$id" after.png
         differs before.png after.png && fail "RC3: the runtime's menu was drawn as well"
       else
-        until_shown 'import -window "$id" after.png 2>/dev/null && differs before.png after.png' ||
+        until_holds 'import -window "$id" after.png 2>/dev/null && differs before.png after.png' ||
           fail "RC2: the runtime's menu was not drawn"
         [ "$(popups "$name" "Menu $rule")" = "$windows" ] || fail "RC2: the movie's menu opened"
       fi
@@ -601,8 +610,7 @@ case "$CASE" in
       done
       return 1
     }
-    for ((i = 0; i < 300; i++)); do out_of_taskbar && break; sleep 0.1; done
-    out_of_taskbar || fail "the window minimised to the tray is still in the taskbar"
+    until_holds out_of_taskbar || fail "the window minimised to the tray is still in the taskbar"
     ;;
   huge_stage)
     # A header asking for a 50000x50000 stage, and then the movie asking for such a window: both

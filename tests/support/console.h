@@ -66,8 +66,7 @@ inline void EndKeptProjector() {
   std::string pid = ReadFile(pidFile);
   pid.erase(std::remove(pid.begin(), pid.end(), '\n'), pid.end());
   if (pid.empty()) return;
-  RunShell("kill " + pid + " 2>/dev/null; for i in $(seq 300); do kill -0 " + pid +
-           " 2>/dev/null || exit 0; sleep 0.1; done");
+  RunShell("kill " + pid + " 2>/dev/null; timeout 120 tail --pid=" + pid + " -f /dev/null");
 }
 
 // Runs the console with `input` as its stdin, one line each.

@@ -1,6 +1,7 @@
 # The X display and desktop that the tests of the real player run on: one Xvfb, a window manager
 # and a panel. Sourced by tests/e2e/e2e.sh and tests/support/player_mode.sh; the caller keeps the
-# array PIDS (what it ends at its end) and defines fail MESSAGE.
+# array PIDS (what it ends at its end), defines fail MESSAGE and names in TRAY_WAITER the build's
+# lf_drag_source, which waits for the panel's tray.
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_server.sh"
 
@@ -32,6 +33,7 @@ start_desktop() {
     fail "no window manager came up"
   # The cases that need the panel say so themselves.
   start_until tint2 '[ -n "$(xdotool search --onlyvisible --class tint2 2>/dev/null)" ]' || :
-  sleep 1  # the panel's tray takes its selection a moment after the panel shows
+  # The panel's tray takes its selection a moment after the panel shows.
+  "$TRAY_WAITER" --wait-for-tray || :
 }
 

@@ -20,6 +20,7 @@ fail() {
   exit 1
 }
 . "$HERE/desktop.sh"
+TRAY_WAITER="$(dirname "$1")/lf_drag_source"
 
 start_display
 start_desktop
